@@ -1,0 +1,53 @@
+#pragma once
+// Content streams: every part of the shell reads book content through TComprStream.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "store/arrays.h"
+#include "store/container.h"
+
+namespace eb {
+
+// File-mode words; on this platform only "read-only" matters.
+inline constexpr std::uint16_t fmOpenRead = 0x0000;
+inline constexpr std::uint16_t fmShareDenyNone = 0x0040;
+
+class TMemoryStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
+    virtual ~TMemoryStream() = default;
+
+    std::size_t Size() const { return data_.size(); }
+    std::size_t Position() const { return pos_; }
+    void Seek(std::size_t pos) { pos_ = pos > data_.size() ? data_.size() : pos; }
+    // Reads up to n bytes at the position; returns the count read.
+    std::size_t Read(void* buf, std::size_t n);
+    // Replaces the content and seeks to 0.
+    void Assign(std::string bytes) { data_ = std::move(bytes); pos_ = 0; }
+    const std::string& Bytes() const { return data_; }
+
+private:
+    std::string data_;
+    std::size_t pos_ = 0;
+};
+
+// Whole-file content: from the container when the path names a file entry there, otherwise from
+// disk (Windows-form book paths are mapped to native files). Throws EContentError when neither has it.
+class TComprStream : public TMemoryStream {
+public:
+    explicit TComprStream(const std::string& fileName, std::uint16_t mode = fmOpenRead | fmShareDenyNone);
+};
+
+// Disk first (plain file, folders never count), then the container.
+bool ContentExists(const std::string& path);
+
+// Line reader of description files: CR ends a line, LF is dropped everywhere.
+bool ReadTextLine(TMemoryStream& stream, std::string& line);
+// Line reader of index files: false comes with the last (possibly empty) line.
+bool ReadIndexLine(TMemoryStream& stream, std::string& line);
+// Tokenizer of the index files.
+TDynamicStringArray SplitByDelimiter(const std::string& delimiter, const std::string& text);
+
+}  // namespace eb
