@@ -410,6 +410,36 @@ public:
     }
 };
 
+// A line break is a block of its own here; one that ends no line of text (at the start of its
+// block or after another break) stands for an empty line, as browsers draw it.
+class FxBreak : public Fx<litehtml::el_break> {
+public:
+    using Fx::Fx;
+    int render(int x, int y, int max_width, bool second_pass) override {
+        const int w = Fx::render(x, y, max_width, second_pass);
+        if (EndsNoLine()) m_pos.height = std::max(m_pos.height, line_height());
+        return w;
+    }
+
+private:
+    bool EndsNoLine() const {
+        auto parent = this->parent();
+        if (!parent) return false;
+        litehtml::element* prev = nullptr;
+        const std::size_t n = parent->get_children_count();
+        for (std::size_t i = 0; i < n; ++i) {
+            auto c = parent->get_child(static_cast<int>(i));
+            if (c.get() == this) break;
+            if (c->is_white_space() || c->get_display() == litehtml::display_none) continue;
+            prev = c.get();
+        }
+        if (!prev) return true;
+        if (prev->is_break()) return true;
+        const auto d = prev->get_display();
+        return d == litehtml::display_block || d == litehtml::display_table || d == litehtml::display_list_item;
+    }
+};
+
 // <style> whose whole text is wrapped in <!-- --> (the old way of hiding it) loses the markers.
 class FxStyle : public litehtml::el_style {
 public:
@@ -512,7 +542,7 @@ std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& rawT
                                                          TDocContainer* c) {
     const std::string tag = Lower(rawTag);
     using namespace litehtml;
-    if (tag == "br") return std::make_shared<Fx<el_break>>(doc, c);
+    if (tag == "br") return std::make_shared<FxBreak>(doc, c);
     if (tag == "p") return std::make_shared<Fx<el_para>>(doc, c);
     if (tag == "img") return std::make_shared<Fx<el_image>>(doc, c);
     if (tag == "table") return std::make_shared<Fx<el_table>>(doc, c);

@@ -50,6 +50,7 @@ u, ins { text-decoration: underline; }
 center { text-align: center; }
 nobr { white-space: nowrap; }
 hr { border: 1px inset; margin: 0.5em auto; height: 0; }
+br { display: block; }
 img { display: inline-block; }
 select, input, textarea, button { display: inline-block; }
 br[clear=left] { clear: left; }
