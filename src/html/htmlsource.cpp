@@ -192,42 +192,87 @@ std::string DecodePage(const std::string& bytes) {
     return text.toStdString();
 }
 
+namespace {
+struct TagAt {
+    std::size_t begin = 0, end = 0;  // the tag text [begin, end)
+    bool close = false;
+    std::string name;
+};
+
+// The tag starting at s[i] == '<', if it is one.
+bool ReadTag(const std::string& s, std::size_t i, TagAt& t) {
+    std::size_t j = i + 1;
+    t.close = j < s.size() && s[j] == '/';
+    if (t.close) ++j;
+    std::size_t k = j;
+    while (k < s.size() && std::isalnum(static_cast<unsigned char>(s[k]))) ++k;
+    if (k == j) return false;
+    t.name.assign(s, j, k - j);
+    for (char& c : t.name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t e = s.find('>', k);
+    t.begin = i;
+    t.end = e == std::string::npos ? s.size() : e + 1;
+    return true;
+}
+
+// Elements that never nest (they close themselves or have no content).
+bool Nests(const std::string& name) {
+    static const char* flat[] = {"p", "li", "dt", "dd", "tr", "td", "th", "option", "tbody", "thead", "tfoot", "colgroup", "html",
+                                 "head", "body", "br", "img", "hr", "input", "meta", "link", "basefont", "area", "col", "param",
+                                 "wbr", "frame", "script", "style", "title"};
+    for (const char* f : flat)
+        if (name == f) return false;
+    return true;
+}
+}  // namespace
+
 std::string BoundPage(const std::string& utf8) {
-    // A linear scan first: ordinary pages never pay for a second parse.
+    // A linear scan first: ordinary pages never pay for more. The depth it counts is an upper
+    // bound of the nesting a parser builds from the tags.
+    const int tagLimit = kMaxElementDepth / 2;
     int depth = 0, maxDepth = 0, tables = 0, maxTables = 0;
-    const char* s = utf8.data();
-    const std::size_t n = utf8.size();
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        if (s[i] != '<') continue;
-        std::size_t j = i + 1;
-        const bool close = s[j] == '/';
-        if (close) ++j;
-        std::size_t k = j;
-        while (k < n && std::isalnum(static_cast<unsigned char>(s[k]))) ++k;
-        if (k == j) continue;
-        std::string name(s + j, k - j);
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        static const char* flat[] = {"p", "li", "dt", "dd", "tr", "td", "th", "option", "tbody", "thead", "tfoot", "colgroup", "html", "head",
-                                     "body", "br", "img", "hr", "input", "meta", "link", "basefont", "area", "col", "param", "wbr", "frame"};
-        bool counted = true;
-        for (const char* f : flat)
-            if (name == f) counted = false;
-        if (name == "table") {
-            tables += close ? -1 : 1;
-            if (tables < 0) tables = 0;
+    TagAt t;
+    for (std::size_t i = utf8.find('<'); i != std::string::npos && i + 1 < utf8.size(); i = utf8.find('<', i + 1)) {
+        if (!ReadTag(utf8, i, t)) continue;
+        if (t.name == "table") {
+            tables = std::max(0, tables + (t.close ? -1 : 1));
             maxTables = std::max(maxTables, tables);
         }
-        if (counted) {
-            depth += close ? -1 : 1;
-            if (depth < 0) depth = 0;
+        if (Nests(t.name)) {
+            depth = std::max(0, depth + (t.close ? -1 : 1));
             maxDepth = std::max(maxDepth, depth);
         }
     }
-    if (maxTables <= kMaxTableDepth && maxDepth <= kMaxElementDepth / 2) return utf8;
-    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.c_str(), utf8.size());
-    std::string page = Rewrite(out->document);
+    if (maxTables <= kMaxTableDepth && maxDepth <= tagLimit) return utf8;
+    std::string page;
+    if (maxDepth > tagLimit) {
+        // Thousands of unclosed tags: the ones past the bound are dropped before any parser sees
+        // them (the parser's own work on them grows with the square of their number).
+        page.reserve(utf8.size());
+        depth = 0;
+        std::size_t copied = 0;
+        for (std::size_t i = utf8.find('<'); i != std::string::npos && i + 1 < utf8.size(); i = utf8.find('<', i + 1)) {
+            if (!ReadTag(utf8, i, t) || !Nests(t.name) || t.name == "table") continue;
+            if (t.close) {
+                depth = std::max(0, depth - 1);
+                continue;
+            }
+            if (depth < tagLimit) {
+                ++depth;
+                continue;
+            }
+            page.append(utf8, copied, t.begin - copied);
+            copied = t.end;
+            i = t.end - 1;
+        }
+        page.append(utf8, copied, std::string::npos);
+    } else {
+        page = utf8;
+    }
+    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, page.c_str(), page.size());
+    std::string bounded = Rewrite(out->document);
     gumbo_destroy_output(&kGumboDefaultOptions, out);
-    return page;
+    return bounded;
 }
 
 TPageKind PageKindOf(const std::string& path) {
