@@ -42,7 +42,27 @@ QString ExtractText(const std::string& page, QString* title) {
         bool pre;
     };
     std::vector<Frame> stack{{out->document, 0, false}};
-    if (title) title->clear();
+    if (title) {
+        // The title lives in the head, which carries no text of the page.
+        title->clear();
+        std::vector<GumboNode*> todo{out->document};
+        while (!todo.empty()) {
+            GumboNode* n = todo.back();
+            todo.pop_back();
+            if (n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_TITLE) {
+                for (unsigned i = 0; i < n->v.element.children.length; ++i) {
+                    auto* c = static_cast<GumboNode*>(n->v.element.children.data[i]);
+                    if (c->type == GUMBO_NODE_TEXT) *title += QString::fromUtf8(c->v.text.text);
+                }
+                *title = title->simplified();
+                break;
+            }
+            const GumboVector* kids = n->type == GUMBO_NODE_DOCUMENT ? &n->v.document.children
+                                     : n->type == GUMBO_NODE_ELEMENT ? &n->v.element.children : nullptr;
+            if (kids)
+                for (unsigned i = kids->length; i-- > 0;) todo.push_back(static_cast<GumboNode*>(kids->data[i]));
+        }
+    }
     while (!stack.empty()) {
         Frame& f = stack.back();
         const GumboVector* kids = f.node->type == GUMBO_NODE_DOCUMENT ? &f.node->v.document.children : &f.node->v.element.children;
@@ -55,10 +75,6 @@ QString ExtractText(const std::string& page, QString* title) {
         const bool pre = f.pre;
         if (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE) {
             const GumboTag t = n->v.element.tag;
-            if (t == GUMBO_TAG_TITLE && title && n->v.element.children.length > 0) {
-                auto* c = static_cast<GumboNode*>(n->v.element.children.data[0]);
-                if (c->type == GUMBO_NODE_TEXT) *title = QString::fromUtf8(c->v.text.text).simplified();
-            }
             if (IsHidden(t)) continue;
             if (IsBlock(t)) breakLine();
             if (t == GUMBO_TAG_TD || t == GUMBO_TAG_TH) {
