@@ -28,6 +28,8 @@ public:
         std::string file;
         QString title;
         int position = 0;
+        std::string top;                                          // the frame-set file (frame sets only)
+        std::string frame;                                        // the frame that navigated
         std::vector<std::pair<std::string, std::string>> frames;  // frame name -> file, for frame sets
     };
     int MaxCount = 0;
@@ -151,6 +153,9 @@ public:
     void GoBack();
     void GoFwd();
     void GoToHistoryIndex(int index);
+
+    // Frames may be as small as their set makes them.
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
