@@ -106,8 +106,11 @@ const QImage& TDocContainer::Picture(const std::string& path) {
 }
 
 QString TDocContainer::ResolveFamily(const QString& faces) const {
-    auto cached = familyCache_.find(faces);
-    if (cached != familyCache_.end()) return cached->second;
+    // Installed fonts do not change while pages are shown; the answer is shared by all documents.
+    static std::map<std::pair<QString, QString>, QString> shared;
+    const auto key = std::make_pair(faces, settings_.DefFontName);
+    auto cached = shared.find(key);
+    if (cached != shared.end()) return cached->second;
     QString result;
     QString fallbackFamily;
     for (QString face : faces.split(',')) {
@@ -131,7 +134,7 @@ QString TDocContainer::ResolveFamily(const QString& faces) const {
         if (QString f = Installed(def); !f.isEmpty()) result = f;
         else result = GenericFace(FamilyOfFace(def).isEmpty() ? QStringLiteral("sans-serif") : FamilyOfFace(def));
     }
-    familyCache_[faces] = result;
+    shared[key] = result;
     return result;
 }
 

@@ -104,7 +104,6 @@ private:
     std::map<litehtml::uint_ptr, std::unique_ptr<Font>> fonts_;
     std::map<std::string, QImage> images_;
     std::map<std::string, QSize> controls_;
-    mutable std::map<QString, QString> familyCache_;
     TLayerState layer_;
 };
 
