@@ -78,14 +78,8 @@ void THTMLViewer::OpenFile(const std::string& rawPath, bool addHistory) {
     std::string page;
     try {
         switch (PageKindOf(path)) {
-            case TPageKind::Picture:
-                page = PictureAsPage(path);
-                // The picture's own size counts as the last picture size even in hidden mode.
-                if (!hidden_) break;
-                [[fallthrough]];
-            case TPageKind::Html:
-                if (page.empty()) page = DecodePage(source_.read(path));
-                break;
+            case TPageKind::Picture: page = PictureAsPage(path); break;
+            case TPageKind::Html: page = DecodePage(source_.read(path)); break;
             case TPageKind::Text: page = TextAsPage(source_.read(path)); break;
         }
     } catch (const std::exception& e) {

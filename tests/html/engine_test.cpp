@@ -128,6 +128,27 @@ TEST(EngineLinks, HotSpotAndVisitedColours) {
     EXPECT_TRUE(HasColor(img, old->rect, QColor(255, 0, 0), 10));
 }
 
+TEST(EngineLinks, OverLinkColourUnderThePointer) {
+    TViewSettings s;
+    s.DefHotSpotColor = QColor(0, 0, 255);
+    s.DefOverLinkColor = QColor(255, 0, 0);
+    for (bool active : {true, false}) {
+        s.OverLinksActive = active;
+        auto r = Render("<p><a href=x.htm>over</a> <a href=y.htm>away</a></p>", 400, s);
+        const TTextRun* over = r.Run("over");
+        ASSERT_NE(over, nullptr);
+        r.doc->MouseMove(over->rect.center().x(), over->rect.center().y());
+        QImage img(400, 100, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        r.doc->Draw(&p, QRect(0, 0, 400, 100), {});
+        p.end();
+        EXPECT_EQ(HasColor(img, over->rect, QColor(255, 0, 0), 10), active);
+        EXPECT_FALSE(HasColor(img, r.Run("away")->rect, QColor(255, 0, 0), 10));
+        EXPECT_TRUE(HasColor(img, r.Run("away")->rect, QColor(0, 0, 255), 10));
+    }
+}
+
 TEST(EngineStyles, CommentWrappedStyleBlockKeepsItsFirstRule) {
     auto r = Render("<html><head><style><!--\nh1 { color: #00ff00 }\np { color: #ff0000 }\n--></style></head>"
                     "<body><h1>Head</h1><p>para</p></body></html>");
