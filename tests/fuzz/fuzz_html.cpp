@@ -11,6 +11,11 @@
 #include "html/htmlengine.h"
 #include "html/htmltext.h"
 
+// Font and platform libraries keep caches for the whole process; they are no leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libfreetype\nleak:libglib\nleak:libgobject\nleak:libdbus\nleak:libxkbcommon\nleak:libEGL\nleak:libGLX\n";
+}
+
 namespace {
 QGuiApplication* App() {
     static int argc = 1;
