@@ -149,7 +149,7 @@ QImage Orrery(int w, int h, double t, bool labels) {
 
 QImage Plate(int w, int h, Look look) {
     QImage img(w, h, QImage::Format_RGB32);
-    img.fill(QColor(0x08, 0x0c, 0x22));
+    img.fill(QColor(0x0b, 0x12, 0x30));
     QPainter p(&img);
     prepare(p);
     QLinearGradient g(0, 0, 0, h);
@@ -177,7 +177,7 @@ QImage Plate(int w, int h, Look look) {
 
 QImage IconButton(int size, const QString& glyph, Look look) {
     QImage img(size, size, QImage::Format_RGB32);
-    img.fill(QColor(0x08, 0x0c, 0x22));
+    img.fill(QColor(0x0b, 0x12, 0x30));
     QPainter p(&img);
     prepare(p);
     QRadialGradient g(QPointF(size * 0.35, size * 0.3), size);
@@ -203,7 +203,7 @@ QImage SwitchPlate(int w, int h, int state, bool round) {
     // state 1 off, 2 off + pointer, 3 on + pointer, 4 on
     bool on = state >= 3, hover = state == 2 || state == 3;
     QImage img(w, h, QImage::Format_RGB32);
-    img.fill(QColor(0x08, 0x0c, 0x22));
+    img.fill(QColor(0x0b, 0x12, 0x30));
     QPainter p(&img);
     prepare(p);
     QLinearGradient g(0, 0, 0, h);

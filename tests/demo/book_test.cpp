@@ -74,16 +74,26 @@ std::string Value(const std::string& line, std::size_t at) {
     std::size_t end = line.find(';', at);
     return Trim(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
 }
-// Bracketed list starting in line i, possibly over several lines.
+// Bracketed list starting in line i, read as the shell reads it: elements end at ";", at "]"
+// and at the end of a line, and empty elements are kept (a ";" that ends a line makes one).
 std::vector<std::string> List(const std::vector<std::string>& lines, std::size_t i) {
-    std::string text = lines[i].substr(lines[i].find('[') + 1);
-    while (text.find(']') == std::string::npos && i + 1 < lines.size()) text += ";" + lines[++i];
-    text = text.substr(0, text.find(']'));
     std::vector<std::string> out;
-    std::stringstream ss(text);
-    std::string item;
-    while (std::getline(ss, item, ';'))
-        if (!Trim(item).empty()) out.push_back(Trim(item));
+    std::size_t pos = lines[i].find('[');
+    if (pos == std::string::npos) return out;
+    ++pos;
+    while (i < lines.size() && (pos >= lines[i].size() || lines[i][pos] != ']')) {
+        std::size_t end = lines[i].find_first_of(";]", pos);
+        if (end == std::string::npos) end = lines[i].size();
+        out.push_back(Trim(lines[i].substr(pos, end - pos)));
+        if (end == lines[i].size()) {
+            ++i;
+            pos = 0;
+        } else if (lines[i][end] == ';') {
+            pos = end + 1;
+        } else {
+            break;
+        }
+    }
     return out;
 }
 
@@ -128,6 +138,9 @@ TEST_F(DemoBook, MainDescriptionNamesOnlyExistingFiles) {
         for (const char* key : {"fnbtnup=", "fnbtnmove=", "fnbtndown="})
             if (l.find(key) != std::string::npos)
                 for (const auto& f : List(lines, i)) Expect(f, Where::Container, from);
+        for (const char* key : {"caption=[", "go=[", "bgsounddef=[", "vertexmain=[", "vertex=[", "nofiles=["})
+            if (l.find(key) != std::string::npos)
+                for (const auto& e : List(lines, i)) EXPECT_FALSE(e.empty()) << from << ": empty list element";
         if (l.find("bgsounddef=") != std::string::npos) {
             auto songs = List(lines, i);
             EXPECT_EQ(songs.size(), 2u);
