@@ -372,12 +372,23 @@ bool characterReference(const std::u32string& s, std::size_t i, char32_t& value,
     while (k < s.size() && k - i <= 10 && s[k] < 0x80 &&
            (isAsciiAlpha(s[k]) || (s[k] >= '0' && s[k] <= '9')))
         name += char(s[k++]);
-    auto it = namedEntities().find(name);
-    if (it == namedEntities().end()) return false;
-    if (k < s.size() && s[k] == ';') ++k;
-    value = it->second;
-    next = k;
-    return true;
+    if (k < s.size() && s[k] == ';') {
+        auto it = namedEntities().find(name);
+        if (it != namedEntities().end()) {
+            value = it->second;
+            next = k + 1;
+            return true;
+        }
+    }
+    // Without ";" browsers take the longest known name at the start ("&ampb" is "&b").
+    for (std::size_t len = name.size(); len > 0; --len) {
+        auto it = namedEntities().find(name.substr(0, len));
+        if (it == namedEntities().end()) continue;
+        value = it->second;
+        next = i + 1 + len;
+        return true;
+    }
+    return false;
 }
 
 // Tags that run inside a line of text: a word may go on across them ("<b>С</b>олнце").
