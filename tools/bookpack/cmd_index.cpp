@@ -96,4 +96,4 @@ int runIndex(const std::vector<std::string>& args) {
 }  // namespace
 
 BOOKPACK_COMMAND("index", "index <pages-folder> <out-folder>",
-                 "write keywords.idx, index.idx and files.idx from the HTML pages of a folder", runIndex);
+                 "write keywords.idx, index.idx, files.idx from the pages under the program folder <pages-folder>", runIndex);
