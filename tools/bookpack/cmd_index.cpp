@@ -1,5 +1,6 @@
 // bookpack index <pages-folder> <out-folder>: the full-text word index of a book's pages.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

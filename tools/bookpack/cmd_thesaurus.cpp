@@ -1,4 +1,5 @@
 // bookpack thesaurus <list> <out>: tezaurus.idx from the authors' list of terms.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,10 +73,13 @@ int runThesaurus(const std::vector<std::string>& args) {
         return 1;
     }
 
-    // <out> is the program folder (the index goes in as tezaurus.idx) or the index file itself.
+    // <out> is the index file itself when it is named "*.idx"; otherwise it is the program
+    // folder (created when missing) and the index goes in as tezaurus.idx.
     std::error_code ec;
     fs::path out = args[1];
-    if (fs::is_directory(out, ec)) out /= "tezaurus.idx";
+    std::string ext = out.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != ".idx" || fs::is_directory(out, ec)) out /= "tezaurus.idx";
     const fs::path folder = out.parent_path().empty() ? fs::path(".") : out.parent_path();
     fs::create_directories(folder, ec);
 
@@ -93,5 +97,5 @@ int runThesaurus(const std::vector<std::string>& args) {
 }  // namespace
 
 BOOKPACK_COMMAND("thesaurus", "thesaurus <list> <out>",
-                 "write tezaurus.idx (into the folder <out>, or as the file <out>) from a list of key ~ page lines",
+                 "write tezaurus.idx into the folder <out> (or as <out> when named *.idx) from key ~ page lines",
                  runThesaurus);

@@ -98,11 +98,20 @@ TEST(BookpackThesaurus, ListToIndexFoundByTheLookup) {
     }
 }
 
-TEST(BookpackThesaurus, OutputAsAFileName) {
-    TempDir dir;
-    dir.Write("list.txt", "a~x.htm\n");
-    ASSERT_EQ(bookpack({"thesaurus", (dir.path() / "list.txt").string(), (dir.path() / "sub" / "t.idx").string()}), 0);
-    EXPECT_EQ(dir.Read("sub/t.idx"), "a~x.htm\r\n");
+TEST(BookpackThesaurus, OutputFileOrFolder) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"sub/t.idx", "sub/t.idx"},             // named *.idx: the file itself
+        {"sub/T.IDX", "sub/T.IDX"},
+        {"new/run", "new/run/tezaurus.idx"},    // anything else: a folder, created
+        {".", "tezaurus.idx"},
+    };
+    for (const auto& [out, written] : cases) {
+        SCOPED_TRACE(out);
+        TempDir dir;
+        dir.Write("list.txt", "a~x.htm\n");
+        ASSERT_EQ(bookpack({"thesaurus", (dir.path() / "list.txt").string(), (dir.path() / out).string()}), 0);
+        EXPECT_EQ(dir.Read(written), "a~x.htm\r\n");
+    }
 }
 
 TEST(BookpackThesaurus, FaultyListWritesNothing) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <map>
+#include <optional>
 #include <sys/wait.h>
 
 #include "content/index/MakeFindUsingIndex.h"
@@ -87,44 +89,48 @@ TEST_F(PackedIndexTest, PackedIndexesAreFoundWithoutPlainFiles) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
-// An index file the container lists but cannot read: the warning names it and nothing is found.
-TEST_F(PackedIndexTest, UnreadableEntriesShowAWarningNamingTheFile) {
+// Mounts a container whose run\ folder holds the given files; a file mapped to nullopt is a
+// compressed entry cut short, listed but unreadable. Returns the program folder in book form.
+std::string MountRaw(const testsupport::TempDir& dir, const std::map<std::string, std::optional<std::string>>& files) {
     using namespace container;
-    const std::map<std::string, std::string> good = {
-        {"KEYWORDS.IDX", "a\r\nb\r\n"},
-        {"INDEX.IDX", "1\r\n1\r\n"},
-        {"FILES.IDX", "a.htm#:#A\r\n"},
-        {"TEZAURUS.IDX", "a~a.htm\r\n"},
-    };
     const std::string text(3000, 'q');
     const std::string z = Deflate(text);
-    for (const auto& [broken, unused] : good) {
+    const std::string cut = z.substr(0, z.size() / 2);
+    RawDirectory d;
+    d.folders = {{0, 1}, {1, static_cast<std::int32_t>(files.size())}};
+    d.entries = {{"RUN", 1, 0, 0, kKindFolder}};
+    std::string data;
+    for (const auto& [name, bytes] : files) {
+        const std::uint32_t at = static_cast<std::uint32_t>(data.size());
+        const std::string& stored = bytes ? *bytes : cut;
+        const std::uint32_t full = static_cast<std::uint32_t>(bytes ? bytes->size() : text.size());
+        d.entries.push_back({name, at, static_cast<std::uint32_t>(stored.size()), full, kKindFile});
+        data += stored;
+    }
+    const auto dat = dir.Path() / "run" / "interface.dat";
+    std::filesystem::create_directories(dat.parent_path());
+    testsupport::WriteNativeFile(dat, AssembleContainer(EncodeDirectory(d), data, false));
+    bookpath::SetVirtualRoot(dir.Path());
+    OpenContainer(dat.string());
+    SetContainerBase(bookpath::ToBookPath(dir.Path(), true));
+    return bookpath::ToBookPath(dir.Path() / "run", true);
+}
+
+const std::map<std::string, std::optional<std::string>> kGoodIndex = {
+    {"KEYWORDS.IDX", "a\r\nb\r\n"},
+    {"INDEX.IDX", "1\r\n1\r\n"},
+    {"FILES.IDX", "a.htm#:#A\r\n"},
+    {"TEZAURUS.IDX", "a~a.htm\r\n"},
+};
+
+// An index file the container lists but cannot read: the warning names it and nothing is found.
+TEST_F(PackedIndexTest, UnreadableEntriesShowAWarningNamingTheFile) {
+    for (const auto& [broken, unused] : kGoodIndex) {
         SCOPED_TRACE(broken);
-        RawDirectory d;
-        d.folders = {{0, 1}, {1, static_cast<std::int32_t>(good.size())}};
-        d.entries = {{"RUN", 1, 0, 0, kKindFolder}};
-        std::string data;
-        for (const auto& [name, bytes] : good) {
-            const std::uint32_t at = static_cast<std::uint32_t>(data.size());
-            if (name == broken) {  // a compressed entry cut short
-                std::string cut = z.substr(0, z.size() / 2);
-                d.entries.push_back({name, at, static_cast<std::uint32_t>(cut.size()),
-                                     static_cast<std::uint32_t>(text.size()), kKindFile});
-                data += cut;
-            } else {
-                d.entries.push_back({name, at, static_cast<std::uint32_t>(bytes.size()),
-                                     static_cast<std::uint32_t>(bytes.size()), kKindFile});
-                data += bytes;
-            }
-        }
+        auto files = kGoodIndex;
+        files[broken] = std::nullopt;
         testsupport::TempDir dir;
-        const auto dat = dir.Path() / "run" / "interface.dat";
-        std::filesystem::create_directories(dat.parent_path());
-        testsupport::WriteNativeFile(dat, AssembleContainer(EncodeDirectory(d), data, false));
-        bookpath::SetVirtualRoot(dir.Path());
-        OpenContainer(dat.string());
-        SetContainerBase(bookpath::ToBookPath(dir.Path(), true));
-        const std::string folder = bookpath::ToBookPath(dir.Path() / "run", true);
+        const std::string folder = MountRaw(dir, files);
 
         MessageRecorder boxes;
         std::string lower = broken;
@@ -148,6 +154,26 @@ TEST_F(PackedIndexTest, UnreadableEntriesShowAWarningNamingTheFile) {
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].kind, TIndexMessageKind::Warning);
         EXPECT_EQ(U(boxes.boxes[0].text), "Индексный файл не найден (" + lower + ")");
+        CloseContainer();
+    }
+}
+
+// A missing file is noticed before any file is opened: unreadable companions give no warning.
+TEST_F(PackedIndexTest, MissingFileTestedBeforeAnyOpen) {
+    for (const char* missing : {"KEYWORDS.IDX", "INDEX.IDX", "FILES.IDX"}) {
+        SCOPED_TRACE(missing);
+        std::map<std::string, std::optional<std::string>> files;
+        for (const char* name : {"KEYWORDS.IDX", "INDEX.IDX", "FILES.IDX"})
+            if (std::string(name) != missing) files[name] = std::nullopt;
+        testsupport::TempDir dir;
+        const std::string folder = MountRaw(dir, files);
+        MessageRecorder boxes;
+        TMakeFind find;
+        find.SetIndexFolder(folder);
+        TFindResults r;
+        EXPECT_FALSE(find.FindWord("a", r, false));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].kind, TIndexMessageKind::Plain);
         CloseContainer();
     }
 }
