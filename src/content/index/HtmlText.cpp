@@ -231,19 +231,21 @@ bool startsWithAt(const S& s, std::size_t i, std::string_view lit) {
     return true;
 }
 
-// End of the tag that opens at i ('<'): the position after its '>', quotes respected.
+// End of the tag that opens at i ('<'): the position after its '>'. A quote opens a quoted
+// value only right after "=", as in browsers, so a stray apostrophe does not swallow the page.
 template <typename S>
 std::size_t tagEnd(const S& s, std::size_t i) {
-    typename S::value_type quote = 0;
+    typename S::value_type quote = 0, last = 0;
     for (std::size_t k = i + 1; k < s.size(); ++k) {
         auto c = s[k];
         if (quote) {
             if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
+        } else if ((c == '"' || c == '\'') && last == '=') {
             quote = c;
         } else if (c == '>') {
             return k + 1;
         }
+        if (!isSpace(c)) last = c;
     }
     return s.size();
 }
@@ -542,9 +544,8 @@ TPageText ExtractPageText(std::string_view html) {
             ++i;
             continue;
         }
-        if (startsWithAt(doc, i, "<!--")) {
+        if (startsWithAt(doc, i, "<!--")) {  // invisible: it does not split a word either
             i = commentEnd(doc, i);
-            emit(' ');
             continue;
         }
         bool markup = i + 1 < doc.size() && (isAsciiAlpha(doc[i + 1]) || doc[i + 1] == '/' || doc[i + 1] == '!' ||
@@ -569,7 +570,6 @@ TPageText ExtractPageText(std::string_view html) {
             std::size_t close = end;
             while (close < doc.size() && !(doc[close] == '<' && startsWithAt(doc, close + 1, "/" + name))) ++close;
             end = close < doc.size() ? tagEnd(doc, close) : close;
-            text += ' ';
         } else if (!isInlineTag(name)) {
             emit(' ');
         }
