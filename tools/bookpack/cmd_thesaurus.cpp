@@ -1,4 +1,11 @@
 // bookpack thesaurus <list> <out>: tezaurus.idx from the authors' list of terms.
+//
+// The list is a text file, UTF-8 or Windows-1251, one entry a line:
+//     Тезаурус ~ tez\index.htm        <- the first entry: the thesaurus start page
+//     Солнце   ~ tez\sun.htm#top      key ~ page relative to the program folder, anchor allowed
+// Blank lines and lines starting with "#" are skipped. The shell answers a word with the first
+// entry whose key occurs in it, so the command warns about entries an earlier key shadows, and
+// about pages it cannot find next to the index.
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
