@@ -57,13 +57,23 @@ int runIndex(const std::vector<std::string>& args) {
     }
     std::sort(found.begin(), found.end());
 
+    // files.idx names pages relative to the folder that holds it, the program folder: pages in a
+    // folder inside <out-folder> keep that folder in their names ("pages\ch1.htm").
+    fs::path prefix;
+    {
+        fs::create_directories(out, ec);
+        fs::path p = fs::weakly_canonical(pages, ec), o = fs::weakly_canonical(out, ec);
+        fs::path rel = p.lexically_relative(o);
+        if (!ec && !rel.empty() && rel != "." && *rel.begin() != "..") prefix = rel;
+    }
+
     eb::index::TWordIndexBuilder builder;
     int skipped = 0;
     for (const fs::path& rel : found) {
         // files.idx names pages relative to the program folder in the book's own form.
         std::string name;
         bool ok = true;
-        for (const fs::path& part : rel) {
+        for (const fs::path& part : prefix / rel) {
             auto bytes = eb::index::NativeNameTo1251(part.string());
             if (!bytes) {
                 ok = false;
@@ -97,4 +107,4 @@ int runIndex(const std::vector<std::string>& args) {
 }  // namespace
 
 BOOKPACK_COMMAND("index", "index <pages-folder> <out-folder>",
-                 "write keywords.idx, index.idx, files.idx from the pages under the program folder <pages-folder>", runIndex);
+                 "write keywords.idx, index.idx, files.idx from the pages under <pages-folder>, names relative to the program folder", runIndex);

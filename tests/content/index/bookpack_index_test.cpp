@@ -66,6 +66,36 @@ TEST(BookpackIndex, PagesOfAFolderTreeAreFoundWordByWord) {
     }
 }
 
+// Names in files.idx are relative to the folder that holds the index when the pages lie in it,
+// and relative to the pages folder otherwise.
+TEST(BookpackIndex, NamesRelativeToTheProgramFolder) {
+    CloseContainer();
+    struct Case {
+        const char* pages;
+        const char* out;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {"run", "run", "pages\\ch1.htm"},
+        {"run/pages", "run", "pages\\ch1.htm"},
+        {"run/pages/", "run/", "pages\\ch1.htm"},
+        {"run/pages", "elsewhere", "ch1.htm"},
+        {"run", "run/pages", "pages\\ch1.htm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pages) + " -> " + c.out);
+        TempDir book;
+        book.Write("run/pages/ch1.htm", W("Меркурий"));
+        const std::string out = (book.path() / c.out).string();
+        ASSERT_EQ(bookpack({"index", (book.path() / c.pages).string(), out}), 0);
+        TMakeFind f;
+        f.SetIndexFolder(out);
+        TFindResults r;
+        ASSERT_TRUE(f.FindWord(W("меркурий"), r, false));
+        EXPECT_EQ(r.fileNames, std::vector<std::string>{c.name});
+    }
+}
+
 TEST(BookpackIndex, BadArguments) {
     TempDir dir;
     EXPECT_EQ(bookpack({"index"}), 2);
