@@ -17,6 +17,8 @@
 #include <sstream>
 
 #include "platform/bookpath.h"
+#include "content/index/MakeFindUsingIndex.h"
+#include "content/index/MakeTesaurusFindUsingIndex.h"
 #include "store/container.h"
 #include "store/stream.h"
 #include "store/text1251.h"
@@ -32,7 +34,12 @@ enum class Where { Container, Disk };
 
 class DemoBook : public ::testing::Test {
 protected:
+    void SetUp() override {
+        // Before bookpack could pack, the build left the book unpacked.
+        if (!fs::exists(kBook / "run" / "interface.dat")) GTEST_SKIP() << "the demo book is not packed";
+    }
     static void SetUpTestSuite() {
+        if (!fs::exists(kBook / "run" / "interface.dat")) return;
         eb::bookpath::SetVirtualRoot(kBook, 'd');
         eb::OpenContainer((kBook / "run" / "interface.dat").string());
         eb::SetContainerBase("d:\\");
@@ -140,7 +147,9 @@ TEST_F(DemoBook, MainDescriptionNamesOnlyExistingFiles) {
                 for (const auto& f : List(lines, i)) Expect(f, Where::Container, from);
         for (const char* key : {"caption=[", "go=[", "bgsounddef=[", "vertexmain=[", "vertex=[", "nofiles=["})
             if (l.find(key) != std::string::npos)
-                for (const auto& e : List(lines, i)) EXPECT_FALSE(e.empty()) << from << ": empty list element";
+                for (const auto& e : List(lines, i)) {
+                    EXPECT_FALSE(e.empty()) << from << ": empty list element";
+                }
         if (l.find("bgsounddef=") != std::string::npos) {
             auto songs = List(lines, i);
             EXPECT_EQ(songs.size(), 2u);
@@ -198,6 +207,7 @@ TEST_F(DemoBook, ContentsTreesPointAtPagesAndAnchors) {
         auto lines = Lines(tree);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::string from = std::string(tree) + " line " + std::to_string(i + 1);
+            if (Trim(lines[i]).empty()) continue;  // the tree skips empty lines
             std::string ref = Trim(lines[i].substr(0, lines[i].find(';')));
             ASSERT_NE(lines[i].find(';'), std::string::npos) << from;
             EXPECT_FALSE(Trim(lines[i].substr(lines[i].find(';') + 1)).empty()) << from;
@@ -235,7 +245,7 @@ TEST_F(DemoBook, EveryLinkOfEveryPageLeadsSomewhere) {
     ASSERT_GE(pages.size(), 20u);
 
     static const std::regex tag(R"(<(a|img|link)\s[^>]*>)", std::regex::icase);
-    static const std::regex attr(R"((href|src|target|name)\s*=\s*"([^"]*)")", std::regex::icase);
+    static const std::regex attr(R"re((href|src|target|name)\s*=\s*"([^"]*)")re", std::regex::icase);
     std::map<std::string, int> kinds;
     for (const auto& page : pages) {
         std::string html = Bytes(page);
@@ -245,7 +255,7 @@ TEST_F(DemoBook, EveryLinkOfEveryPageLeadsSomewhere) {
             std::string text = (*t)[0];
             std::map<std::string, std::string> a;
             for (auto it = std::sregex_iterator(text.begin(), text.end(), attr); it != std::sregex_iterator(); ++it)
-                a[eb::AsciiLower((*it)[1])] = (*it)[2];
+                a[eb::AsciiLower((*it)[1].str())] = (*it)[2];
             std::string link = a.count("href") ? a["href"] : a["src"];
             if (link.empty()) continue;
             std::string from = page + ": " + link;
@@ -281,8 +291,9 @@ TEST_F(DemoBook, EveryLinkOfEveryPageLeadsSomewhere) {
             if (eb::AsciiLower(a["target"]) == "_blank") ++kinds["_blank"];
             if (file.empty()) ++kinds["anchor"];
             Expect(target, Where::Container, from);
-            if (!anchor.empty() && InContainer(target))
+            if (!anchor.empty() && InContainer(target)) {
                 EXPECT_NE(Bytes(target).find("<a name=\"" + anchor + "\">"), std::string::npos) << from;
+            }
         }
     }
     for (const char* kind : {"http", "mailto", "copylist", "copy", "printhtml", ".wav", ".rar", ".zip",
@@ -301,14 +312,66 @@ TEST_F(DemoBook, ThesaurusListPointsAtPagesAndAnchors) {
         ++entries;
         auto tilde = line.find('~');
         ASSERT_NE(tilde, std::string::npos) << line;
-        std::string ref = line.substr(tilde + 1);
+        std::string ref = Trim(line.substr(tilde + 1));
         std::string page = ref.substr(0, ref.find('#'));
         Expect(page, Where::Container, "tezaurus.lst");
-        if (ref.find('#') != std::string::npos)
+        if (ref.find('#') != std::string::npos) {
             EXPECT_NE(Bytes(page).find("<a name=\"" + ref.substr(ref.find('#') + 1) + "\">"), std::string::npos)
                 << ref;
+        }
     }
     EXPECT_GE(entries, 5);
+}
+
+std::string W(const char* utf8) { return *eb::Utf8ToCp1251(utf8); }
+
+// The packed indexes answer the book's own words the way the search and the thesaurus ask.
+TEST_F(DemoBook, IndexesAnswerTheBooksWords) {
+    for (const char* idx : {"keywords.idx", "index.idx", "files.idx", "tezaurus.idx"})
+        EXPECT_TRUE(InContainer(idx)) << idx;
+    struct Case {
+        const char* word;
+        const char* page;   // must be among the results
+        const char* title;  // its title in files.idx
+    } cases[] = {
+        {"Юпитер", "jupiter.htm", "Юпитер"},
+        {"КОЛЬЦА", "saturn.htm", "Сатурн"},
+        {"титан", "saturn.htm", "Сатурн"},
+        {"хвост", "small.htm", "Малые тела"},
+        {"орбит", "gallery\\clip.htm", "Клип об орбитах"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        eb::TMakeFind find;
+        find.SetIndexFolder(Book(""));
+        eb::TFindResults results;
+        ASSERT_TRUE(find.FindWord(W(c.word), results, false));
+        auto it = std::find(results.fileNames.begin(), results.fileNames.end(), c.page);
+        ASSERT_NE(it, results.fileNames.end());
+        EXPECT_EQ(results.titles[std::size_t(it - results.fileNames.begin())], W(c.title));
+        for (const auto& f : results.fileNames) EXPECT_TRUE(InContainer(f)) << f;
+    }
+    struct Term {
+        const char* word;
+        const char* target;
+    } terms[] = {
+        {"", "tezaurus\\index.htm"},
+        {"Кометы", "tezaurus\\terms.htm#comet"},
+        {"астероиды", "tezaurus\\terms.htm#asteroid"},
+        {"звёзды", nullptr},  // "звезд" is not in "звёзды": ё is its own letter
+        {"Звезда", "tezaurus\\terms.htm#star"},
+    };
+    for (const Term& t : terms) {
+        SCOPED_TRACE(t.word);
+        eb::TMakeTesaurusFind find;
+        find.SetIndexFolder(Book(""));
+        std::string target;
+        bool found = find.FindTarget(W(t.word), target);
+        EXPECT_EQ(found, t.target != nullptr);
+        if (t.target) {
+            EXPECT_EQ(target, t.target);
+        }
+    }
 }
 
 TEST_F(DemoBook, ShippedArchiveListsWithLibarchive) {
