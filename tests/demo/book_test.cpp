@@ -338,7 +338,7 @@ TEST_F(DemoBook, IndexesAnswerTheBooksWords) {
         {"КОЛЬЦА", "saturn.htm", "Сатурн"},
         {"титан", "saturn.htm", "Сатурн"},
         {"хвост", "small.htm", "Малые тела"},
-        {"орбит", "gallery\\clip.htm", "Клип об орбитах"},
+        {"клипе", "gallery\\clip.htm", "Клип об орбитах"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
