@@ -7,6 +7,8 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -178,6 +180,50 @@ TEST_F(DemoBook, MainDescriptionNamesOnlyExistingFiles) {
     Expect("car.avi", Where::Disk, "the \"3d\" command");
     Expect("status_up.bmp", Where::Container, "the progress bar");
     Expect("status_dn.bmp", Where::Container, "the progress bar");
+}
+
+QImage Picture(const std::string& bytes) {
+    return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()));
+}
+
+// The state pictures of one control are drawn over each other and cross-faded, so they must
+// share one size; every screen has the window's size, and the outline lies on the window.
+TEST_F(DemoBook, PicturesFitTheirControlsAndTheWindow) {
+    auto lines = Lines("Struct.txt");
+    std::vector<std::vector<std::string>> controls;  // fn1..fn4 of each element block
+    QSize window;
+    static const std::regex fn(R"((?:^|[ ;])fn[1-4]=([^; ]+))");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l.rfind("button", 0) == 0 || l.rfind("switch", 0) == 0 || l == "minimize" || l == "close")
+            controls.emplace_back();
+        std::smatch m;
+        if (std::regex_search(l, m, fn) && !controls.empty()) controls.back().push_back(m[1]);
+        if (l.rfind("_screen=", 0) == 0) {
+            QImage bg = Picture(Bytes(Value(l, 8)));
+            ASSERT_FALSE(bg.isNull()) << l;
+            if (window.isEmpty()) window = bg.size();
+            EXPECT_EQ(bg.size(), window) << l;
+        }
+    }
+    ASSERT_EQ(window, QSize(800, 560));
+    ASSERT_GT(controls.size(), 40u);
+    for (const auto& pics : controls) {
+        ASSERT_GE(pics.size(), 3u);
+        QSize size;
+        for (const auto& f : pics) {
+            QImage img = Picture(Bytes(f));
+            ASSERT_FALSE(img.isNull()) << f;
+            if (size.isEmpty()) size = img.size();
+            EXPECT_EQ(img.size(), size) << f << " differs from " << pics.front();
+        }
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind("vertexmain=", 0) == 0)
+            for (const auto& point : List(lines, i)) {
+                int x = std::stoi(point.substr(0, point.find(','))), y = std::stoi(point.substr(point.find(',') + 1));
+                EXPECT_TRUE(x >= 0 && x <= window.width() && y >= 0 && y <= window.height()) << point;
+            }
 }
 
 TEST_F(DemoBook, DialogAboutAndThesaurusDescriptionsNameExistingFiles) {
