@@ -129,6 +129,25 @@ TEST(LineReaders, ReadingGoesOnFromTheStreamPosition) {
     EXPECT_EQ(s.Position(), s.Size());
 }
 
+TEST(MemoryStream, ReadWriteSeekAndSize) {
+    TMemoryStream s;
+    s.Write("hello", 5);
+    s.Seek(1);
+    s.Write("EY", 2);
+    s.Write("!!!!", 4);  // past the end: grows
+    EXPECT_EQ(s.Bytes(), "hEY!!!!");
+    EXPECT_EQ(s.Position(), 7u);
+    s.SetSize(3);
+    EXPECT_EQ(s.Position(), 3u);
+    s.SetSize(5);
+    EXPECT_EQ(s.Bytes(), std::string("hEY\0\0", 5));
+    s.Seek(1);
+    char buf[8] = {};
+    EXPECT_EQ(s.Read(buf, sizeof buf), 4u);
+    EXPECT_EQ(std::string(buf, 2), "EY");
+    EXPECT_EQ(s.Read(buf, 1), 0u);
+}
+
 TEST(Tokenizer, SplitByDelimiter) {
     using V = TDynamicStringArray;
     struct Case {
