@@ -57,6 +57,20 @@ TEST_F(StreamTest, ExistsAsksTheDiskFirstAndNeverCountsFolders) {
     EXPECT_TRUE(ContentExists("d:\\run\\disk.htm"));   // a book still runs from plain files
 }
 
+TEST_F(StreamTest, RussianDescriptionReadsBackAsWindows1251Lines) {
+    const std::string text = testsupport::Win1251("title=Книга о реках\r\nhint=Назад\r\n");
+    FixtureBook book({{"run/Struct.txt", text}});
+    book.Pack(true);
+    book.Mount();
+    TComprStream s("d:\\run\\struct.txt");
+    std::string line;
+    ASSERT_TRUE(ReadTextLine(s, line));
+    EXPECT_EQ(line, testsupport::Win1251("title=Книга о реках"));
+    ASSERT_TRUE(ReadTextLine(s, line));
+    EXPECT_EQ(line, "hint=\xCD\xE0\xE7\xE0\xE4");
+    EXPECT_THROW(testsupport::Win1251("日本"), std::invalid_argument);
+}
+
 TEST_F(StreamTest, CorruptEntryIsMissingContentNotACrash) {
     FixtureBook book;
     container::TContainerWriter w;
