@@ -8,7 +8,10 @@ file(REMOVE_RECURSE ${STAGE} ${BOOK} ${WORK})
 file(REMOVE ${OUT}/book.stamp)
 
 # Build-step tools run quietly even in sanitizer builds; the tests check for leaks.
-set(RUN ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0)
+file(MAKE_DIRECTORY ${OUT}/runtime)
+file(CHMOD ${OUT}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(RUN ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${OUT}/runtime
+        ASAN_OPTIONS=detect_leaks=0)
 
 execute_process(COMMAND ${RUN} ${GEN} ${SRC} ${STAGE} ${BOOK}/run ${WORK} RESULT_VARIABLE rc)
 if(rc)
@@ -62,21 +65,15 @@ else()
   message(STATUS "demo book: bookpack has no thesaurus command yet, the book ships no tezaurus.idx")
 endif()
 
-if(help MATCHES "bookpack pack ")
-  execute_process(COMMAND ${RUN} ${BOOKPACK} pack ${STAGE} ${BOOK}/run/interface.dat
-                  RESULT_VARIABLE rc OUTPUT_QUIET)
-  if(rc)
-    message(FATAL_ERROR "demo book: bookpack pack failed (${rc})")
-  endif()
-  execute_process(COMMAND ${RUN} ${BOOKPACK} verify ${BOOK}/run/interface.dat
-                  RESULT_VARIABLE rc OUTPUT_QUIET)
-  if(rc)
-    message(FATAL_ERROR "demo book: bookpack verify failed (${rc})")
-  endif()
-else()
-  # Before the packer exists the book runs from plain files: the shell falls back to the disk.
-  message(STATUS "demo book: bookpack has no pack command yet, the book is left unpacked")
-  file(COPY ${STAGE}/run/ DESTINATION ${BOOK}/run)
+execute_process(COMMAND ${RUN} ${BOOKPACK} pack ${STAGE} ${BOOK}/run/interface.dat
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(rc)
+  message(FATAL_ERROR "demo book: bookpack pack failed (${rc})")
+endif()
+execute_process(COMMAND ${RUN} ${BOOKPACK} verify ${BOOK}/run/interface.dat
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(rc)
+  message(FATAL_ERROR "demo book: bookpack verify failed (${rc})")
 endif()
 
 file(TOUCH ${OUT}/book.stamp)

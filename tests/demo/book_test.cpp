@@ -36,12 +36,7 @@ enum class Where { Container, Disk };
 
 class DemoBook : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // Before bookpack could pack, the build left the book unpacked.
-        if (!fs::exists(kBook / "run" / "interface.dat")) GTEST_SKIP() << "the demo book is not packed";
-    }
     static void SetUpTestSuite() {
-        if (!fs::exists(kBook / "run" / "interface.dat")) return;
         eb::bookpath::SetVirtualRoot(kBook, 'd');
         eb::OpenContainer((kBook / "run" / "interface.dat").string());
         eb::SetContainerBase("d:\\");
