@@ -23,6 +23,7 @@ std::size_t Index0(std::size_t start) { return start == 0 ? 0 : start - 1; }
 
 // The run of "-" and digits at or after start (0-based) and where it begins; empty at the end.
 std::string_view IntRun(std::string_view line, std::size_t i, std::size_t& runStart) {
+    if (i > line.size()) i = line.size();
     while (i < line.size() && !(line[i] == '-' || IsDigit(line[i]))) ++i;
     runStart = i;
     std::size_t e = i;
