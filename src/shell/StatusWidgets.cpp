@@ -41,7 +41,7 @@ TTextMsg::TTextMsg(const std::vector<RText>& texts) {
         TTextEntry e;
         e.font = SkinFont(t.font, t.size, t.style);
         e.color = QColor(ColorRed(t.color), ColorGreen(t.color), ColorBlue(t.color));
-        e.rect = QRect(QPoint(t.vx, t.vy), QPoint(t.vw, t.vy));
+        e.rect = QRect(t.vx, t.vy, t.vw > t.vx ? t.vw - t.vx : 0, 0);
         e.text = FromCp1251(t.value);
         e.screen = t.screen;
         e.number = t.number;
@@ -88,7 +88,7 @@ void TTextMsg::SetTextMsg(const QString& text, int number, bool repaint) {
                 if (target) {
                     Measure(e);
                     // The old rectangle comes back from the background picture, the new text over it.
-                    target->RepaintRect(old.united(e.rect));
+                    target->RepaintRect(old.isEmpty() ? e.rect : old.united(e.rect));
                 }
             }
         }

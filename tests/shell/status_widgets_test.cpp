@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -183,10 +182,4 @@ TEST(ScaleBar, MissingPicturesLeaveTheBarInvisible) {
     bar.StepScaleBar();
     EXPECT_EQ(bar.Position(), 34);
     EXPECT_TRUE(dialog.repaints.empty());
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
