@@ -20,6 +20,7 @@
 
 #include "platform/bookpath.h"
 #include "content/index/MakeFindUsingIndex.h"
+#include "describe/book.h"
 #include "content/index/MakeTesaurusFindUsingIndex.h"
 #include "store/container.h"
 #include "store/stream.h"
@@ -438,6 +439,87 @@ TEST_F(DemoBook, ContainerVerifiesWithBookpack) {
     std::string cmd = std::string("\"") + EB_BOOKPACK + "\" verify \"" +
                       (kBook / "run" / "interface.dat").string() + "\" > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// The catalogue the shell builds from Struct.txt holds every element the book means to show:
+// a block that ran on for lack of a key, or a key read from the wrong line, changes it.
+TEST(DemoCatalogue, HoldsEveryElementOfTheBook) {
+    eb::RCatalogue c = eb::ReadBookCatalogue(kBook / "run");
+    auto W = [](const char* s) { return *eb::Utf8ToCp1251(s); };
+    EXPECT_EQ(c.header.title, W("Солнечная система"));
+    EXPECT_EQ(c.header.rolic, "clips\\rolic.avi");
+    EXPECT_EQ(c.header.bgsounddef.size(), 2u);
+    EXPECT_EQ(c.header.helpwinFn, "d:\\run\\help\\index.htm");
+    ASSERT_TRUE(c.header.vertexmain.has_value());
+    EXPECT_EQ(c.header.vertexmain->size(), 8u);
+    EXPECT_EQ(c.header.minimize.go, "minimize");
+    EXPECT_EQ(c.header.close.go, "exit");
+
+    ASSERT_EQ(c.screens.size(), 3u);
+    std::vector<std::size_t> buttons, captions;
+    std::set<std::string> groupCaptions;
+    for (const auto& s : c.screens) {
+        EXPECT_FALSE(s.background.empty());
+        buttons.push_back(s.buttons.size());
+        std::size_t captioned = 0;
+        for (const auto& b : s.buttons) {
+            SCOPED_TRACE(b.fn1 + " " + b.go);
+            EXPECT_FALSE(b.fn3.empty());
+            EXPECT_FALSE(b.go.empty());
+            EXPECT_FALSE(b.wav.empty());  // the last key: the block was read to its end
+            captioned += !b.textcaption.empty();
+        }
+        captions.push_back(captioned);
+        for (const auto& sw : s.switchOnes) {
+            EXPECT_FALSE(sw.wav.empty());
+            EXPECT_FALSE(sw.textcaptionup.empty());
+        }
+        for (const auto& sw : s.switchGroups) {
+            EXPECT_FALSE(sw.wav.empty());
+            groupCaptions.insert(sw.textcaptionup);
+        }
+    }
+    // minimize and close on every screen, plus the book's own buttons
+    EXPECT_EQ(buttons, (std::vector<std::size_t>{10, 23, 15}));
+    EXPECT_EQ(captions, (std::vector<std::size_t>{8, 0, 1}));
+    EXPECT_EQ(c.screens[1].switchOnes.size(), 2u);
+    EXPECT_EQ(c.screens[0].switchGroups.size(), 2u);
+    EXPECT_EQ(c.screens[1].switchGroups.size(), 2u);
+    EXPECT_TRUE(groupCaptions.count("2d") && groupCaptions.count("3d"));
+
+    std::multiset<int> popupTypes;
+    for (const auto& s : c.screens)
+        for (const auto& p : s.popups) {
+            popupTypes.insert(p.type);
+            EXPECT_EQ(p.caption.size(), p.go.size());
+        }
+    EXPECT_EQ(popupTypes, (std::multiset<int>{1, eb::kPopupHistoryBack, eb::kPopupHistoryForward,
+                                              eb::kPopupFavorite, eb::kPopupContextHtml}));
+    EXPECT_EQ(c.screens[0].popups.at(0).caption.size(), 9u);
+
+    ASSERT_EQ(c.htmls.size(), 2u);
+    EXPECT_EQ(c.htmls[0].number, 20);
+    EXPECT_EQ(c.htmls[0].screen, 1);
+    EXPECT_EQ(c.htmls[1].number, 30);
+    ASSERT_EQ(c.findTxts.size(), 1u);
+    EXPECT_EQ(c.findTxts[0].number, 1);
+    ASSERT_EQ(c.pathInputs.size(), 1u);
+    ASSERT_EQ(c.clips.size(), 1u);
+    EXPECT_EQ(c.clips[0].html, 30);
+    ASSERT_EQ(c.images.size(), 1u);
+    EXPECT_EQ(c.images[0].dir, "d:\\run\\slides\\");
+    ASSERT_EQ(c.trees.size(), 2u);
+    EXPECT_EQ(c.trees[0].fn, "contents.txt");
+    EXPECT_EQ(c.trees[1].fn, "alphabet.txt");
+    EXPECT_EQ(c.splitters.size(), 1u);
+    bool status = false, titleText = false;
+    for (const auto& t : c.texts) {
+        status = status || t.ident == "statusline";
+        titleText = titleText || t.number == 1;
+    }
+    EXPECT_TRUE(status);
+    EXPECT_TRUE(titleText);
+    eb::CloseContainer();
 }
 
 }  // namespace
