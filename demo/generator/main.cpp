@@ -369,6 +369,11 @@ void writeArchives(const QString& sources) {
         {"tables\\orbits.txt", textOf("tables/orbits.txt"), false, when},
     };
     writeBytes(disk + "/files/planets.rar", WriteRar4Store(rar));
+    // The same notes without folder entries: the listing then derives the folders from the paths.
+    std::vector<RarItem> flat;
+    for (const RarItem& it : rar)
+        if (!it.folder) flat.push_back(it);
+    writeBytes(disk + "/files/notes.rar", WriteRar4Store(flat));
 
     // The zip is offered for saving; libarchive writes it.
     QString zipFile = disk + "/files/orbits.zip";

@@ -416,23 +416,33 @@ TEST_F(DemoBook, IndexesAnswerTheBooksWords) {
     }
 }
 
-TEST_F(DemoBook, ShippedArchiveListsWithLibarchive) {
-    auto native = eb::bookpath::ToNative(Book("files\\planets.rar"));
-    ASSERT_TRUE(native);
-    archive* a = archive_read_new();
-    archive_read_support_format_rar(a);
-    ASSERT_EQ(archive_read_open_filename(a, native->c_str(), 10240), ARCHIVE_OK);
-    std::vector<std::string> names;
-    archive_entry* e = nullptr;
-    int r;
-    while ((r = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
-        names.push_back(archive_entry_pathname(e));
-        archive_read_data_skip(a);
+TEST_F(DemoBook, ShippedArchivesListWithLibarchive) {
+    struct Case {
+        const char* archive;
+        bool folderEntries;
+    } cases[] = {{"files\\planets.rar", true}, {"files\\notes.rar", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        auto native = eb::bookpath::ToNative(Book(c.archive));
+        ASSERT_TRUE(native);
+        archive* a = archive_read_new();
+        archive_read_support_format_rar(a);
+        ASSERT_EQ(archive_read_open_filename(a, native->c_str(), 10240), ARCHIVE_OK);
+        std::vector<std::string> names;
+        int folders = 0;
+        archive_entry* e = nullptr;
+        int r;
+        while ((r = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
+            names.push_back(archive_entry_pathname(e));
+            folders += archive_entry_filetype(e) == AE_IFDIR;
+            archive_read_data_skip(a);
+        }
+        EXPECT_EQ(r, ARCHIVE_EOF);
+        archive_read_free(a);
+        for (const char* want : {"readme.txt", "planets/inner.txt", "planets/outer.txt", "tables/orbits.txt"})
+            EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+        EXPECT_EQ(folders, c.folderEntries ? 2 : 0);
     }
-    EXPECT_EQ(r, ARCHIVE_EOF);
-    archive_read_free(a);
-    for (const char* want : {"readme.txt", "planets/inner.txt", "planets/outer.txt", "tables/orbits.txt"})
-        EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
 }
 
 TEST_F(DemoBook, ContainerVerifiesWithBookpack) {
