@@ -50,6 +50,10 @@ QtSoundPlayer::~QtSoundPlayer() {
 
 void QtSoundPlayer::SetSyncLimit(int ms) { d_->syncLimitMs = ms; }
 
+bool QtSoundPlayer::LastReachedEnd() const {
+  return d_->player && d_->player->mediaStatus() == QMediaPlayer::EndOfMedia;
+}
+
 bool QtSoundPlayer::IsPlaying() const {
   return d_->player && d_->player->playbackState() == QMediaPlayer::PlayingState;
 }
@@ -75,7 +79,7 @@ void QtSoundPlayer::PlaySync(const QString& file) {
   QObject::connect(p, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
   QTimer::singleShot(d_->syncLimitMs, &loop, &QEventLoop::quit);
   if (!finishedOrFailed()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  p->stop();
+  if (p->playbackState() != QMediaPlayer::StoppedState) p->stop();
 }
 
 bool ButtonSoundWanted(std::string_view wavValue, bool wavSetting) {
