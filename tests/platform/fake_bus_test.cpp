@@ -1,5 +1,4 @@
 #include "platform/fake/fake_instance_bus.h"
-#include "qt_app.h"
 
 #include <QTest>
 #include <QWidget>
@@ -10,7 +9,6 @@ namespace {
 
 class FakeBusTest : public testing::Test {
 protected:
-  void SetUp() override { test::App(); }
   FakeInstanceBus bus_;
 };
 

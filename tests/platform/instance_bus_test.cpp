@@ -1,11 +1,11 @@
 #include "platform/local_instance_bus.h"
-#include "qt_app.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ public:
   // Waits for a line starting with `prefix`, while this process keeps serving its own windows.
   QString WaitLine(const QString& prefix, int ms = 10000) {
     QString found;
-    QTest::qWaitFor(
+    const bool done = QTest::qWaitFor(
         [&] {
           while (process_.canReadLine()) {
             const QString line = QString::fromUtf8(process_.readLine()).trimmed();
@@ -44,6 +44,7 @@ public:
           return !found.isEmpty() || process_.state() == QProcess::NotRunning;
         },
         ms);
+    Q_UNUSED(done);
     if (found.isEmpty()) {  // the process may have ended with the line still unread
       while (process_.canReadLine()) {
         const QString line = QString::fromUtf8(process_.readLine()).trimmed();
@@ -70,7 +71,7 @@ QString Hex(const QByteArray& b) { return QString::fromLatin1(b.toHex()); }
 class InstanceBusTest : public testing::Test {
 protected:
   void SetUp() override {
-    test::App();
+    
     ASSERT_TRUE(dir_.isValid());
     bus_ = std::make_unique<LocalInstanceBus>(dir_.path() + QStringLiteral("/bus"));
     ASSERT_TRUE(bus_->Start());
@@ -122,8 +123,8 @@ TEST_F(InstanceBusTest, OpenPageRecordIsHandledAndAnsweredWithAPost) {
   r.text[0] = "pages\\\xC3\xEB\xE0\xE2\xE0.htm";
   ASSERT_TRUE(bus_->SendRecord(*w, mine->handle, r));
   // The send waited for the handler: its report is already on its way.
-  EXPECT_EQ(peer->WaitLine(QStringLiteral("record")),
-            QStringLiteral("record 0 1 0 %1  ").arg(Hex(QByteArray::fromStdString(r.text[0]))));
+  EXPECT_EQ(peer->WaitLine(QStringLiteral("record")).toStdString(),
+            QStringLiteral("record 0 1 0 %1").arg(Hex(QByteArray::fromStdString(r.text[0]))).toStdString());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !mine->user.empty(); }, 10000));
   EXPECT_EQ(mine->user[0].first, kMsgPageShown);
   EXPECT_EQ(static_cast<quint32>(mine->user[0].second), w->window);

@@ -1,5 +1,4 @@
 #include "platform/instance_lock.h"
-#include "qt_app.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -15,7 +14,7 @@ namespace {
 class LockTest : public testing::Test {
 protected:
   void SetUp() override {
-    test::App();
+    
     ASSERT_TRUE(dir_.isValid());
   }
   // Starts a process that takes the lock and holds it until killed.

@@ -1,6 +1,5 @@
 #include "platform/fake/fake_settings.h"
 #include "platform/settings.h"
-#include "qt_app.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +13,7 @@ namespace {
 class QtSettingsTest : public testing::Test {
 protected:
   void SetUp() override {
-    test::App();
+    
     ASSERT_TRUE(dir_.isValid());
     SetSettingsLocation(dir_.path());
   }

@@ -1,5 +1,4 @@
 #include "platform/super_timer.h"
-#include "qt_app.h"
 
 #include <QTest>
 #include <QThread>
@@ -13,7 +12,6 @@ namespace {
 
 class SuperTimerTest : public testing::Test {
 protected:
-  void SetUp() override { test::App(); }
 };
 
 TEST_F(SuperTimerTest, StartsDisabledWithItsDefaults) {
