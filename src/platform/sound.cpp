@@ -1,18 +1,15 @@
 #include "platform/sound.h"
 
+#include "platform/bookpath.h"
+
 #include <QAudioOutput>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
 
-#ifdef EB_HAVE_BOOKPATH
-#include "platform/bookpath.h"
-#include "store/text1251.h"
-#endif
 
 namespace eb {
 
@@ -90,14 +87,9 @@ void PlayButtonSound(SoundPlayer& player, const std::string& programFolder,
                      std::string_view wavValue, bool wavSetting, SoundWait wait) {
   if (!ButtonSoundWanted(wavValue, wavSetting)) return;
   const std::string bookPath = programFolder + std::string(wavValue);
-  QString file;
-#ifdef EB_HAVE_BOOKPATH
   const auto native = bookpath::ToNative(bookPath);
   if (!native) return;
-  file = QString::fromStdString(native->string());
-#else
-  file = QString::fromLocal8Bit(bookPath.c_str()).replace(u'\\', u'/');
-#endif
+  const QString file = QString::fromStdString(native->string());
   if (!QFileInfo(file).isFile()) return;
   if (wait == SoundWait::kYes) {
     player.PlaySync(file);
