@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace eb {
@@ -246,6 +247,27 @@ TEST_F(InstanceBusTest, SocketsAreOpenToTheOwnerOnly) {
                       QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
   EXPECT_EQ(socket.permissions() & others, QFileDevice::Permissions());
   EXPECT_EQ(QFileInfo(bus_->Folder()).permissions() & others, QFileDevice::Permissions());
+}
+
+// Needs root to run the other copy as another user.
+TEST_F(InstanceBusTest, CopiesOfAnotherUserAreRefusedEvenWhenTheFilesAreOpen) {
+  if (getuid() != 0 || !QFileInfo::exists(QStringLiteral("/usr/bin/setpriv"))) {
+    GTEST_SKIP() << "needs root and setpriv";
+  }
+  auto mine = MakeMine(QStringLiteral("Книга"));
+  // Open every door that file permissions give, so only the peer check stands in the way.
+  const auto open = QFileDevice::Permissions(0x7777);
+  ASSERT_TRUE(QFile::setPermissions(dir_.path(), open));
+  ASSERT_TRUE(QFile::setPermissions(bus_->Folder(), open));
+  ASSERT_TRUE(QFile::setPermissions(bus_->EndpointName(), open));
+  QProcess other;
+  other.start(QStringLiteral("/usr/bin/setpriv"),
+              {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+               QStringLiteral(EB_PEER), QStringLiteral("send"), QStringLiteral("--bus"), bus_->Folder(),
+               QStringLiteral("--caption"), QStringLiteral("Книга"), QStringLiteral("--text"), QStringLiteral("x.htm")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, 20000));
+  EXPECT_EQ(QString::fromUtf8(other.readAllStandardOutput()).trimmed().toStdString(), "notfound");
+  EXPECT_TRUE(mine->records.empty());
 }
 
 TEST_F(InstanceBusTest, EndpointsOfDeadCopiesAreSweptAndForeignPathsRefused) {
