@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "store/arrays.h"
 
@@ -22,14 +23,27 @@ void OpenContainer(const std::string& fileName);
 // Unmounts; every lookup fails afterwards (also the state before the first mount).
 void CloseContainer();
 bool ContainerMounted();
+// Stores the normalised folder; paths that begin with it are looked up without it. A folder
+// longer than container::kMaxPath makes every lookup fail until the next mount or base.
 void SetContainerBase(const std::string& folder);
+// "/" -> "\", ASCII a-z and Windows-1251 0xE0..0xFF to upper case; nothing else changes.
 void NormalizeContainerPath(std::string& bytes);
 // Entry index of the file the content path names, or -1.
 int FindContainerEntry(const std::string& path);
 // Fills the stream with the entry's unpacked bytes (position 0); -1 when the entry is not a
-// readable file (not a file, or its stored bytes are corrupt).
+// readable file (not a file, or its stored bytes are corrupt). The stream is untouched then.
 int ReadContainerEntry(int entry, TMemoryStream& out);
 // Book-relative paths of all files, stored (normalised) form, depth first, "."-names skipped.
 TDynamicStringArray ListContainerFiles();
+
+// One file entry as the tools see it.
+struct ContainerFileInfo {
+    std::string path;         // book-relative, stored form, "\" between components
+    int entry = -1;           // for ReadContainerEntry
+    std::uint32_t stored = 0; // bytes in the data area
+    std::uint32_t full = 0;   // bytes after unpacking
+};
+// Every file in listing order; with includeDotNames also the "."-names the listing skips.
+std::vector<ContainerFileInfo> ContainerFiles(bool includeDotNames);
 
 }  // namespace eb

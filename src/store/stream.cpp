@@ -1,0 +1,108 @@
+#include "store/stream.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/bookpath.h"
+
+namespace eb {
+
+std::size_t TMemoryStream::Read(void* buf, std::size_t n) {
+    std::size_t k = std::min(n, data_.size() - pos_);
+    if (k) std::memcpy(buf, data_.data() + pos_, k);
+    pos_ += k;
+    return k;
+}
+
+namespace {
+
+// A regular file (never a folder, a pipe or a device) the book path names on disk.
+std::optional<std::filesystem::path> DiskFile(const std::string& name) {
+    auto native = bookpath::ToNative(name);
+    if (!native) return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*native, ec)) return std::nullopt;
+    return native;
+}
+
+}  // namespace
+
+TComprStream::TComprStream(const std::string& fileName, std::uint16_t /*mode*/) {
+    // The container comes first even when the disk has a file of the same name.
+    int entry = FindContainerEntry(fileName);
+    if (entry >= 0) {
+        if (ReadContainerEntry(entry, *this) == 0) return;
+        throw EContentError("corrupt content: " + fileName);
+    }
+    auto native = DiskFile(fileName);
+    if (!native) throw EContentError("content not found: " + fileName);
+    std::ifstream in(*native, std::ios::binary);
+    if (!in) throw EContentError("cannot open " + native->string());
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw EContentError("cannot read " + native->string());
+    Assign(std::move(bytes));
+}
+
+bool ContentExists(const std::string& path) {
+    if (DiskFile(path)) return true;
+    return FindContainerEntry(path) >= 0;
+}
+
+bool ReadTextLine(TMemoryStream& stream, std::string& line) {
+    line.clear();
+    if (stream.Position() >= stream.Size()) return false;
+    char c;
+    while (stream.Read(&c, 1) == 1) {
+        if (c == '\r') break;
+        if (c == '\n') continue;
+        line += c;
+    }
+    return true;
+}
+
+bool ReadIndexLine(TMemoryStream& stream, std::string& line) {
+    line.clear();
+    char c;
+    while (stream.Read(&c, 1) == 1) {
+        if (c == '\r') return true;
+        if (c == '\n') continue;
+        line += c;
+    }
+    return false;
+}
+
+namespace {
+std::string Trim32(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return s.substr(b, e - b);
+}
+}  // namespace
+
+TDynamicStringArray SplitByDelimiter(const std::string& delimiter, const std::string& text) {
+    TDynamicStringArray out;
+    std::string_view t(text);
+    t = t.substr(0, t.find('\0'));
+    std::string token;
+    bool seen = false;
+    std::size_t i = 0;
+    while (i < t.size()) {
+        if (!delimiter.empty() && t.compare(i, delimiter.size(), delimiter) == 0) {
+            std::string trimmed = Trim32(token);
+            if (!trimmed.empty()) out.push_back(std::move(trimmed));
+            token.clear();
+            i += delimiter.size();
+            seen = true;
+        } else {
+            token += t[i++];
+        }
+    }
+    if ((seen && out.size() == 1) || !token.empty()) out.push_back(token);
+    return out;
+}
+
+}  // namespace eb

@@ -1,0 +1,158 @@
+#include "store/stream.h"
+
+#include <gtest/gtest.h>
+
+#include "fixture_book.h"
+#include "platform/bookpath.h"
+#include "store/container_writer.h"
+
+namespace {
+
+using namespace eb;
+using eb::testsupport::FixtureBook;
+
+class StreamTest : public ::testing::Test {
+protected:
+    void TearDown() override { CloseContainer(); }
+};
+
+TEST_F(StreamTest, ContainerFirstThenDisk) {
+    FixtureBook book({{"run/Struct.txt", "packed"}, {"run/pages/Index.htm", "page"}});
+    book.Pack();
+    book.Write("run/Struct.txt", "on disk");          // changed after packing
+    book.Write("run/Extra/Only On Disk.TXT", "extra");
+    book.Mount();
+
+    EXPECT_EQ(TComprStream("d:\\run\\struct.txt").Bytes(), "packed");
+    EXPECT_EQ(TComprStream("RUN\\PAGES\\INDEX.HTM").Bytes(), "page");
+    // Not in the container: the disk, with every component matched ignoring case.
+    EXPECT_EQ(TComprStream("d:\\RUN\\extra\\only on disk.txt").Bytes(), "extra");
+    EXPECT_EQ(TComprStream(book.Native("run/Extra/Only On Disk.TXT").string()).Bytes(), "extra");
+    TComprStream s("d:\\run\\struct.txt", fmOpenRead);
+    EXPECT_EQ(s.Position(), 0u);
+    EXPECT_EQ(s.Size(), 6u);
+
+    EXPECT_THROW(TComprStream("d:\\run\\missing.htm"), EContentError);
+    EXPECT_THROW(TComprStream("d:\\run\\pages"), EContentError);   // a folder of both
+    EXPECT_THROW(TComprStream("d:\\run\\extra"), EContentError);   // a folder on disk only
+    EXPECT_THROW(TComprStream(""), EContentError);
+}
+
+TEST_F(StreamTest, ExistsAsksTheDiskFirstAndNeverCountsFolders) {
+    FixtureBook book({{"run/a.htm", "a"}, {"run/sub/b.htm", "b"}});
+    book.Pack(true);  // only the container has them now
+    book.Write("run/disk.htm", "d");
+    book.Mount();
+    struct Case {
+        const char* path;
+        bool exists;
+    } cases[] = {
+        {"d:\\run\\a.htm", true},     {"run/A.HTM", true},        {"d:\\run\\sub\\b.htm", true},
+        {"d:\\run\\disk.htm", true},  {"d:\\run\\sub", false},    {"d:\\run", false},
+        {"d:\\run\\", false},         {"d:\\run\\nope.htm", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ContentExists(c.path), c.exists) << c.path;
+    CloseContainer();
+    EXPECT_FALSE(ContentExists("d:\\run\\a.htm"));
+    EXPECT_TRUE(ContentExists("d:\\run\\disk.htm"));   // a book still runs from plain files
+}
+
+TEST_F(StreamTest, CorruptEntryIsMissingContentNotACrash) {
+    FixtureBook book;
+    container::TContainerWriter w;
+    w.AddFile("run/page.htm", std::string(5000, 'p'));
+    std::string bytes = w.Build();
+    bytes[bytes.size() - 10] ^= 0x5A;  // inside the page's compressed stream
+    testsupport::WriteNativeFile(book.ProgramFolder() / "interface.dat", bytes);
+    book.Mount();
+    ASSERT_GE(FindContainerEntry("run\\page.htm"), 0);
+    EXPECT_THROW(TComprStream("d:\\run\\page.htm"), EContentError);
+}
+
+std::vector<std::pair<std::string, bool>> AllLines(const std::string& text, bool index) {
+    TMemoryStream s(text);
+    std::vector<std::pair<std::string, bool>> out;
+    std::string line;
+    for (int guard = 0; guard < 100; ++guard) {
+        bool ok = index ? ReadIndexLine(s, line) : ReadTextLine(s, line);
+        out.emplace_back(line, ok);
+        if (!ok) break;
+    }
+    return out;
+}
+
+using Lines = std::vector<std::pair<std::string, bool>>;
+
+TEST(LineReaders, TextLines) {
+    struct Case {
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"one\r\ntwo", {{"one", true}, {"two", true}, {"", false}}},
+        // The LF after the last CR is still unread, so one empty line follows.
+        {"one\r\ntwo\r\n", {{"one", true}, {"two", true}, {"", true}, {"", false}}},
+        {"one\rtwo\r", {{"one", true}, {"two", true}, {"", false}}},
+        {"a\nb\nc\n", {{"abc", true}, {"", false}}},           // LF alone never ends a line
+        {"a\rb", {{"a", true}, {"b", true}, {"", false}}},
+        {"\r\n\r\n", {{"", true}, {"", true}, {"", true}, {"", false}}},
+        {"", {{"", false}}},
+        {std::string("n\0l\r", 4), {{std::string("n\0l", 3), true}, {"", false}}},
+        {"\xCF\xF0\xE8\r\n", {{"\xCF\xF0\xE8", true}, {"", true}, {"", false}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AllLines(c.text, false), c.lines) << c.text;
+}
+
+TEST(LineReaders, IndexLines) {
+    struct Case {
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"one\r\ntwo", {{"one", true}, {"two", false}}},
+        {"one\r\n", {{"one", true}, {"", false}}},
+        {"one\r\ntwo\r\n", {{"one", true}, {"two", true}, {"", false}}},
+        {"one\rtwo\r", {{"one", true}, {"two", true}, {"", false}}},
+        {"a\nb", {{"ab", false}}},
+        {"", {{"", false}}},
+        {"\r\r", {{"", true}, {"", true}, {"", false}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AllLines(c.text, true), c.lines) << c.text;
+}
+
+TEST(LineReaders, ReadingGoesOnFromTheStreamPosition) {
+    TMemoryStream s("skip\rkeep\r");
+    s.Seek(5);
+    std::string line;
+    EXPECT_TRUE(ReadTextLine(s, line));
+    EXPECT_EQ(line, "keep");
+    EXPECT_FALSE(ReadTextLine(s, line));
+    s.Seek(1000);
+    EXPECT_EQ(s.Position(), s.Size());
+}
+
+TEST(Tokenizer, SplitByDelimiter) {
+    using V = TDynamicStringArray;
+    struct Case {
+        std::string delim, text;
+        V tokens;
+    } cases[] = {
+        {"~", "a~b", {"a", "b"}},
+        {"~", "a~", {"a", ""}},
+        {"~", "a~~b", {"a", "b"}},
+        {"~", "~~", {}},
+        {"~", "", {}},
+        {"~", "~", {}},
+        {"~", "abc", {"abc"}},
+        {"~", "  a  ~  b  ", {"a", "  b  "}},        // the last token is not trimmed
+        {"~", " \t~b", {"b"}},                       // a blank first token is dropped
+        {"~", "~b", {"b", }},
+        {"~", "a~b~c~", {"a", "b", "c"}},
+        {"#:#", "x#:#y#z:#w#:#", {"x", "y#z:#w", }},
+        {"#:#", "x#:y", {"x#:y"}},
+        {"~", std::string("a~b\0~c", 6), {"a", "b"}},  // text ends at NUL
+        {"~", "\xE0\xE1\xE2 ~ \xF0", {"\xE0\xE1\xE2", " \xF0"}},  // Cyrillic is not a blank
+        {"", "a~b", {"a~b"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitByDelimiter(c.delim, c.text), c.tokens) << c.text;
+}
+
+}  // namespace
