@@ -74,10 +74,9 @@ private:
   quint16 interval_ = 1000;
   int priority_ = kPriorityHigher;
   quint32 ticks_ = 0;
-  std::function<void(TSuperTimer&)> onTimer_;
+  std::shared_ptr<std::function<void(TSuperTimer&)>> onTimer_;
   std::shared_ptr<detail::TimerShared> shared_;
   std::unique_ptr<TTimerThread> thread_;
-  std::shared_ptr<bool> alive_;
 };
 
 }  // namespace eb
