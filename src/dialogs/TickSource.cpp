@@ -1,46 +1,29 @@
 #include "dialogs/TickSource.h"
 
 #include <QObject>
-#include <QTimer>
+
+#include "platform/super_timer.h"
 
 namespace eb {
 
 namespace {
 
-// Fallback source on a precise Qt timer; ticks arrive on the GUI thread like the thread timer's.
-class TQtTickSource : public TTickSource {
+// The program's source: a thread-driven TSuperTimer, ticks handed to the GUI thread.
+class TSuperTimerSource : public TTickSource {
 public:
-    explicit TQtTickSource(QObject* owner) : timer_(owner) {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1000);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            ++ticks_;
-            if (OnTimer) {
-                try {
-                    OnTimer();
-                } catch (...) {
-                    // a failing frame must not stop the animation
-                }
-            }
+    explicit TSuperTimerSource(QObject* owner) : timer_(owner) {
+        timer_.SetOnTimer([this](TSuperTimer&) {
+            if (OnTimer) OnTimer();
         });
     }
-    void SetEnabled(bool on) override {
-        if (on == timer_.isActive()) return;
-        if (on) {
-            ticks_ = 0;
-            timer_.start();
-        } else {
-            timer_.stop();
-        }
-    }
-    bool Enabled() const override { return timer_.isActive(); }
-    void SetInterval(unsigned ms) override { timer_.setInterval(static_cast<int>(ms)); }
-    void SetPriority(int) override {}
-    std::uint32_t TickCount() const override { return ticks_; }
+    void SetEnabled(bool on) override { timer_.SetEnabled(on); }
+    bool Enabled() const override { return timer_.Enabled(); }
+    void SetInterval(unsigned ms) override { timer_.SetInterval(static_cast<quint16>(ms)); }
+    void SetPriority(int priority) override { timer_.SetPriority(priority); }
+    std::uint32_t TickCount() const override { return timer_.TickCount(); }
 
 private:
-    QTimer timer_;
-    std::uint32_t ticks_ = 0;
+    TSuperTimer timer_;
 };
 
 TTickSourceFactory& Factory() {
@@ -52,7 +35,7 @@ TTickSourceFactory& Factory() {
 
 std::unique_ptr<TTickSource> MakeTickSource(QObject* owner) {
     if (Factory()) return Factory()(owner);
-    return std::make_unique<TQtTickSource>(owner);
+    return std::make_unique<TSuperTimerSource>(owner);
 }
 
 TTickSourceFactory SetTickSourceFactory(TTickSourceFactory factory) {

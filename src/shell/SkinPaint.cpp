@@ -15,6 +15,7 @@ QFont CaptionFont(const QString& name, int pointSize, std::uint8_t style) {
     f.setItalic(style & 2);
     f.setUnderline(style & 4);
     f.setStrikeOut(style & 8);
+    f.setStyleStrategy(QFont::NoAntialias);  // crisp captions, as on the skin pictures themselves
     return f;
 }
 

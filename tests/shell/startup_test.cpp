@@ -1,0 +1,320 @@
+// Start-up, run modes, the single-instance rule, stored switch states, opening and closing.
+#include <QBuffer>
+#include <QDateTime>
+#include <QLabel>
+#include <QMovie>
+
+#include "platform/instance_lock.h"
+#include "shell/WindowShape.h"
+#include "shell_fixture.h"
+
+namespace eb::test {
+namespace {
+
+class StartupTest : public ShellTest {
+protected:
+    void Write(const SkinBookOptions& o) { WriteSkinBook(book_, o); }
+    testsupport::FixtureBook book_;
+};
+
+TEST_F(StartupTest, OpeningStartsInvisibleAndEndsFullyVisible) {
+    Write(Titled(UniqueTitle("opening")));
+    auto f = MakeForm(book_);
+    ASSERT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
+    // Shown, but with an empty region until the first tick.
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->WindowRegion().isEmpty());
+    EXPECT_TRUE(f->mask().intersected(f->rect()).isEmpty());
+    EXPECT_TRUE(f->AnimationTimer().Enabled());
+    ticks_.AdvanceAll(1);
+    const QRegion first = f->WindowRegion();
+    ticks_.AdvanceAll(20);
+    const QRegion later = f->WindowRegion();
+    EXPECT_TRUE(later.contains(QPoint(160, 120)));
+    EXPECT_LT(first.boundingRect().width(), later.boundingRect().width());
+    EXPECT_FALSE(later.contains(QPoint(5, 5)));  // grows from the centre
+    ticks_.RunUntilIdle();
+    EXPECT_FALSE(f->AnimationTimer().Enabled());
+    EXPECT_EQ(f->mask(), f->Outline());
+    EXPECT_TRUE(f->mask().contains(QPoint(1, 1)));
+    EXPECT_TRUE(f->mask().contains(QPoint(318, 238)));
+}
+
+TEST_F(StartupTest, OpeningWithoutOutlineShowsTheWholeWindow) {
+    Write(Titled(UniqueTitle("no outline"), false));
+    auto f = OpenBook(book_);
+    EXPECT_FALSE(f->HasOutline());
+    EXPECT_TRUE(f->mask().isEmpty());  // no mask at all: every pixel shows
+    EXPECT_EQ(f->WindowRegion(), QRegion(f->rect()));
+}
+
+TEST(WindowShape, OpeningEllipsesGrowFromTheCentre) {
+    TOpeningRegions o;
+    o.Start(320, 240);
+    auto r0 = o.Next();
+    ASSERT_TRUE(r0);
+    EXPECT_TRUE(r0->isEmpty());  // the first ellipse has no area
+    int steps = 1;
+    QRegion last;
+    while (auto r = o.Next()) {
+        last = *r;
+        ++steps;
+    }
+    EXPECT_EQ(steps, 320 / 4 + 1);  // x runs from 160 down to -160 in steps of 4
+    EXPECT_TRUE(last.contains(QRect(0, 0, 320, 240)));
+}
+
+TEST(WindowShape, ClosingRegionsShrinkToNothingInOrder) {
+    TClosingRegions c;
+    c.Start(320, 240);
+    auto r = c.Next();
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->contains(QPoint(160, 1)));
+    EXPECT_FALSE(r->contains(QPoint(0, 0)));  // rounded corners
+    int n = 1;
+    QRegion prev = *r;
+    while (auto next = c.Next()) {
+        EXPECT_TRUE(prev.united(*next) == prev || next->isEmpty()) << "step " << n;
+        prev = *next;
+        ++n;
+    }
+    // y = 0..110 in steps of 2, then x = 0..150 in steps of 3, then ellipses for x = 153..160.
+    EXPECT_EQ(n, 56 + 51 + 8);
+    EXPECT_LE(prev.boundingRect().width(), 22);
+}
+
+TEST_F(StartupTest, SecondCloseRequestDuringClosingChangesNothing) {
+    Write(Titled(UniqueTitle("closing")));
+    auto f = OpenBook(book_);
+    f->close();
+    EXPECT_TRUE(f->ClosingRunning());
+    EXPECT_TRUE(f->isVisible());  // the close request itself was refused
+    ticks_.AdvanceAll(30);
+    const QRegion before = f->WindowRegion();
+    f->close();
+    ticks_.AdvanceAll(1);
+    const QRegion after = f->WindowRegion();
+    // A restart would show the first, nearly full rounded rectangle again.
+    EXPECT_LT(after.boundingRect().height(), before.boundingRect().height());
+    EXPECT_EQ(appEnds_, 0);
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(appEnds_, 1);
+    EXPECT_TRUE(f->ApplicationEnded());
+}
+
+TEST_F(StartupTest, ClosingAsksTheOtherWindowsFirstAndBoundsTheAsking) {
+    Write(Titled(UniqueTitle("others")));
+    auto f = OpenBook(book_);
+    int helpClosed = 0, pictureClosed = 0, diagramAsked = 0;
+    WindowHandle help, picture, diagram;
+    help = bus_.AddForeignWindow(QString::fromUtf8("Помощь"), {{}, {}, [&] {
+                                     ++helpClosed;
+                                     bus_.SetForeignVisible(help, false);
+                                 }});
+    picture = bus_.AddForeignWindow(QString::fromUtf8("Увеличенная картинка"), {{}, {}, [&] {
+                                        ++pictureClosed;
+                                        bus_.SetForeignVisible(picture, false);
+                                    }});
+    // A window that ignores every close request.
+    diagram = bus_.AddForeignWindow(QString::fromUtf8("ЭЛЕКТРОСХЕМА"), {{}, {}, [&] { ++diagramAsked; }});
+    bus_.ClearLog();
+    f->close();
+    EXPECT_EQ(helpClosed, 1);
+    EXPECT_EQ(pictureClosed, 1);
+    EXPECT_GT(diagramAsked, 0);
+    EXPECT_LE(diagramAsked, 16);
+    EXPECT_TRUE(f->ClosingRunning());
+    // All that happened before the first shrinking step.
+    EXPECT_TRUE(f->mask() == f->Outline());
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(appEnds_, 1);
+}
+
+TEST_F(StartupTest, SecondCopyOfTheSameBookEndsQuietly) {
+    const std::string title = UniqueTitle("single");
+    Write(Titled(title));
+    auto first = OpenBook(book_);
+    testsupport::FixtureBook again;
+    WriteSkinBook(again, Titled(title));
+    auto second = MakeForm(again);
+    EXPECT_EQ(second->FormCreate(), TMainForm::TCreateResult::EndQuietly);
+    EXPECT_TRUE(second->AlreadyRunning());
+    EXPECT_TRUE(second->SecondaryMode());
+    EXPECT_FALSE(second->isVisible());
+    // A book with another title runs beside the first.
+    testsupport::FixtureBook other;
+    WriteSkinBook(other, Titled(UniqueTitle("single other")));
+    auto third = MakeForm(other);
+    EXPECT_EQ(third->FormCreate(), TMainForm::TCreateResult::Running);
+    EXPECT_FALSE(third->SecondaryMode());
+    // Once the first has gone, the title is free again.
+    first.reset();
+    second.reset();
+    auto fourth = MakeForm(again);
+    EXPECT_EQ(fourth->FormCreate(), TMainForm::TCreateResult::Running);
+}
+
+TEST_F(StartupTest, StoredSwitchStatesSurviveARestartInMainModeOnly) {
+    const std::string title = UniqueTitle("stored");
+    Write(Titled(title));
+    const QString qtitle = QString::fromStdString("S" + title.substr(1));
+    {
+        QtSettingsStore s(qtitle);
+        EXPECT_FALSE(s.ReadBool("SwOne00"));
+    }
+    {
+        auto f = OpenBook(book_);
+        // Nothing stored yet: the description's states.
+        EXPECT_FALSE(f->Catalogue().screens[0].switchOnes[0].state);
+        EXPECT_TRUE(f->Catalogue().screens[0].switchGroups[0].state);
+        QTest::mouseMove(f.get(), QPoint(120, 52));
+        QTest::mouseClick(f.get(), Qt::LeftButton, {}, QPoint(120, 52));
+        QTest::mouseMove(f.get(), QPoint(240, 58));
+        QTest::mouseClick(f.get(), Qt::LeftButton, {}, QPoint(240, 58));
+    }
+    {
+        QtSettingsStore s(qtitle);
+        EXPECT_EQ(s.ReadBool("SwOne00"), std::optional<bool>(true));
+        EXPECT_EQ(s.ReadBool("SwGrp00"), std::optional<bool>(false));
+        EXPECT_EQ(s.ReadBool("SwGrp01"), std::optional<bool>(true));
+    }
+    {
+        auto f = OpenBook(book_);
+        EXPECT_TRUE(f->Catalogue().screens[0].switchOnes[0].state);
+        EXPECT_FALSE(f->Catalogue().screens[0].switchGroups[0].state);
+        EXPECT_TRUE(f->Catalogue().screens[0].switchGroups[1].state);
+        // The restored "on" looks are on the window from the start.
+        EXPECT_EQ(Pixel(*f, 120, 52), kOne4);
+        EXPECT_EQ(Pixel(*f, 240, 58), kGrp4);
+        QTest::mouseMove(f.get(), QPoint(120, 52));
+        QTest::mouseClick(f.get(), Qt::LeftButton, Qt::ShiftModifier, QPoint(120, 52));
+        EXPECT_FALSE(f->Catalogue().screens[0].switchOnes[0].state);
+    }
+    {
+        QtSettingsStore s(qtitle);
+        EXPECT_EQ(s.ReadBool("SwOne00"), std::optional<bool>(false));
+        s.WriteBool("SwOne00", true);
+    }
+    {
+        // A help window of the same book reads and writes nothing of this.
+        auto f = MakeForm(book_, {"/h"});
+        EXPECT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
+        EXPECT_EQ(f->RunMode(), TMainForm::TRunMode::HelpWindow);
+    }
+    {
+        QtSettingsStore s(qtitle);
+        EXPECT_EQ(s.ReadBool("SwOne00"), std::optional<bool>(true));
+    }
+}
+
+TEST_F(StartupTest, RunModeComesFromTheArguments) {
+    Write(Titled(UniqueTitle("modes")));
+    struct Case {
+        QStringList args;
+        TMainForm::TRunMode mode;
+        bool secondary;
+        const char* caption;
+    } cases[] = {
+        {{}, TMainForm::TRunMode::Main, false, nullptr},
+        {{"/t"}, TMainForm::TRunMode::Thesaurus, true, "Тезаурус"},
+        {{"word/tail"}, TMainForm::TRunMode::Thesaurus, true, "Тезаурус"},
+        {{"/h"}, TMainForm::TRunMode::HelpWindow, true, "Помощь"},
+        {{"pictures/a.bmp"}, TMainForm::TRunMode::HelpWindow, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto f = MakeForm(book_, c.args);
+        EXPECT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running) << c.args.join(' ').toStdString();
+        EXPECT_EQ(f->RunMode(), c.mode) << c.args.join(' ').toStdString();
+        EXPECT_EQ(f->SecondaryMode(), c.secondary) << c.args.join(' ').toStdString();
+        if (c.caption) {
+            EXPECT_EQ(f->windowTitle(), QString::fromUtf8(c.caption));
+        }
+        if (c.mode != TMainForm::TRunMode::Main) {
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_FALSE(f->windowFlags() & Qt::FramelessWindowHint);
+            // Secondary windows close at once.
+            f->close();
+            EXPECT_FALSE(f->isVisible());
+        }
+        ticks_.RunUntilIdle();
+    }
+}
+
+TEST_F(StartupTest, MissingDescriptionEndsQuietly) {
+    testsupport::FixtureBook empty;
+    auto f = MakeForm(empty);
+    EXPECT_EQ(f->FormCreate(), TMainForm::TCreateResult::EndQuietly);
+    EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(StartupTest, BackgroundSoundNeedsADefaultList) {
+    for (bool list : {false, true}) {
+        testsupport::FixtureBook b;
+        SkinBookOptions o = Titled(UniqueTitle("bgsound"));
+        o.bgsounddef = list;
+        WriteSkinBook(b, o);
+        {
+            QtSettingsStore s(QString::fromStdString("B" + o.title.substr(1)));
+            s.WriteBool("BGSound", true);
+        }
+        auto f = MakeForm(b);
+        ASSERT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
+        EXPECT_EQ(f->Options().bgSound, list);
+        QtSettingsStore s(QString::fromStdString("B" + o.title.substr(1)));
+        EXPECT_EQ(s.ReadBool("BGSound"), std::optional<bool>(true));  // the stored setting stays
+    }
+}
+
+TEST_F(StartupTest, BookFontsAreRegisteredForTheRunOnly) {
+    Write(Titled(UniqueTitle("fonts")));
+    book_.Write("run/Book.TTF", "font bytes");
+    book_.Write("run/other.ttf", "font bytes");
+    book_.Write("run/readme.txt", "not a font");
+    book_.Write("run/sub/deep.ttf", "not listed: subfolder");
+    {
+        auto f = OpenBook(book_);
+        ASSERT_EQ(fonts_.ForRun().size(), 2);
+        EXPECT_TRUE(fonts_.ForRun()[0].endsWith("Book.TTF"));
+        EXPECT_TRUE(fonts_.ForRun()[1].endsWith("other.ttf"));
+    }
+    EXPECT_TRUE(fonts_.ForRun().isEmpty());
+}
+
+TEST_F(StartupTest, ExitClosesThroughTheBusAndRemembersTheButton) {
+    Write(Titled(UniqueTitle("exit")));
+    book_.Write("run/bye.wav", "RIFF");
+    auto f = OpenBook(book_);
+    f->Catalogue().screens[0].buttons[1].wav = "bye.wav";
+    f->ExecuteCommand("exit", "bye.wav", 1, kKindButton, 0);
+    EXPECT_EQ(f->ExitButton(), 1);
+    EXPECT_TRUE(f->ClosingRunning());
+    EXPECT_EQ(sound_.Count(), 0);  // no click sound for exit
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(appEnds_, 1);
+    f.reset();
+    ASSERT_EQ(sound_.SyncPlayed().size(), 1);  // the exit button sounds while the window goes
+    EXPECT_TRUE(sound_.SyncPlayed()[0].endsWith("bye.wav"));
+}
+
+TEST_F(StartupTest, ThePistonAnimationSitsAtItsPlace) {
+    Write(Titled(UniqueTitle("piston")));
+    {
+        QImage frame = SolidImage(16, 16, Qt::yellow);
+        QByteArray gif;
+        QBuffer buf(&gif);
+        buf.open(QIODevice::WriteOnly);
+        // Qt writes no GIF; an animation the movie can read is enough for the placement.
+        frame.save(&buf, "PNG");
+        book_.Write("run/piston.gif", std::string(gif.constData(), static_cast<std::size_t>(gif.size())));
+    }
+    auto f = OpenBook(book_);
+    ASSERT_TRUE(f->Piston());
+    EXPECT_TRUE(f->Piston()->isValid());
+    auto* label = f->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->pos(), QPoint(583, 470));
+    EXPECT_TRUE(label->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+}  // namespace
+}  // namespace eb::test
