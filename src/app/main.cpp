@@ -12,6 +12,7 @@
 #include "platform/sound.h"
 #include "platform/system_shell.h"
 #include "shell/MainForm.h"
+#include "store/stream.h"
 
 namespace {
 
@@ -70,7 +71,11 @@ int main(int argc, char** argv) {
     {
         // Hidden until its opening animation shows it.
         eb::TMainForm form(startup, services);
-        if (form.FormCreate() == eb::TMainForm::TCreateResult::Running) rc = app.exec();
+        if (form.FormCreate() == eb::TMainForm::TCreateResult::Running) {
+            if (!form.SecondaryMode() && eb::ContentExists(form.Folders().exeFolder + "Dialog.txt"))
+                form.CreateSkinnedDialog();
+            rc = app.exec();
+        }
     }
     eb::SetCurrentInstanceBus(nullptr);
     return rc;

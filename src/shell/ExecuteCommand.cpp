@@ -45,7 +45,7 @@ bool Matches(const std::string& command, const std::string& prefix, std::string_
 
 // Nested screen switches (a switch's command switching screens again) stop at this depth, so a
 // description whose switches keep sending each other back cannot exhaust the stack.
-constexpr int kMaxSwitchDepth = 8;
+constexpr int kMaxSwitchDepth = 4;
 
 }  // namespace
 
@@ -140,6 +140,9 @@ void TMainForm::ExecuteCommand(const std::string& command, const std::string& so
 void TMainForm::SwitchScreen(int target, int index, int kind) {
     if (target < 0 || target >= static_cast<int>(catalogue_.screens.size())) return;
     if (switchDepth_ >= kMaxSwitchDepth) return;
+    // A switch of the screen being built that asks for that same screen would only start the
+    // same build again.
+    if (switchDepth_ > 0 && target == currentScreen_) return;
     ++switchDepth_;
     struct DepthGuard {
         int& d;

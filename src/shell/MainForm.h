@@ -132,6 +132,10 @@ public:
     void ExecuteCommand(const std::string& command, const std::string& sound, int index, int kind, int silent);
     void SwitchScreen(int target, int index, int kind);
 
+    // The skinned dialog of the book, made by the program entry in main mode when the book has
+    // Dialog.txt; its window comes with the dialog itself.
+    void CreateSkinnedDialog() {}
+
     // Start-up with a catalogue already parsed (FormCreate's steps from the skin on).
     void SetCatalogue(RCatalogue catalogue, RFolders folders);
 
@@ -196,6 +200,7 @@ private:
     void RunStartupSwitchCommands();
     // Steps of later parts: each has its place in the sequence and does nothing yet.
     void InstallCodecs() {}
+    void EnableOptionsBoxes() {}
     void CreateStatusLine() {}
     void CreateFontInstaller() {}
     void CreateMusicPlayer() {}

@@ -171,7 +171,9 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         ApplyHeader();
 
         ParseInterfaceElements(structLines_, folders_, catalogue_);
-        // The application losing activation hides every popup (context popups come later).
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive) HideAllPopups();
+        });
         LoadSettings();
         InstallCodecs();
         // Dropped files are taken by the keyboard-and-drop handling.
@@ -191,8 +193,7 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         RunStartupSwitchCommands();
         startupFlag_ = false;
 
-        // Step of the options dialog: its start-clip and button-sound boxes are enabled from
-        // the header's clip and the buttons' sounds once the dialog exists.
+        EnableOptionsBoxes();
         if (catalogue_.header.bgsounddef.empty()) options_.bgSound = false;
 
         if (services_.bus)

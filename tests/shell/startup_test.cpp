@@ -314,6 +314,116 @@ TEST_F(StartupTest, ThePistonAnimationSitsAtItsPlace) {
     ASSERT_TRUE(label);
     EXPECT_EQ(label->pos(), QPoint(583, 470));
     EXPECT_TRUE(label->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Hidden on the second screen, back on the others.
+    f->ExecuteCommand("2", "", 0, kKindButton, 1);
+    EXPECT_FALSE(label->isVisible());
+    f->ExecuteCommand("1", "", 0, kKindButton, 1);
+    EXPECT_TRUE(label->isVisible());
+}
+
+}  // namespace
+}  // namespace eb::test
+
+namespace eb::test {
+namespace {
+
+TEST_F(StartupTest, BackgroundPanelTakesTheFirstSplitterColour) {
+    struct Case {
+        std::string lines;
+        QColor expected;
+    } cases[] = {
+        {"", QColor(128, 141, 142)},
+        {"_splitter 1\r\ncolor=10,20,30\r\n_splitter 2\r\ncolor=1,2,3\r\n", QColor(10, 20, 30)},
+    };
+    for (const auto& c : cases) {
+        testsupport::FixtureBook b;
+        SkinBookOptions o = Titled(UniqueTitle("panel"));
+        o.extraLines = c.lines;
+        WriteSkinBook(b, o);
+        auto f = OpenBook(b);
+        ASSERT_TRUE(f->PanelBkgrd());
+        EXPECT_EQ(f->PanelBkgrd()->SplitterColor(), c.expected);
+        EXPECT_EQ(f->PanelBkgrd()->geometry(), QRect(33, 90, 673, 421));
+        EXPECT_FALSE(f->PanelBkgrd()->isVisible());
+    }
+}
+
+const char* kTree = "_tree 1\r\nvw=100 vh=100\r\ncolorselect=0,0,128\r\ncolorselecttext=255,255,255\r\nfn=toc.txt\r\n";
+const char* kTreeSwitch =
+    "switchone 1\r\nvx=100 vy=100\r\nfn1=s1.bmp\r\nfn2=s2.bmp\r\nfn3=s3.bmp\r\nfn4=s4.bmp\r\nstate=off\r\n"
+    "store=off\r\ngoup=tree1\r\ngodown=tree2\r\nhint=Trees\r\nwav=no\r\n";
+
+TEST_F(StartupTest, Tree2SwitchIsDeadWhileNeitherOfTwoTreesShows) {
+    for (int trees : {1, 2}) {
+        testsupport::FixtureBook b;
+        SkinBookOptions o = Titled(UniqueTitle("trees"));
+        for (int i = 0; i < trees; ++i) o.extraLines += kTree;
+        o.extraLines += kTreeSwitch;
+        WriteSkinBook(b, o);
+        auto f = OpenBook(b);
+        ASSERT_EQ(f->Catalogue().trees.size(), std::size_t(trees));
+        ASSERT_EQ(f->Catalogue().screens[0].switchOnes.size(), 2u);
+        const RSwthOne& sw = f->Catalogue().screens[0].switchOnes[1];
+        int issued = 0;
+        QObject::connect(f.get(), &TMainForm::commandIssued, [&](const QString&, int, int, int s) { issued += s == 0; });
+        QTest::mouseMove(f.get(), QPoint(120, 112));
+        EXPECT_EQ(sw.pointerOver, trees == 1) << trees;
+        QTest::mouseClick(f.get(), Qt::LeftButton, {}, QPoint(120, 112));
+        EXPECT_EQ(sw.state, trees == 1) << trees;
+        EXPECT_EQ(issued, trees == 1 ? 1 : 0) << trees;
+        EXPECT_FALSE(f->Dragging());  // a dead switch is still not an empty spot
+    }
+}
+
+TEST_F(StartupTest, SwitchesThatKeepSwitchingScreensDoNotRecurseForever) {
+    // On screen 2 a switch whose command shows screen 2 again: every screen switch re-runs it.
+    SkinBookOptions o = Titled(UniqueTitle("loop"));
+    o.extraLines =
+        "switchone 2\r\nvx=100 vy=100\r\nfn1=s1.bmp\r\nfn2=s2.bmp\r\nfn3=s3.bmp\r\nfn4=s4.bmp\r\nstate=off\r\n"
+        "store=off\r\ngoup=2\r\ngodown=1\r\nhint=Loop\r\nwav=no\r\n";
+    Write(o);
+    auto f = OpenBook(book_);
+    int runs = 0;
+    QObject::connect(f.get(), &TMainForm::commandIssued, [&](const QString& c, int, int, int) { runs += c == "2"; });
+    f->ExecuteCommand("2", "", 0, kKindButton, 0);
+    EXPECT_EQ(f->CurrentScreen(), 1);
+    EXPECT_EQ(runs, 3);  // the click and the two restore passes, which change nothing
+    EXPECT_EQ(Pixel(*f, 160, 150), kBg2);
+    // Still responsive afterwards.
+    f->ExecuteCommand("1", "", 0, kKindButton, 0);
+    EXPECT_EQ(f->CurrentScreen(), 0);
+}
+
+TEST_F(StartupTest, SwitchesSendingEachOtherBackStopAtABoundedDepth) {
+    // Screen 1 switch shows screen 2, screen 2 switch shows screen 1: ping-pong.
+    SkinBookOptions o = Titled(UniqueTitle("pingpong"));
+    o.extraLines =
+        "switchone 1\r\nvx=100 vy=100\r\nfn1=s1.bmp\r\nfn2=s2.bmp\r\nfn3=s3.bmp\r\nfn4=s4.bmp\r\nstate=off\r\n"
+        "store=off\r\ngoup=2\r\ngodown=2\r\nhint=Ping\r\nwav=no\r\n"
+        "switchone 2\r\nvx=100 vy=100\r\nfn1=s1.bmp\r\nfn2=s2.bmp\r\nfn3=s3.bmp\r\nfn4=s4.bmp\r\nstate=off\r\n"
+        "store=off\r\ngoup=1\r\ngodown=1\r\nhint=Pong\r\nwav=no\r\n";
+    Write(o);
+    auto f = MakeForm(book_);
+    ASSERT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);  // start-up runs the ping too
+    int runs = 0;
+    QObject::connect(f.get(), &TMainForm::commandIssued, [&](const QString&, int, int, int) { ++runs; });
+    f->ExecuteCommand("2", "", 0, kKindButton, 0);
+    EXPECT_GT(runs, 1);
+    EXPECT_LT(runs, 200);
+    const int screen = f->CurrentScreen();
+    EXPECT_TRUE(screen == 0 || screen == 1);
+    // The face shows the screen that is current.
+    EXPECT_EQ(Pixel(*f, 160, 150), screen == 0 ? kBg1 : kBg2);
+}
+
+TEST_F(StartupTest, MinimizeFoldsTheWindowAndClearsTheButtonsMarks) {
+    Write(Titled(UniqueTitle("minimize")));
+    auto f = OpenBook(book_);
+    QTest::mouseMove(f.get(), QPoint(260, 12));
+    QTest::mouseClick(f.get(), Qt::LeftButton, {}, QPoint(260, 12));
+    EXPECT_TRUE(f->windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(f->BtnPics()[0].pointerOver);
+    EXPECT_FALSE(f->BtnPics()[0].pressed);
 }
 
 }  // namespace
