@@ -236,6 +236,7 @@ private:
     void HandlePointerPress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p, const QPoint& global);
     void HandlePointerRelease(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p);
     void CloseOtherWindows();
+    void RegisterOnBus();
     void EndApplication();
     void AnimationTick();
 

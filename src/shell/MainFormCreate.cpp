@@ -196,8 +196,7 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         EnableOptionsBoxes();
         if (catalogue_.header.bgsounddef.empty()) options_.bgSound = false;
 
-        if (services_.bus)
-            services_.bus->RegisterWindow(this, InstanceHandlers{{}, {}, [this] { close(); }});
+        RegisterOnBus();
 
         if (NamesSomething(catalogue_.header.rolic) && options_.clip && StartStartClip()) return TCreateResult::Running;
         StartRoutine();
@@ -367,6 +366,7 @@ void TMainForm::EnterThesaurusMode() {
     setWindowTitle(bookTitle_);
     resize(640, 480);
     show();
+    RegisterOnBus();
 }
 
 void TMainForm::EnterHelpWindowMode() {
@@ -396,6 +396,12 @@ void TMainForm::EnterHelpWindowMode() {
     resize(640, 480);
     move(40, 30);
     show();
+    RegisterOnBus();
+}
+
+void TMainForm::RegisterOnBus() {
+    // Other copies find this window by its caption and may ask it to close.
+    if (services_.bus) services_.bus->RegisterWindow(this, InstanceHandlers{{}, {}, [this] { close(); }});
 }
 
 // ---- start routine, opening, closing ----
@@ -493,8 +499,14 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 }
 
 void TMainForm::FormClose(QCloseEvent* e) {
-    if (runMode_ == TRunMode::Thesaurus || secondaryMode_ || appEnded_) {
+    if (appEnded_) {
         e->accept();
+        return;
+    }
+    if (runMode_ == TRunMode::Thesaurus || secondaryMode_) {
+        // The window of a secondary copy closes at once, and with it the copy.
+        e->accept();
+        EndApplication();
         return;
     }
     e->ignore();

@@ -130,6 +130,20 @@ TEST_F(StartupTest, ClosingAsksTheOtherWindowsFirstAndBoundsTheAsking) {
     EXPECT_EQ(appEnds_, 1);
 }
 
+TEST_F(StartupTest, ClosingTheBookClosesItsHelpWindowBeforeShrinking) {
+    Write(Titled(UniqueTitle("with help")));
+    auto main = OpenBook(book_);
+    auto help = MakeForm(book_, {"/h"});
+    ASSERT_EQ(help->FormCreate(), TMainForm::TCreateResult::Running);
+    ASSERT_TRUE(help->isVisible());
+    main->close();
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_EQ(appEnds_, 1);  // the help copy ended
+    EXPECT_EQ(main->mask(), main->Outline());  // the book's own animation has not moved yet
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(appEnds_, 2);
+}
+
 TEST_F(StartupTest, SecondCopyOfTheSameBookEndsQuietly) {
     const std::string title = UniqueTitle("single");
     Write(Titled(title));
@@ -232,9 +246,11 @@ TEST_F(StartupTest, RunModeComesFromTheArguments) {
         if (c.mode != TMainForm::TRunMode::Main) {
             EXPECT_TRUE(f->isVisible());
             EXPECT_FALSE(f->windowFlags() & Qt::FramelessWindowHint);
-            // Secondary windows close at once.
+            // Secondary windows close at once, and the copy ends with them.
+            const int ends = appEnds_;
             f->close();
             EXPECT_FALSE(f->isVisible());
+            EXPECT_EQ(appEnds_, ends + 1);
         }
         ticks_.RunUntilIdle();
     }
