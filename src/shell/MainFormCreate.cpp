@@ -128,7 +128,10 @@ void TMainForm::WorkOutFolders() {
     if (!temp.endsWith('/')) temp += '/';
     folders_.tempFolder = ToCp1251(temp);
     try {
-        OpenContainer(folders_.exeFolder + "interface.dat");
+        // The container is a native file; its name is matched without case like every book path.
+        const auto native = bookpath::ToNative(folders_.exeFolder + "interface.dat");
+        if (native) OpenContainer(native->string());
+        else CloseContainer();
     } catch (...) {
         // No container: every file comes from disk.
     }

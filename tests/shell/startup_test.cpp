@@ -40,6 +40,20 @@ TEST_F(StartupTest, OpeningStartsInvisibleAndEndsFullyVisible) {
     EXPECT_TRUE(f->mask().contains(QPoint(318, 238)));
 }
 
+TEST_F(StartupTest, BookPackedIntoTheContainerShowsTheSameSkin) {
+    Write(Titled(UniqueTitle("packed")));
+    book_.Pack(/*removePlainFiles=*/true);
+    ASSERT_FALSE(std::filesystem::exists(book_.ProgramFolder() / "bg1.bmp"));
+    ASSERT_FALSE(std::filesystem::exists(book_.ProgramFolder() / "Struct.txt"));
+    auto f = OpenBook(book_);
+    EXPECT_EQ(f->size(), QSize(320, 240));
+    EXPECT_EQ(f->mask(), f->Outline());
+    EXPECT_EQ(Pixel(*f, 77, 62), kBtnUp);
+    EXPECT_EQ(Pixel(*f, 190, 58), kGrp4);
+    f->ExecuteCommand("2", "", 0, kKindButton, 1);
+    EXPECT_EQ(Pixel(*f, 160, 150), kBg2);
+}
+
 TEST_F(StartupTest, OpeningWithoutOutlineShowsTheWholeWindow) {
     Write(Titled(UniqueTitle("no outline"), false));
     auto f = OpenBook(book_);
