@@ -252,3 +252,22 @@ TEST_F(EffectTest, RevealOfALowPictureStillCompletes) {
 
 }  // namespace
 }  // namespace eb
+
+namespace eb {
+namespace {
+
+// Without a test factory the effects run on the program's thread timer.
+TEST(EffectTimer, CrossFadeRunsToItsEndOnTheThreadTimer) {
+    std::vector<QImage> frames;
+    TEffBtnCar fade([&](const QPoint&, const QImage& f) { frames.push_back(f); });
+    fade.StartCrossFade(Solid(4, 4, Qt::black), Solid(4, 4, Qt::white), QPoint());
+    EXPECT_TRUE(fade.Running());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fade.Running(); }, 20000));
+    ASSERT_EQ(frames.size(), 64u);  // one frame per tick, none skipped
+    EXPECT_EQ(frames.back().pixelColor(0, 0), QColor(Qt::white));
+    for (std::size_t k = 1; k < frames.size(); ++k)
+        ASSERT_GE(frames[k].pixelColor(1, 1).red(), frames[k - 1].pixelColor(1, 1).red());
+}
+
+}  // namespace
+}  // namespace eb

@@ -458,3 +458,35 @@ TEST_F(StartupTest, MinimizeFoldsTheWindowAndClearsTheButtonsMarks) {
 
 }  // namespace
 }  // namespace eb::test
+
+namespace eb::test {
+namespace {
+
+TEST(BookOption, IsTakenOffTheArguments) {
+    struct Case {
+        QStringList args;
+        QString book;
+        QStringList rest;
+    } cases[] = {
+        {{}, {}, {}},
+        {{"--book", "/books/a", "/t"}, "/books/a", {"/t"}},
+        {{"/h", "--book=/books/b"}, "/books/b", {"/h"}},
+        {{"pic.bmp", "--book"}, {}, {"pic.bmp", "--book"}},  // no folder follows: left alone
+    };
+    for (const auto& c : cases) {
+        QStringList args = c.args;
+        EXPECT_EQ(TakeBookOption(args), c.book) << c.args.join(' ').toStdString();
+        EXPECT_EQ(args, c.rest) << c.args.join(' ').toStdString();
+    }
+}
+
+TEST(BookOption, AcceptsTheProgramFolderOrTheBookRoot) {
+    testsupport::FixtureBook withRun({{"run/Struct.txt", "title=a\r\n"}});
+    EXPECT_EQ(ProgramFolderForBook(withRun.Root()), withRun.ProgramFolder());
+    EXPECT_EQ(ProgramFolderForBook(withRun.ProgramFolder()), withRun.ProgramFolder());
+    testsupport::FixtureBook upper({{"RUN/interface.dat", "x"}});
+    EXPECT_EQ(ProgramFolderForBook(upper.Root()), upper.Root() / "RUN");
+}
+
+}  // namespace
+}  // namespace eb::test
