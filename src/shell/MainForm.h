@@ -273,7 +273,7 @@ private:
     std::unique_ptr<TTickSource> animTimer_;
     TOpeningRegions opening_;
     TClosingRegions closingRegions_;
-    bool opening_running_ = false;
+    bool openingRunning_ = false;
     bool closing_ = false;
     bool appEnded_ = false;
     bool destroyed_ = false;

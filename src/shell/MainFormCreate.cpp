@@ -47,6 +47,7 @@ bool IsProgramFolder(const fs::path& folder) {
 bool NamesSomething(const std::string& v) { return !v.empty() && v != "no"; }
 
 const char* const kHelpCaption = "Помощь";
+constexpr int kMaxCloseRequests = 16;
 const char* const kThesaurusCaption = "Тезаурус";
 const char* const kDiagramCaption = "Электросхема";
 const char* const kPictureCaption = "Увеличенная картинка";
@@ -428,7 +429,7 @@ void TMainForm::StartOpeningAnimation() {
     show();
     FormPaint();
     opening_.Start(width(), height());
-    opening_running_ = true;
+    openingRunning_ = true;
     animTimer_->SetEnabled(false);
     animTimer_->SetInterval(1);
     animTimer_->SetEnabled(true);
@@ -440,18 +441,25 @@ void TMainForm::CloseOtherWindows() {
     auto closeOnce = [&](const char* caption) {
         if (auto w = bus->FindWindowByCaption(QString::fromUtf8(caption))) bus->SendClose(*w);
     };
+    // As long as one is found, but a window that ignores the requests is asked a bounded number
+    // of times, and one that does not answer (a hung copy) only once.
+    auto closeAll = [&](const char* caption) {
+        for (int asked = 0; asked < kMaxCloseRequests; ++asked) {
+            auto w = bus->FindWindowByCaption(QString::fromUtf8(caption));
+            if (!w || !bus->SendClose(*w)) break;
+        }
+    };
     closeOnce(kHelpCaption);
     closeOnce(kThesaurusCaption);
-    // Windows that ignore close requests are asked a bounded number of times.
-    bus->CloseWindowsByCaption(QString::fromUtf8(kDiagramCaption));
-    for (const char* c : kHelpViewerCaptions) bus->CloseWindowsByCaption(QString::fromUtf8(c));
+    closeAll(kDiagramCaption);
+    for (const char* c : kHelpViewerCaptions) closeAll(c);
     // The About box and the skinned dialog close here once they exist.
-    if (!secondaryMode_) bus->CloseWindowsByCaption(QString::fromUtf8(kPictureCaption));
+    if (!secondaryMode_) closeAll(kPictureCaption);
 }
 
 void TMainForm::StartClosingSequence() {
     CloseOtherWindows();
-    opening_running_ = false;
+    openingRunning_ = false;
     closing_ = true;
     closingRegions_.Start(width(), height());
     animTimer_->SetEnabled(false);
@@ -470,13 +478,13 @@ void TMainForm::AnimationTick() {
         EndApplication();
         return;
     }
-    if (opening_running_) {
+    if (openingRunning_) {
         if (auto r = opening_.Next()) {
             ApplyWindowRegion(shaped(*r));
             return;
         }
         animTimer_->SetEnabled(false);
-        opening_running_ = false;
+        openingRunning_ = false;
         // The whole window, in its outline: the last ellipse of a tall window does not cover it.
         if (outline_.isEmpty()) {
             region_ = QRegion(rect());

@@ -131,12 +131,18 @@ TEST_F(StartupTest, ClosingAsksTheOtherWindowsFirstAndBoundsTheAsking) {
                                     }});
     // A window that ignores every close request.
     diagram = bus_.AddForeignWindow(QString::fromUtf8("ЭЛЕКТРОСХЕМА"), {{}, {}, [&] { ++diagramAsked; }});
+    // A hung copy showing a help viewer: its sends fail.
+    const WindowHandle viewer =
+        bus_.AddForeignWindow(QString::fromUtf8("Redadodediv id arudozo z uzedudororud ovarederuv"));
+    bus_.SetForeignUnresponsive(viewer, true);
     bus_.ClearLog();
     f->close();
     EXPECT_EQ(helpClosed, 1);
     EXPECT_EQ(pictureClosed, 1);
-    EXPECT_GT(diagramAsked, 0);
-    EXPECT_LE(diagramAsked, 16);
+    EXPECT_EQ(diagramAsked, 16);
+    int viewerAsked = 0;
+    for (const auto& d : bus_.Log()) viewerAsked += d.kind == FakeInstanceBus::Delivery::kClose && d.target == viewer;
+    EXPECT_EQ(viewerAsked, 1);
     EXPECT_TRUE(f->ClosingRunning());
     // All that happened before the first shrinking step.
     EXPECT_TRUE(f->mask() == f->Outline());
