@@ -5,6 +5,7 @@
 
 #include "describe/keyblock.h"
 #include "describe/values.h"
+#include "store/text1251.h"
 
 namespace eb {
 
@@ -37,30 +38,6 @@ RKeyReader OnOff(std::string_view key, bool& f, std::size_t off) {
 }
 RKeyReader List(std::string_view key, TDynamicStringArray& f, const RFolders& folders) {
     return {key, [&f, &folders](const Lines& l, std::size_t& i, std::size_t) { f = ReadListValue(l, i, folders); }};
-}
-
-char UpperChar1251(char ch) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 'a' && c <= 'z') return char(c - 32);
-    if (c >= 0xE0) return char(c - 32);  // а..я
-    switch (c) {
-        case 0xB8: return char(0xA8);  // ё
-        case 0x9A: return char(0x8A);
-        case 0x9C: return char(0x8C);
-        case 0x9D: return char(0x8D);
-        case 0x9E: return char(0x8E);
-        case 0x9F: return char(0x8F);
-        case 0x90: return char(0x80);
-        case 0x83: return char(0x81);
-        case 0xA2: return char(0xA1);
-        case 0xB3: return char(0xB2);
-        case 0xB4: return char(0xA5);
-        case 0xBA: return char(0xAA);
-        case 0xBC: return char(0xA3);
-        case 0xBE: return char(0xBD);
-        case 0xBF: return char(0xAF);
-        default: return ch;
-    }
 }
 
 std::vector<RKeyReader> BtnSubKeys(RBtn& b) {
@@ -220,7 +197,7 @@ void ParseInterfaceHeader(const Lines& lines, const RFolders& folders, RCatalogu
         std::size_t pos;
         if ((pos = FindKey(lines[i], "title")) != 0) {
             h.title = ReadStringValue(lines[i], pos + 6);
-            if (!h.title.empty()) h.title[0] = UpperChar1251(h.title[0]);
+            if (!h.title.empty()) h.title.replace(0, 1, UpperCase1251(h.title.substr(0, 1)));
         }
         if ((pos = FindKey(lines[i], "codec")) != 0) h.codec = ReadStringValue(lines[i], pos + 6);
         if ((pos = FindKey(lines[i], "rolic")) != 0) h.rolic = ReadStringValue(lines[i], pos + 6);

@@ -385,6 +385,12 @@ LocalInstanceBus::LocalInstanceBus(const QString& folder, QObject* parent)
 
 LocalInstanceBus::~LocalInstanceBus() {
   if (CurrentInstanceBus() == this) SetCurrentInstanceBus(nullptr);
+  // No handler of ours may run for a connection torn down with us.
+  d_->server.disconnect();
+  for (const QPointer<QLocalSocket>& s : d_->connections) {
+    if (s) s->disconnect();
+  }
+  d_->connections.clear();
   d_->server.close();
   QFile::remove(d_->endpoint);
 }

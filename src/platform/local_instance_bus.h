@@ -2,6 +2,8 @@
 // The instance bus between processes of one user: each process listens on a local socket in
 // <runtime folder>/quillstone-bus/ (folder and socket open to the owner only) and every connection
 // is checked to come from the same user. Windows of this process are served without a socket.
+// Typical start-up: make one per process, Start() it, SetCurrentInstanceBus(&bus), then register
+// the main window (and every other window other copies look for) with its handlers.
 #include "platform/instance_bus.h"
 
 #include <QObject>

@@ -1,30 +1,24 @@
 # The seams to the operating system: settings, instance bus, single-instance lock, timers, sounds,
 # shell and processes, fonts, busy state. Fakes for tests live in eb_platform_fakes.
-file(GLOB EB_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-list(REMOVE_ITEM EB_PLATFORM_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bookpath.cpp)
-file(GLOB EB_PLATFORM_HEADERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-list(REMOVE_ITEM EB_PLATFORM_HEADERS ${CMAKE_CURRENT_SOURCE_DIR}/bookpath.h)
+add_library(eb_platform STATIC
+  busy.cpp busy.h
+  fonts.cpp fonts.h
+  instance_bus.cpp instance_bus.h instance_record.h
+  instance_lock.cpp instance_lock.h
+  local_instance_bus.cpp local_instance_bus.h
+  local_windows.cpp local_windows.h
+  settings.cpp settings.h
+  sound.cpp sound.h
+  super_timer.cpp super_timer.h
+  system_shell.cpp system_shell.h)
+target_include_directories(eb_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(eb_platform PUBLIC eb_bookpath
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Multimedia)
 
-if(EB_PLATFORM_SOURCES)
-  add_library(eb_platform STATIC ${EB_PLATFORM_SOURCES} ${EB_PLATFORM_HEADERS})
-  target_include_directories(eb_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(eb_platform PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Multimedia)
-  if(TARGET eb_bookpath)
-    target_link_libraries(eb_platform PUBLIC eb_bookpath)
-    target_compile_definitions(eb_platform PRIVATE EB_HAVE_BOOKPATH=1)
-  endif()
-else()
-  add_library(eb_platform INTERFACE)
-  target_include_directories(eb_platform INTERFACE ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(eb_platform INTERFACE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Multimedia)
-endif()
-
-file(GLOB EB_PLATFORM_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fake/*.cpp)
-file(GLOB EB_PLATFORM_FAKE_HEADERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fake/*.h)
-if(EB_PLATFORM_FAKE_SOURCES)
-  add_library(eb_platform_fakes STATIC ${EB_PLATFORM_FAKE_SOURCES} ${EB_PLATFORM_FAKE_HEADERS})
-  target_link_libraries(eb_platform_fakes PUBLIC eb_platform)
-else()
-  add_library(eb_platform_fakes INTERFACE)
-  target_link_libraries(eb_platform_fakes INTERFACE eb_platform)
-endif()
+add_library(eb_platform_fakes STATIC
+  fake/fake_fonts.h
+  fake/fake_instance_bus.cpp fake/fake_instance_bus.h
+  fake/fake_settings.cpp fake/fake_settings.h
+  fake/fake_shell.h
+  fake/fake_sound.h)
+target_link_libraries(eb_platform_fakes PUBLIC eb_platform)

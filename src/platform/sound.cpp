@@ -1,18 +1,15 @@
 #include "platform/sound.h"
 
+#include "platform/bookpath.h"
+
 #include <QAudioOutput>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
 
-#ifdef EB_HAVE_BOOKPATH
-#include "platform/bookpath.h"
-#include "store/text1251.h"
-#endif
 
 namespace eb {
 
@@ -50,6 +47,10 @@ QtSoundPlayer::~QtSoundPlayer() {
 
 void QtSoundPlayer::SetSyncLimit(int ms) { d_->syncLimitMs = ms; }
 
+bool QtSoundPlayer::LastReachedEnd() const {
+  return d_->player && d_->player->mediaStatus() == QMediaPlayer::EndOfMedia;
+}
+
 bool QtSoundPlayer::IsPlaying() const {
   return d_->player && d_->player->playbackState() == QMediaPlayer::PlayingState;
 }
@@ -75,7 +76,7 @@ void QtSoundPlayer::PlaySync(const QString& file) {
   QObject::connect(p, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
   QTimer::singleShot(d_->syncLimitMs, &loop, &QEventLoop::quit);
   if (!finishedOrFailed()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  p->stop();
+  if (p->playbackState() != QMediaPlayer::StoppedState) p->stop();
 }
 
 bool ButtonSoundWanted(std::string_view wavValue, bool wavSetting) {
@@ -86,14 +87,9 @@ void PlayButtonSound(SoundPlayer& player, const std::string& programFolder,
                      std::string_view wavValue, bool wavSetting, SoundWait wait) {
   if (!ButtonSoundWanted(wavValue, wavSetting)) return;
   const std::string bookPath = programFolder + std::string(wavValue);
-  QString file;
-#ifdef EB_HAVE_BOOKPATH
   const auto native = bookpath::ToNative(bookPath);
   if (!native) return;
-  file = QString::fromStdString(native->string());
-#else
-  file = QString::fromLocal8Bit(bookPath.c_str()).replace(u'\\', u'/');
-#endif
+  const QString file = QString::fromStdString(native->string());
   if (!QFileInfo(file).isFile()) return;
   if (wait == SoundWait::kYes) {
     player.PlaySync(file);

@@ -25,6 +25,8 @@ public:
   void PlaySync(const QString& file) override;
 
   bool IsPlaying() const;
+  // Whether the last sound started played through to its end.
+  bool LastReachedEnd() const;
   // Upper bound of PlaySync, milliseconds (default 10000).
   void SetSyncLimit(int ms);
 

@@ -217,6 +217,12 @@ const std::vector<std::string> kBook = Lines({
     "  fontmv=b sizemv=2 stylemv= colormv=2,2,2",
     "  caption=[one] go=[popup=3] parent=",
     "  type=7 vertex=[]",
+    "_screen3 fon3.bmp",
+    "SwitchGrp 3",
+    "  vx=1 vy=1 fn1=q1.bmp;fn2=q2.bmp;fn3=q3.bmp;fn4=q4.bmp;state=on;store=on;group=2",
+    "  go=<cd>video\\a.avi",
+    "  hint=Video;wav=no",
+    "_Tree 3 vw=100 vh=300 colorselect=255 colorselecttext=no fn=<cd>toc.txt",
 });
 
 RCatalogue ExpectedBook() {
@@ -461,6 +467,27 @@ RCatalogue ExpectedBook() {
     p2.parent = "";
     p2.type = 7;
     s2.popups.push_back(p2);
+
+    c.screens.resize(3);
+    RScreen& s3 = c.screens[2];
+    s3.buttons = {h.minimize, h.close};
+    s3.background = "fon3.bmp";
+    RSwthGrp g3;
+    g3.vx = 1;
+    g3.vy = 1;
+    g3.fn1 = "q1.bmp";
+    g3.fn2 = "q2.bmp";
+    g3.fn3 = "q3.bmp";
+    g3.fn4 = "q4.bmp";
+    g3.state = true;
+    g3.store = true;
+    g3.group = 2;
+    g3.go = "d:\\video\\a.avi";
+    g3.hint = "video";
+    g3.wav = "no";
+    s3.switchGroups.push_back(g3);
+    // A single number is red with the missing components read as -1; no digit is black.
+    c.trees.push_back({100, 300, RGBColor(255, 255, 255), 0, "<cd>toc.txt", 2});
     return c;
 }
 
@@ -512,7 +539,8 @@ TEST(ParseStruct, BookWithEveryElementKind) {
     for (std::size_t s = 0; s < expected.screens.size(); ++s)
         EXPECT_EQ(actual.screens[s].background, expected.screens[s].background) << "screen " << s + 1;
     EXPECT_TRUE(actual.header == expected.header);
-    EXPECT_TRUE(actual == expected);
+    EXPECT_EQ(actual.screens.size(), 3u);
+    EXPECT_TRUE(actual == expected) << "read:\n" << CatalogueToJson(actual) << "expected:\n" << CatalogueToJson(expected);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/Effect.h"
-#include "gui_app.h"
 
 namespace eb {
 namespace {

@@ -10,7 +10,6 @@
 
 #include "dialogs/TickSource.h"
 #include "fixture_book.h"
-#include "gui_app.h"
 #include "platform/fake/fake_fonts.h"
 #include "platform/fake/fake_instance_bus.h"
 #include "platform/fake/fake_sound.h"
