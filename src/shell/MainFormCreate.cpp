@@ -58,33 +58,6 @@ const char* const kHelpViewerCaptions[] = {
     "Redadodediv id arudozo z uzedudororud ovarederuv",
 };
 
-// Struct.txt through the content store, every line lower-cased (ASCII letters only).
-std::vector<std::string> ReadLowerLines(const std::string& path) {
-    TComprStream s(path, fmOpenRead | fmShareDenyNone);
-    std::vector<std::string> lines;
-    std::string line;
-    while (ReadTextLine(s, line)) lines.push_back(AsciiLower(line));
-    return lines;
-}
-
-// Native files directly in a folder whose names end with the extension (any case), sorted.
-QStringList FilesWithExtension(const std::string& bookFolder, std::string_view ext) {
-    QStringList out;
-    auto native = bookpath::ToNative(bookFolder);
-    if (!native) return out;
-    std::error_code ec;
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(*native, ec)) {
-        if (!e.is_regular_file(ec)) continue;
-        const std::string n = e.path().filename().string();
-        if (n.size() > ext.size() && SameText1251(std::string_view(n).substr(n.size() - ext.size()), ext))
-            names.push_back(e.path().string());
-    }
-    std::sort(names.begin(), names.end());
-    for (const auto& n : names) out << QString::fromStdString(n);
-    return out;
-}
-
 }  // namespace
 
 fs::path ProgramFolderForBook(const fs::path& folder) {
@@ -159,7 +132,7 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         background_ = QImage();
 
         if (!ContentExists(folders_.exeFolder + "Struct.txt")) return TCreateResult::EndQuietly;
-        structLines_ = ReadLowerLines(folders_.exeFolder + "Struct.txt");
+        structLines_ = ReadDescriptionLines(folders_.exeFolder + "Struct.txt");
         ParseInterfaceHeader(structLines_, folders_, catalogue_);
         bookTitle_ = FromCp1251(catalogue_.header.title);
 
@@ -342,7 +315,11 @@ void TMainForm::CreatePiston() {
 
 void TMainForm::RegisterRunFonts() {
     if (!services_.fonts) return;
-    for (const QString& file : FilesWithExtension(folders_.exeFolder, ".ttf")) {
+    TDynamicStringArray masks{"*.ttf"};
+    for (const std::string& f : ListFiles(folders_.exeFolder, masks, false, false)) {
+        const auto native = bookpath::ToNative(f);
+        if (!native) continue;
+        const QString file = QString::fromStdString(native->string());
         try {
             if (services_.fonts->AddFontForRun(file)) runFonts_ << file;
         } catch (...) {
@@ -379,7 +356,7 @@ void TMainForm::EnterHelpWindowMode() {
     const bool help = rest.contains(QLatin1String(" /h")) || rest.startsWith(QLatin1String("/h"));
     if (ContentExists(folders_.exeFolder + "Struct.txt")) {
         try {
-            for (const std::string& line : ReadLowerLines(folders_.exeFolder + "Struct.txt")) {
+            for (const std::string& line : ReadDescriptionLines(folders_.exeFolder + "Struct.txt")) {
                 if (auto p = FindKey(line, "title")) {
                     std::string t = ReadStringValue(line, p + 6);
                     if (!t.empty()) t = UpperCase1251(t.substr(0, 1)) + t.substr(1);
