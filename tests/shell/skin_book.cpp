@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 
+#include "store/text1251.h"
+
 namespace eb::test {
 
 std::string BmpBytes(const QImage& img) {
@@ -42,7 +44,7 @@ std::string SkinStruct(const SkinBookOptions& o) {
         "fn2=bmv.bmp",
         "fn3=bdn.bmp",
         "go=2",
-        "hint=Next page",
+        "hint=" + *Utf8ToCp1251("Далее"),  // Windows-1251 bytes, as books are written
         "wav=no",
         "switchone 1",
         "vx=100 vy=40",

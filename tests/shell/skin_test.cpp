@@ -1,6 +1,8 @@
 // The skinned window on the offscreen platform: real widgets, real pointer events, grabbed pixels.
 #include <QDateTime>
+#include <QHelpEvent>
 #include <QSignalSpy>
+#include <QToolTip>
 
 #include "platform/busy.h"
 #include "shell/SkinPaint.h"
@@ -273,10 +275,18 @@ TEST_F(SkinTest, HintsFollowTheControlsOfTheScreen) {
         h.sort();
         return h;
     };
-    EXPECT_EQ(hints(), (QStringList{"all pages", "fold", "match case", "next page", "quit", "some pages"}));
+    QStringList expected{"all pages", "fold", "match case", QString::fromUtf8("Далее"), "quit", "some pages"};
+    expected.sort();
+    EXPECT_EQ(hints(), expected);
     const TMyControl* next = f->BtnPics()[2].control;
     ASSERT_TRUE(next);
     EXPECT_EQ(next->geometry(), QRect(20, 40, 60, 24));
+    // Pointing at the button shows its hint.
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), next->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(const_cast<TMyControl*>(next), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8("Далее"));
+    QToolTip::hideText();
     f->ExecuteCommand("2", "", 0, kKindButton, 1);
     EXPECT_EQ(f->CurrentScreen(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
