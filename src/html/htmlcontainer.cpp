@@ -434,9 +434,9 @@ void TDocContainer::get_client_rect(litehtml::position& client) const {
     client.height = clientH_;
 }
 
-std::shared_ptr<litehtml::element> TDocContainer::create_element(const litehtml::tchar_t* tag_name, const litehtml::string_map&,
+std::shared_ptr<litehtml::element> TDocContainer::create_element(const litehtml::tchar_t* tag_name, const litehtml::string_map& attributes,
                                                                  const std::shared_ptr<litehtml::document>& doc) {
-    return CreateFidelityElement(tag_name ? tag_name : "", doc, this);
+    return CreateFidelityElement(tag_name ? tag_name : "", attributes, doc, this);
 }
 
 void TDocContainer::get_media_features(litehtml::media_features& media) const {

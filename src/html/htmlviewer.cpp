@@ -4,7 +4,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,6 +42,10 @@ int THistory::Find(const std::string& file) const {
 
 QString TFormControl::Text() const {
     if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+    if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) return area->toPlainText();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
+    if (auto* check = qobject_cast<QAbstractButton*>(widget)) return check->isChecked() ? QStringLiteral("on") : QString();
     return {};
 }
 
@@ -161,6 +170,31 @@ void THTMLViewer::BuildControls() {
             if (selected >= 0) combo->setCurrentIndex(selected);
             combo->setObjectName(c.name);
             c.widget = combo;
+        } else if (c.tag.compare("textarea", Qt::CaseInsensitive) == 0) {
+            auto* edit = new QPlainTextEdit(viewport());
+            litehtml::tstring t;
+            box.el->get_text(t);
+            edit->setPlainText(QString::fromUtf8(t.c_str()));
+            edit->setReadOnly(box.el->get_attr("readonly") != nullptr);
+            c.widget = edit;
+        } else {
+            const QString type = QString::fromUtf8(box.el->get_attr("type", "text")).toLower();
+            const QString value = QString::fromUtf8(box.el->get_attr("value", ""));
+            if (type == "checkbox" || type == "radio") {
+                QAbstractButton* b = type == "checkbox" ? static_cast<QAbstractButton*>(new QCheckBox(viewport()))
+                                                        : static_cast<QAbstractButton*>(new QRadioButton(viewport()));
+                b->setChecked(box.el->get_attr("checked") != nullptr);
+                if (type == "radio") b->setAutoExclusive(false);
+                c.widget = b;
+            } else if (type == "submit" || type == "reset" || type == "button") {
+                c.widget = new QPushButton(ControlText(box.el.get()), viewport());
+            } else if (type != "hidden" && type != "image" && type != "file") {
+                auto* edit = new QLineEdit(value, viewport());
+                if (type == "password") edit->setEchoMode(QLineEdit::Password);
+                if (auto max = box.el->get_attr("maxlength")) edit->setMaxLength(std::clamp(std::atoi(max), 1, 32767));
+                edit->setReadOnly(box.el->get_attr("readonly") != nullptr);
+                c.widget = edit;
+            }
         }
         if (c.widget) {
             c.widget->setFont(QFont(doc_->Container()->ResolveFamily(settings_.DefFontName), -1));

@@ -265,6 +265,39 @@ TEST(EnginePictures, PicturesComeThroughTheSourceAndSetTheLastSize) {
     EXPECT_EQ(LastPictureSize(), QSize(33, 17));
 }
 
+TEST(EnginePictures, EveryPictureFormatOfTheBooks) {
+    auto files = std::make_shared<std::map<std::string, std::string>>();
+    auto encoded = [](const char* format) {
+        QImage img(12, 8, QImage::Format_RGB32);
+        img.fill(QColor(255, 0, 0));
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, format);
+        return bytes.toStdString();
+    };
+    (*files)["d:\\run\\a.bmp"] = encoded("BMP");
+    (*files)["d:\\run\\a.jpg"] = encoded("JPEG");
+    (*files)["d:\\run\\a.png"] = encoded("PNG");
+    // A one-pixel red GIF (Qt reads GIF but does not write it).
+    (*files)["d:\\run\\a.gif"] = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35);
+    auto r = Render("<img id=b src=a.bmp><img id=j src=a.jpg><img id=p src=a.png><img id=g src=a.gif width=12 height=8>", 300, {}, MemorySource(files));
+    for (const char* id : {"#b", "#j", "#p", "#g"}) {
+        const QRect rect = r.Rect(id);
+        EXPECT_EQ(rect.size(), QSize(12, 8)) << id;
+        EXPECT_TRUE(HasColor(r.image, QRect(rect.center(), QSize(1, 1)), QColor(255, 0, 0), 30)) << id;
+    }
+}
+
+TEST(EnginePictures, MissingPictureShowsItsAlternativeText) {
+    auto r = Render("<p><img id=m src=missing.gif alt=\"Lost picture\"><img id=n src=missing.gif></p>");
+    const QRect box = r.Rect("#m");
+    EXPECT_GT(box.width(), 40);
+    EXPECT_GT(box.height(), 8);
+    EXPECT_TRUE(HasColor(r.image, box.adjusted(3, 2, -3, -2), Qt::black, 120));
+    EXPECT_EQ(r.Rect("#n").width(), 0);
+}
+
 TEST(EnginePictures, ViewImagesOffLoadsNone) {
     auto files = std::make_shared<std::map<std::string, std::string>>();
     int reads = 0;

@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -52,6 +54,10 @@ protected:
             {"run/pages/second.htm", "<title>Second</title><p>second page</p>"},
             {"run/pics/red.png", Png(QColor(255, 0, 0), 40, 30)},
             {"run/pages/notes.txt", "plain <text> file"},
+            {"run/pages/form.htm", "<form><input name=who value=\"Ivan\" size=10> <input type=PASSWORD name=pw value=secret>"
+                                   "<input type=checkbox name=agree checked> <input type=submit value=\"Send it\">"
+                                   "<input type=hidden name=h value=x><textarea name=note rows=3>first line</textarea>"
+                                   "<input type=image name=go src=\"../pics/red.png\"></form>"},
         });
         book_->Pack(true);
         book_->Mount();
@@ -132,6 +138,31 @@ TEST_F(ViewerTest, SelectBoxIsARealComboOverItsReservedSpace) {
     // The combo follows the scrolled document.
     viewer_->SetVScrollBarPosition(20);
     EXPECT_EQ(combo->geometry().top(), reserved.top() - 20);
+}
+
+TEST_F(ViewerTest, InputControlsAreRealWidgets) {
+    viewer_->LoadFromFile("d:\\run\\pages\\form.htm");
+    std::map<QString, TFormControl> byName;
+    for (auto& c : viewer_->FormControlList()) byName[c.name] = c;
+    ASSERT_EQ(byName.size(), 6u);  // the image button is a picture
+    EXPECT_EQ(byName["who"].Text(), "Ivan");
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(byName["who"].widget));
+    auto* pw = qobject_cast<QLineEdit*>(byName["pw"].widget);
+    ASSERT_TRUE(pw);
+    EXPECT_EQ(pw->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(byName["agree"].Text(), "on");
+    EXPECT_EQ(byName["note"].Text(), "first line");
+    EXPECT_EQ(qobject_cast<QPushButton*>(byName[""].widget)->text(), "Send it");
+    EXPECT_EQ(byName["h"].widget, nullptr);
+    const QRect reserved = ElementRect(viewer_->Document()->Doc()->root()->select_one("input[name=who]"));
+    EXPECT_EQ(byName["who"].widget->geometry(), reserved);
+    // Typing into the field is what the page reads back.
+    auto* who = qobject_cast<QLineEdit*>(byName["who"].widget);
+    who->setFocus();
+    who->selectAll();
+    QTest::keyClicks(who, "Olga");
+    EXPECT_EQ(viewer_->FormControlText("who"), "Olga");
+    EXPECT_EQ(Grab().pixelColor(ViewPos("input[name=go]")), QColor(255, 0, 0));
 }
 
 TEST_F(ViewerTest, AnchorsScrollIntoPlace) {
