@@ -471,7 +471,7 @@ void TFrameViewer::Route(THTMLViewer* from, const std::string& rawTarget, const 
         return;
     }
     if (HasScheme(url) && AsciiLower(url.substr(0, 5)) != "file:") return;  // outside links belong to the caller
-    const std::string full = ExpandLink(from ? from->CurrentFile() : top_, LinkToPathBytes(url));
+    const std::string full = from ? from->HTMLExpandFilename(url) : ExpandLink(top_, LinkToPathBytes(url));
     AddVisitedLink(full);
     try {
         if (!viewer || !spec_) LoadFromFile(full);

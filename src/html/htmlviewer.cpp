@@ -64,7 +64,11 @@ THTMLViewer::~THTMLViewer() {
 
 QString THTMLViewer::DocumentTitle() const { return hidden_ ? hiddenTitle_ : (doc_ ? doc_->Title() : QString()); }
 
-std::string THTMLViewer::HTMLExpandFilename(const std::string& link) const { return ExpandLink(currentFile_, LinkToPathBytes(link)); }
+std::string THTMLViewer::HTMLExpandFilename(const std::string& link) const {
+    // Links are relative to the document's <base href> when it has one.
+    const std::string base = doc_ ? doc_->Container()->BaseFile() : currentFile_;
+    return ExpandLink(base.empty() ? currentFile_ : base, LinkToPathBytes(link));
+}
 
 void THTMLViewer::Clear() {
     controls_.clear();

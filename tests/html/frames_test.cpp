@@ -151,7 +151,9 @@ TEST_F(FramesTest, HistoryKeepsTenNewestFirstWithBackAndForwardStates) {
     EXPECT_EQ(fv_->CurrentFile(), P("p13.htm"));
     EXPECT_EQ(fv_->VScrollBarPosition(), 300);  // the place is kept with the entry
 
+    const int beforeJump = changes;
     fv_->SetHistoryIndex(9);
+    EXPECT_EQ(changes, beforeJump + 1);
     EXPECT_EQ(fv_->CurrentFile(), P("p4.htm"));
     EXPECT_FALSE(fv_->BackButtonEnabled());
     const int before = changes;

@@ -96,6 +96,22 @@ TEST_F(ViewerTest, LoadsFromTheContainerAndPaints) {
     EXPECT_EQ(LastPictureSize(), QSize(40, 30));
 }
 
+TEST_F(ViewerTest, PagesOnDiskAndInTheContainerTogether) {
+    // A page only on disk, with its picture only in the container.
+    book_->Write("run/pages/disk.htm", "<title>On disk</title><p><img id=pic src=\"../pics/red.png\"> disk page</p>");
+    viewer_->LoadFromFile("d:\\run\\pages\\disk.htm");
+    EXPECT_EQ(viewer_->DocumentTitle(), "On disk");
+    EXPECT_EQ(Grab().pixelColor(ViewPos("#pic")), QColor(255, 0, 0));
+}
+
+TEST_F(ViewerTest, LinksExpandAgainstTheDocumentAndItsBase) {
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    EXPECT_EQ(viewer_->HTMLExpandFilename("../pics/x.gif"), "d:\\run\\pics\\x.gif");
+    viewer_->LoadFromString("<base href=\"../pics/\"><p><img id=pic src=red.png></p>", "d:\\run\\pages\\based.htm");
+    EXPECT_EQ(viewer_->HTMLExpandFilename("x.gif"), "d:\\run\\pics\\x.gif");
+    EXPECT_EQ(Grab().pixelColor(ViewPos("#pic")), QColor(255, 0, 0));
+}
+
 TEST_F(ViewerTest, MissingPageRaisesALoadError) {
     EXPECT_THROW(viewer_->LoadFromFile("d:\\run\\pages\\nowhere.htm"), ELoadError);
 }
