@@ -147,6 +147,7 @@ void THTMLViewer::LoadDocument(const std::string& utf8, const std::string& file,
         layoutWidth_ = -1;
         Layout();
     }
+    if (pos > 0) EnsureLayout();
     SetVScrollBarPosition(pos);
     viewport()->update();
     if (OnDocumentLoaded) OnDocumentLoaded(this);
@@ -208,13 +209,19 @@ void THTMLViewer::BuildControls() {
     }
 }
 
-void THTMLViewer::Layout() {
+void THTMLViewer::Layout(bool force) {
     if (!doc_) return;
-    const int w = viewport()->width();
+    int w = viewport()->width();
+    if (w < kMinLayoutWidth) {
+        // A viewer with zero bounds (a page preloaded for another screen) lays out when it gets a
+        // size, or at a default width when asked for positions before that.
+        if (!force || layoutWidth_ >= 0) return;
+        w = kDefaultLayoutWidth;
+    }
     if (w == layoutWidth_) return;
     layoutWidth_ = w;
-    doc_->SetViewHeight(viewport()->height());
-    doc_->Render(std::max(w, 1));
+    doc_->SetViewHeight(std::max(viewport()->height(), 1));
+    doc_->Render(w);
     BuildText();
     UpdateScrollBars();
     PlaceControls();
@@ -267,10 +274,14 @@ void THTMLViewer::SetVScrollBarPosition(int y) {
     viewport()->update();
 }
 
-int THTMLViewer::DocumentHeight() const { return doc_ ? doc_->Height() : 0; }
+int THTMLViewer::DocumentHeight() {
+    EnsureLayout();
+    return doc_ ? doc_->Height() : 0;
+}
 
 bool THTMLViewer::PositionTo(const std::string& anchor) {
     if (!doc_) return false;
+    EnsureLayout();
     const int top = doc_->AnchorTop(anchor);
     if (top < 0) return false;
     SetVScrollBarPosition(top);
@@ -342,6 +353,7 @@ int THTMLViewer::IndexAt(const QPoint& d) const {
 }
 
 void THTMLViewer::SelectAll() {
+    EnsureLayout();
     selStart_ = 0;
     selEnd_ = static_cast<int>(text_.size());
     viewport()->update();
@@ -361,6 +373,7 @@ void THTMLViewer::CopyToClipboard() {
 
 bool THTMLViewer::FindEx(const QString& what, bool matchCase, bool reverse) {
     if (what.isEmpty()) return false;
+    EnsureLayout();
     const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     qsizetype hit;
     if (reverse) hit = selStart_ > 0 ? text_.lastIndexOf(what, selStart_ - 1, cs) : -1;
@@ -389,6 +402,7 @@ void THTMLViewer::EnsureVisible(int index) {
 
 TObjectInfo THTMLViewer::ObjectAtPoint(const QPoint& pos) const {
     TObjectInfo info;
+    if (layoutWidth_ < 0) return info;  // nothing is laid out, nothing lies under a point
     if (!doc_ || !doc_->Doc() || !doc_->Doc()->root()) return info;
     const QPoint d = DocPos(pos);
     auto el = doc_->Doc()->root()->get_element_by_point(d.x(), d.y(), pos.x(), pos.y());

@@ -112,6 +112,21 @@ TEST_F(ViewerTest, LinksExpandAgainstTheDocumentAndItsBase) {
     EXPECT_EQ(Grab().pixelColor(ViewPos("#pic")), QColor(255, 0, 0));
 }
 
+TEST_F(ViewerTest, ZeroBoundsViewerLaysOutWhenItGetsASize) {
+    viewer_->resize(0, 0);
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    EXPECT_TRUE(viewer_->Document()->Runs().empty());
+    viewer_->resize(420, 300);
+    QApplication::processEvents();
+    ASSERT_FALSE(viewer_->Document()->Runs().empty());
+    EXPECT_LE(viewer_->Document()->Width(), 420);
+    // Positions asked for before a size come from a default layout.
+    viewer_->resize(0, 0);
+    viewer_->LoadFromFile("d:\\run\\pages\\second.htm");
+    EXPECT_TRUE(viewer_->FindEx("second", true));
+    EXPECT_EQ(viewer_->SelText(), "second");
+}
+
 TEST_F(ViewerTest, MissingPageRaisesALoadError) {
     EXPECT_THROW(viewer_->LoadFromFile("d:\\run\\pages\\nowhere.htm"), ELoadError);
 }
