@@ -134,6 +134,7 @@ QString TDocContainer::ResolveFamily(const QString& faces) const {
         if (QString f = Installed(def); !f.isEmpty()) result = f;
         else result = GenericFace(FamilyOfFace(def).isEmpty() ? QStringLiteral("sans-serif") : FamilyOfFace(def));
     }
+    if (shared.size() >= 4096) shared.clear();  // pages may name any number of faces
     shared[key] = result;
     return result;
 }
