@@ -164,6 +164,13 @@ void TFrameViewer::SetOptions(unsigned o) {
     settings_.NoLinkUnderline = o & fvNoLinkUnderline;
 }
 
+void TFrameViewer::ApplySettings() {
+    for (auto& f : frames_) {
+        f.viewer->SetSettings(settings_);
+        f.viewer->Reload();
+    }
+}
+
 void TFrameViewer::ClearFrames() {
     frames_.clear();
     splitters_.clear();
