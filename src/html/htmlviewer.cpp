@@ -375,9 +375,12 @@ bool THTMLViewer::FindEx(const QString& what, bool matchCase, bool reverse) {
     if (what.isEmpty()) return false;
     EnsureLayout();
     const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // Line ends read as blanks: a phrase that wraps is still found (same length, same positions).
+    QString flat = text_;
+    flat.replace('\n', ' ');
     qsizetype hit;
-    if (reverse) hit = selStart_ > 0 ? text_.lastIndexOf(what, selStart_ - 1, cs) : -1;
-    else hit = text_.indexOf(what, HasSelection() ? selEnd_ : 0, cs);
+    if (reverse) hit = selStart_ > 0 ? flat.lastIndexOf(what, selStart_ - 1, cs) : -1;
+    else hit = flat.indexOf(what, HasSelection() ? selEnd_ : 0, cs);
     if (hit < 0) return false;
     selStart_ = static_cast<int>(hit);
     selEnd_ = static_cast<int>(hit + what.size());

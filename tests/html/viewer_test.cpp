@@ -237,6 +237,16 @@ TEST_F(ViewerTest, FindWithAndWithoutMatchCaseSelectsAndScrolls) {
     EXPECT_TRUE(HasColor(img, onScreen, QColor(155, 200, 240), 60));
 }
 
+TEST_F(ViewerTest, FindsPhrasesAcrossLineEndsAndBackwards) {
+    viewer_->resize(120, 300);
+    viewer_->LoadFromString("<p>one two three four five six seven</p><p>eight nine</p>", "d:\\run\\pages\\x.htm");
+    ASSERT_TRUE(viewer_->DocumentText().contains('\n'));
+    EXPECT_TRUE(viewer_->FindEx("four five six", false));
+    EXPECT_TRUE(viewer_->FindEx("seven eight", false));  // across the paragraph end too
+    EXPECT_TRUE(viewer_->FindEx("two", false, true));
+    EXPECT_EQ(viewer_->SelText(), "two");
+}
+
 TEST_F(ViewerTest, PointerSelectionCopyAndSelectAll) {
     viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
     const auto& runs = viewer_->Document()->Runs();
