@@ -171,6 +171,36 @@ TEST_F(ViewerTest, SelectBoxIsARealComboOverItsReservedSpace) {
     EXPECT_EQ(combo->geometry().top(), reserved.top() - 20);
 }
 
+TEST_F(ViewerTest, ImageMapAreasAreLinks) {
+    viewer_->LoadFromString("<p><img id=m src=\"../pics/red.png\" usemap=\"#nav\" alt=Menu></p><map name=NAV>"
+                            "<area shape=rect coords=\"0,0,20,30\" href=second.htm>"
+                            "<area shape=circle coords=\"30,15,5\" href=\"index.htm\" target=side alt=\"Circle\"></map>",
+                            "d:\\run\\pages\\map.htm");
+    const QRect img = ElementRect(viewer_->Document()->Doc()->root()->select_one("#m"));
+    const TObjectInfo left = viewer_->ObjectAtPoint(img.topLeft() + QPoint(5, 5));
+    EXPECT_TRUE(left.fromMap);
+    EXPECT_EQ(left.href, "second.htm");
+    const TObjectInfo circle = viewer_->ObjectAtPoint(img.topLeft() + QPoint(31, 14));
+    EXPECT_EQ(circle.href, "index.htm");
+    EXPECT_EQ(circle.target, "side");
+    EXPECT_EQ(circle.alt, "Circle");
+    const TObjectInfo none = viewer_->ObjectAtPoint(img.topLeft() + QPoint(38, 2));
+    EXPECT_EQ(none.kind, TObjectInfo::Image);
+    EXPECT_FALSE(none.fromMap);
+    EXPECT_EQ(none.alt, "Menu");
+    std::string clicked;
+    bool handle = true;
+    viewer_->OnHotSpotClick = [&](THTMLViewer*, const std::string& t, const std::string& u, bool& handled) {
+        clicked = t + "|" + u;
+        handled = handle;
+    };
+    QTest::mouseClick(viewer_->viewport(), Qt::LeftButton, {}, img.topLeft() + QPoint(31, 14));
+    EXPECT_EQ(clicked, "side|index.htm");
+    handle = false;
+    QTest::mouseClick(viewer_->viewport(), Qt::LeftButton, {}, img.topLeft() + QPoint(5, 5));
+    EXPECT_EQ(viewer_->CurrentFile(), "d:\\run\\pages\\second.htm");
+}
+
 TEST_F(ViewerTest, InputControlsAreRealWidgets) {
     viewer_->LoadFromFile("d:\\run\\pages\\form.htm");
     std::map<QString, TFormControl> byName;
