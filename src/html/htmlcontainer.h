@@ -46,6 +46,9 @@ public:
     QFont ResolveFont(const QString& faces, int px, int weight, bool italic, unsigned decoration) const;
     QString ResolveFamily(const QString& faces) const;
 
+    // Off: the page's own style sheets (<style>, <link>, @import) are left out.
+    void SetAuthorStyles(bool on) { authorStyles_ = on; }
+    bool AuthorStyles() const { return authorStyles_; }
     // Document-wide state of the attribute layer.
     struct TLayerState {
         int baseFontSize = 3;  // <basefont size>
@@ -105,6 +108,7 @@ private:
     std::map<std::string, QImage> images_;
     std::map<std::string, QSize> controls_;
     TLayerState layer_;
+    bool authorStyles_ = true;
 };
 
 // The element factory of the presentational-attribute layer (nullptr: the engine's own element).

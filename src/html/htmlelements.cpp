@@ -487,6 +487,8 @@ public:
         return el_style::appendChild(el);
     }
     void parse_attributes() override {
+        auto* container = dynamic_cast<TDocContainer*>(get_document() ? get_document()->container() : nullptr);
+        if (container && !container->AuthorStyles()) return;
         std::string text;
         for (auto& k : kids_) k->get_text(text);
         for (const char* marker : {"<!--", "-->"}) {
