@@ -369,7 +369,11 @@ public:
             if (e.word == "_html") {
                 if (const RValueAt* fn = e.Get("fn")) CheckResolved("page", fn->value, fn->line, owner);
             } else if (e.word == "_image") {
-                if (const RValueAt* dir = e.Get("dir")) CheckFolder(dir->value, dir->line, owner);
+                if (const RValueAt* dir = e.Get("dir")) {
+                    std::string folder = dir->value;
+                    if (folder.empty() || folder.back() != '\\') folder += '\\';
+                    CheckFolder(folder, dir->line, owner);
+                }
             } else if (e.word == "_popup") {
                 CheckInProgramFolder("picture", e.Get("fnfon"), owner);
                 for (const char* key : {"fnbtnup", "fnbtnmove", "fnbtndown"})
@@ -398,7 +402,11 @@ public:
         if (trees > 2) treeFiles_.clear();
     }
 
-    void CheckFolder(const std::string& folder, std::size_t line, const std::string& owner) {
+    void CheckFolder(std::string folder, std::size_t line, const std::string& owner) {
+        // A plain name stays unresolved; the shell lists it from its current folder, the program
+        // folder.
+        if (folder.find(":\\") == std::string::npos && (folder.empty() || folder[0] != '\\'))
+            folder = folders_.exeFolder + folder;
         std::error_code ec;
         if (auto native = eb::bookpath::ToNative(folder); native && fs::is_directory(*native, ec)) return;
         // A folder packed in the container counts when it holds files.
@@ -562,7 +570,8 @@ int RunCheck(const std::vector<std::string>& args) {
     TChecker checker(folders, catalogue, programDir + "/Struct.txt");
     // Lines end at CR only; a file written with bare LF endings reads as one long line.
     {
-        const std::string& bytes = eb::TComprStream(folders.exeFolder + "Struct.txt").Bytes();
+        const eb::TComprStream raw(folders.exeFolder + "Struct.txt");
+        const std::string& bytes = raw.Bytes();
         if (bytes.find('\n') != std::string::npos && bytes.find('\r') == std::string::npos)
             checker.Report(programDir + "/Struct.txt", 1,
                            "the file has no CR line ends, so the shell reads it as one single line");
