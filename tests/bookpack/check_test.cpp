@@ -361,3 +361,15 @@ TEST(BookpackCheck, ArgumentErrors) {
 }
 
 }  // namespace
+
+#ifdef EB_DEMO_BOOK
+namespace {
+
+TEST(BookpackCheck, DemoBookChecksClean) {
+    Result r = RunBookpack({"check", EB_DEMO_BOOK});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+#endif
