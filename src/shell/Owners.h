@@ -19,6 +19,9 @@ class QWidget;
 namespace eb {
 
 class TSkinSurface;
+class TTextMsg;
+class TStatusLine;
+class TScaleBar;
 
 // Strings are Windows-1251 bytes in Windows path form, as the description holds them.
 
@@ -224,6 +227,12 @@ struct ROwners {
     IStandardWindow* standardWindow = nullptr;
     IHelpKey* help = nullptr;
     IFontInstaller* fontInstaller = nullptr;
+
+    // The main window's status widgets (StatusWidgets.h): the text lines, the blinking status
+    // message and the search progress bar; textMsg stays empty when the book describes no text.
+    TTextMsg* textMsg = nullptr;
+    TStatusLine* statusLine = nullptr;
+    TScaleBar* scaleBar = nullptr;
 
     // Made on first need by the "3d" and "about" commands; the made object belongs to its
     // maker (normally a child of the window) and must register and clear itself as above.
