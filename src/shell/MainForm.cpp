@@ -11,6 +11,7 @@
 #include "platform/instance_lock.h"
 #include "platform/qtext.h"
 #include "platform/settings.h"
+#include "shell/Owners.h"
 #include "shell/SkinPaint.h"
 #include "store/stream.h"
 #include "store/text1251.h"
@@ -486,6 +487,10 @@ void TMainForm::FormMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y
         RBtnPic& p = btnPics_[i];
         if (p.pressed) {
             p.pressed = false;
+            // The frame the clip shows when the second screen is asked for stays in the picture.
+            if (b.go.rfind("screen2", 0) == 0)
+                if (IClip3D* clip = Owners().clip3d; clip && clip->IsClipActive() && !clip->IsClipStill())
+                    clip->FreezeClip();
             const bool leaves = b.go.rfind("screen2", 0) == 0 || b.go.rfind("exit", 0) == 0 || b.go == "1";
             if (!leaves) p.fade->StartCrossFade(p.down, p.move, QPoint(b.vx, b.vy));
             ExecuteCommand(b.go, b.wav, static_cast<int>(i), kKindButton, 0);

@@ -381,6 +381,33 @@ TEST_F(ExecutorTest, ExitFreezesARunningClipAndPlaysNoClickSound) {
     EXPECT_EQ(sound_.AsyncPlayed().size(), 1);
 }
 
+TEST_F(ExecutorTest, ButtonAskingForTheSecondScreenFreezesARunningClip) {
+    auto f = Open();
+    const QPoint next(50, 52);
+    struct Case {
+        const char* go;
+        bool running;
+        Log calls;  // up to the first screen-change notice; the switch itself freezes again
+    } cases[] = {
+        {"screen2=p.htm", true, {"FreezeClip()", "SetPendingTreePage(<run>p.htm)", "FreezeClip()"}},
+        {"screen2=p.htm", false, {"SetPendingTreePage(<run>p.htm)", "FreezeClip()"}},  // already still
+        {"2", true, {"FreezeClip()"}},  // by number: only the switch freezes it
+    };
+    for (const Case& c : cases) {
+        f->ExecuteCommand("1", "", 0, kKindButton, 1);
+        f->Catalogue().screens[0].buttons[2].go = c.go;
+        owners_.clipActive = true;
+        owners_.clipStill = !c.running;
+        owners_.log.clear();
+        QTest::mouseMove(f.get(), next);
+        QTest::mousePress(f.get(), Qt::LeftButton, {}, next);
+        QTest::mouseRelease(f.get(), Qt::LeftButton, {}, next);
+        EXPECT_EQ(f->CurrentScreen(), 1) << c.go;
+        const auto first = std::find(owners_.log.begin(), owners_.log.end(), "ShowScreenFields()");
+        EXPECT_EQ(Log(owners_.log.begin(), first), c.calls) << c.go;
+    }
+}
+
 TEST_F(ExecutorTest, CaseCommandsSetMatchCase) {
     auto f = Open();
     EXPECT_FALSE(f->MatchCase());
