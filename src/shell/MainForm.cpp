@@ -424,8 +424,14 @@ void TMainForm::FormMouseMove(int x, int y) {
     }
 }
 
-void TMainForm::FormMouseDown(Qt::MouseButton, Qt::KeyboardModifiers shift, int x, int y) {
+void TMainForm::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
     HideAllPopups();
+    // A press on the 3D clip freezes or resumes it; a frozen clip is part of the window and
+    // drags it like the background.
+    if (IClip3D* clip = Owners().clip3d; clip && clip->ClipClick(x, y)) {
+        if (button == Qt::LeftButton && clip->IsClipStill()) StartDrag(dragPress_);
+        return;
+    }
     RScreen* scr = Screen();
     if (!scr) {
         StartDrag(dragPress_);
