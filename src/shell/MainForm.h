@@ -145,6 +145,9 @@ public:
     TTextMsg* TextMsg() const { return textMsg_.get(); }
     TStatusLine* StatusLine() const { return statusLine_.get(); }
     TScaleBar* ScaleBar() const { return scaleBar_.get(); }
+    // The skinned dialog is made after the window: once it has registered (Owners().dialog),
+    // this hands its surface to the text lines and the scale bar.
+    void AttachDialogSurface();
     // TSkinSurface: the background picture, and a rectangle of the face restored from it with
     // the texts drawn over it again.
     QImage& BackgroundPicture() override { return background_; }

@@ -38,6 +38,12 @@ void TMainForm::CreateScaleBar() {
     Owners().scaleBar = scaleBar_.get();
 }
 
+void TMainForm::AttachDialogSurface() {
+    TSkinSurface* dialog = DialogSurface();
+    if (textMsg_) textMsg_->SetSurfaces(this, dialog);
+    if (scaleBar_) scaleBar_->SetDialog(dialog);
+}
+
 void TMainForm::ReleaseStatusWidgets() {
     ROwners& o = Owners();
     if (o.scaleBar == scaleBar_.get()) o.scaleBar = nullptr;

@@ -153,6 +153,24 @@ TEST_F(StatusWindowTest, ScaleBarFillsOnTheDialogSurfaceOfTheSecondScreen) {
     EXPECT_EQ(Count(f->Face(), kTextArea, kYellow), 0);
 }
 
+TEST_F(StatusWindowTest, DialogMadeAfterTheWindowReceivesItsTextsAndBar) {
+    QImage up(150, 6, QImage::Format_RGB32), dn(150, 6, QImage::Format_RGB32);
+    up.fill(Qt::white);
+    dn.fill(Qt::blue);
+    book_.Write("run/status_up.bmp", BmpBytes(up));
+    book_.Write("run/status_dn.bmp", BmpBytes(dn));
+    auto f = Open(TextElement(2, "255,255,0", "dialog text", "", 1000));
+    FakeDialog dialog;
+    Owners().dialog = &dialog;
+    f->AttachDialogSurface();
+    f->ExecuteCommand("2", "", 0, kKindButton, 1);
+    f->TextMsg()->SetTextMsg(std::string("changed"), 1000, true);
+    EXPECT_EQ(dialog.repaints, 1);
+    f->ScaleBar()->RebuildScaleBar();
+    f->ScaleBar()->StepScaleBar();
+    EXPECT_EQ(dialog.picture.pixelColor(33, 78), QColor(Qt::blue));
+}
+
 TEST_F(StatusWindowTest, ScaleBarWithoutTheDialogOnlyCounts) {
     auto f = Open("");
     f->ExecuteCommand("2", "", 0, kKindButton, 1);
