@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -35,7 +36,7 @@ struct Entry {
     std::uint32_t stored = 0;
     std::uint32_t full = 0;
     std::int32_t kind = 0;
-    bool sound = false;        // folder index in range / file extents inside the data area
+    bool intact = false;       // folder index in range / file extents inside the data area
 };
 
 struct Mounted {
@@ -141,11 +142,11 @@ bool ParseDirectory(const std::string& dir, std::uint64_t dataSize, Mounted& m) 
         en.kind = I32(q + 76);
         q += kEntryRecordSize;
         if (en.kind == kKindFolder) {
-            en.sound = en.offset < static_cast<std::uint32_t>(f);
+            en.intact = en.offset < static_cast<std::uint32_t>(f);
         } else if (en.kind == kKindFile) {
             bool inside = std::uint64_t(en.offset) + en.stored <= dataSize;
             bool ratioOk = en.stored == en.full || std::uint64_t(en.full) <= std::uint64_t(en.stored) * kMaxInflateRatio + 64;
-            en.sound = inside && ratioOk;
+            en.intact = inside && ratioOk;
         }
     }
     for (auto& fo : m.folders) {
@@ -210,7 +211,7 @@ void Walk(std::int32_t folder, std::string& path, bool dots, std::vector<bool>& 
         const Entry& en = g.entries[static_cast<std::size_t>(i)];
         if (!dots && !en.name.empty() && en.name[0] == '.') continue;
         std::size_t keep = path.size();
-        if (en.kind == kKindFolder && en.sound) {
+        if (en.kind == kKindFolder && en.intact) {
             if (keep + en.name.size() + 1 > kMaxPath) continue;
             path += en.name;
             path += '\\';
@@ -295,7 +296,7 @@ int FindContainerEntry(const std::string& path) {
         if (it == fo.byName.end()) return -1;
         const Entry& en = g.entries[static_cast<std::size_t>(it->second)];
         if (cut == std::string_view::npos) return en.kind == kKindFile ? it->second : -1;
-        if (en.kind != kKindFolder || !en.sound) return -1;
+        if (en.kind != kKindFolder || !en.intact) return -1;
         folder = static_cast<std::int32_t>(en.offset);
         rest.remove_prefix(cut + 1);
     }
@@ -304,7 +305,7 @@ int FindContainerEntry(const std::string& path) {
 int ReadContainerEntry(int entry, TMemoryStream& out) {
     if (g.fd < 0 || entry < 0 || static_cast<std::size_t>(entry) >= g.entries.size()) return -1;
     const Entry& en = g.entries[static_cast<std::size_t>(entry)];
-    if (en.kind != kKindFile || !en.sound) return -1;
+    if (en.kind != kKindFile || !en.intact) return -1;
     try {
         std::string stored;
         if (!ReadAt(g.fd, g.dataStart + en.offset, en.stored, stored)) return -1;

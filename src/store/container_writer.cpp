@@ -143,7 +143,8 @@ void TContainerWriter::AddFile(const std::string& path, std::string bytes) {
     ++files_;
 }
 
-std::string TContainerWriter::Build(const WriterOptions& options) const {
+std::string TContainerWriter::Build(const WriterOptions& options, const Progress& progress) const {
+    std::size_t done = 0;
     RawDirectory dir;
     std::string data;
     // Folders in breadth-first order; each folder's entries are consecutive.
@@ -174,6 +175,7 @@ std::string TContainerWriter::Build(const WriterOptions& options) const {
                     data += n.bytes;
                 }
                 Checked32(data.size(), "data area");
+                if (progress) progress(++done, files_);
             }
             dir.entries.push_back(std::move(e));
         }
@@ -181,8 +183,8 @@ std::string TContainerWriter::Build(const WriterOptions& options) const {
     return AssembleContainer(EncodeDirectory(dir), data, options.compressDirectory, options.masks);
 }
 
-void TContainerWriter::WriteFile(const fs::path& out, const WriterOptions& options) const {
-    std::string bytes = Build(options);
+void TContainerWriter::WriteFile(const fs::path& out, const WriterOptions& options, const Progress& progress) const {
+    std::string bytes = Build(options, progress);
     fs::path tmp = out;
     tmp += ".tmp" + std::to_string(::getpid());
     {
@@ -284,10 +286,12 @@ PackStats PackFolder(const fs::path& root, const fs::path& out, const WriterOpti
         stats.fullBytes += bytes.size();
         w.AddFile(f.path1251, std::move(bytes));
         ++done;
-        if (progress) progress(done, total, stats.fullBytes);
+        if (progress) progress("reading", done, total);
     }
     stats.files = done;
-    w.WriteFile(out, options);
+    TContainerWriter::Progress packing;
+    if (progress) packing = [&](std::size_t d, std::size_t t) { progress("packing", d, t); };
+    w.WriteFile(out, options, packing);
     stats.storedBytes = fs::file_size(out, ec);
     return stats;
 }

@@ -62,9 +62,12 @@ public:
     void AddFolder(const std::string& path);
     std::size_t FileCount() const { return files_; }
 
-    std::string Build(const WriterOptions& options = {}) const;
+    // progress(done, total) is called after each file is compressed.
+    using Progress = std::function<void(std::size_t done, std::size_t total)>;
+    std::string Build(const WriterOptions& options = {}, const Progress& progress = {}) const;
     // Writes through a temporary file and a rename, so a failed write leaves no half container.
-    void WriteFile(const std::filesystem::path& out, const WriterOptions& options = {}) const;
+    void WriteFile(const std::filesystem::path& out, const WriterOptions& options = {},
+                   const Progress& progress = {}) const;
 
 private:
     struct Node {
@@ -86,7 +89,8 @@ struct PackStats {
     std::uint64_t storedBytes = 0;  // size of the container file
     std::vector<std::string> warnings;
 };
-using PackProgress = std::function<void(std::size_t done, std::size_t total, std::uint64_t bytes)>;
+// phase is "reading" or "packing"; done of total files.
+using PackProgress = std::function<void(const char* phase, std::size_t done, std::size_t total)>;
 
 // Packs every file below the book root into out (which may lie inside the root; it is never
 // packed itself). File names are converted to Windows-1251; a name with no such form, with a

@@ -17,6 +17,13 @@ std::size_t TMemoryStream::Read(void* buf, std::size_t n) {
     return k;
 }
 
+void TMemoryStream::Write(const void* buf, std::size_t n) {
+    if (!n) return;
+    if (pos_ + n > data_.size()) data_.resize(pos_ + n, '\0');
+    std::memcpy(data_.data() + pos_, buf, n);
+    pos_ += n;
+}
+
 namespace {
 
 // A regular file (never a folder, a pipe or a device) the book path names on disk.

@@ -24,6 +24,13 @@ public:
     void Seek(std::size_t pos) { pos_ = pos > data_.size() ? data_.size() : pos; }
     // Reads up to n bytes at the position; returns the count read.
     std::size_t Read(void* buf, std::size_t n);
+    // Writes n bytes at the position (growing the stream) and moves past them.
+    void Write(const void* buf, std::size_t n);
+    // Cuts or grows (zero-filled) the content; the position stays inside it.
+    void SetSize(std::size_t n) {
+        data_.resize(n, '\0');
+        if (pos_ > n) pos_ = n;
+    }
     // Replaces the content and seeks to 0.
     void Assign(std::string bytes) { data_ = std::move(bytes); pos_ = 0; }
     const std::string& Bytes() const { return data_; }

@@ -152,3 +152,26 @@ TEST_F(PackTest, UnpackRefusesNamesThatLeaveTheFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PackTest, ProgressCoversBothPhasesAndLinksAreNotFollowed) {
+    FixtureBook book({{"run/a.txt", "a"}, {"run/b.txt", "b"}, {"other/c.txt", "c"}});
+    fs::create_directory_symlink(book.Root() / "other", book.Root() / "run/loop");
+    fs::create_symlink(book.Root() / "other/c.txt", book.Root() / "run/c-link.txt");
+    std::vector<std::string> calls;
+    auto stats = PackFolder(book.Root(), book.Root() / "x.dat", {},
+                            [&](const char* phase, std::size_t done, std::size_t total) {
+                                calls.push_back(std::string(phase) + " " + std::to_string(done) + "/" +
+                                                std::to_string(total));
+                            });
+    EXPECT_EQ(calls, (std::vector<std::string>{"reading 1/4", "reading 2/4", "reading 3/4", "reading 4/4",
+                                               "packing 1/4", "packing 2/4", "packing 3/4", "packing 4/4"}));
+    ASSERT_EQ(stats.warnings.size(), 1u);
+    EXPECT_NE(stats.warnings[0].find("folder link not followed"), std::string::npos);
+    OpenContainer((book.Root() / "x.dat").string());
+    EXPECT_EQ(ListContainerFiles(),
+              (TDynamicStringArray{"OTHER\\C.TXT", "RUN\\A.TXT", "RUN\\B.TXT", "RUN\\C-LINK.TXT"}));
+}
+
+}  // namespace

@@ -57,6 +57,20 @@ TEST_F(StreamTest, ExistsAsksTheDiskFirstAndNeverCountsFolders) {
     EXPECT_TRUE(ContentExists("d:\\run\\disk.htm"));   // a book still runs from plain files
 }
 
+TEST_F(StreamTest, RussianDescriptionReadsBackAsWindows1251Lines) {
+    const std::string text = testsupport::Win1251("title=Книга о реках\r\nhint=Назад\r\n");
+    FixtureBook book({{"run/Struct.txt", text}});
+    book.Pack(true);
+    book.Mount();
+    TComprStream s("d:\\run\\struct.txt");
+    std::string line;
+    ASSERT_TRUE(ReadTextLine(s, line));
+    EXPECT_EQ(line, testsupport::Win1251("title=Книга о реках"));
+    ASSERT_TRUE(ReadTextLine(s, line));
+    EXPECT_EQ(line, "hint=\xCD\xE0\xE7\xE0\xE4");
+    EXPECT_THROW(testsupport::Win1251("日本"), std::invalid_argument);
+}
+
 TEST_F(StreamTest, CorruptEntryIsMissingContentNotACrash) {
     FixtureBook book;
     container::TContainerWriter w;
@@ -127,6 +141,25 @@ TEST(LineReaders, ReadingGoesOnFromTheStreamPosition) {
     EXPECT_FALSE(ReadTextLine(s, line));
     s.Seek(1000);
     EXPECT_EQ(s.Position(), s.Size());
+}
+
+TEST(MemoryStream, ReadWriteSeekAndSize) {
+    TMemoryStream s;
+    s.Write("hello", 5);
+    s.Seek(1);
+    s.Write("EY", 2);
+    s.Write("!!!!", 4);  // past the end: grows
+    EXPECT_EQ(s.Bytes(), "hEY!!!!");
+    EXPECT_EQ(s.Position(), 7u);
+    s.SetSize(3);
+    EXPECT_EQ(s.Position(), 3u);
+    s.SetSize(5);
+    EXPECT_EQ(s.Bytes(), std::string("hEY\0\0", 5));
+    s.Seek(1);
+    char buf[8] = {};
+    EXPECT_EQ(s.Read(buf, sizeof buf), 4u);
+    EXPECT_EQ(std::string(buf, 2), "EY");
+    EXPECT_EQ(s.Read(buf, 1), 0u);
 }
 
 TEST(Tokenizer, SplitByDelimiter) {

@@ -11,6 +11,7 @@
 
 #include "platform/bookpath.h"
 #include "store/container.h"
+#include "store/text1251.h"
 
 namespace eb::testsupport {
 namespace fs = std::filesystem;
@@ -24,6 +25,12 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+std::string Win1251(std::string_view utf8) {
+    auto b = Utf8ToCp1251(utf8);
+    if (!b) throw std::invalid_argument("no Windows-1251 form: " + std::string(utf8));
+    return *b;
 }
 
 std::string ReadNativeFile(const fs::path& p) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,9 @@ private:
     TempDir dir_;
     std::vector<std::string> written_;
 };
+
+// UTF-8 source text to the Windows-1251 bytes books hold; throws when a character has no such form.
+std::string Win1251(std::string_view utf8);
 
 // Reads a whole native file; empty when it cannot be read.
 std::string ReadNativeFile(const std::filesystem::path& p);

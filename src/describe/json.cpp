@@ -1,0 +1,389 @@
+// The catalogue as JSON, for authors checking how their description is read.
+#include <cstdio>
+#include <string_view>
+
+#include "describe/catalogue.h"
+#include "store/text1251.h"
+
+namespace eb {
+
+namespace {
+
+class JsonWriter {
+public:
+    std::string Take() { return std::move(out_) + "\n"; }
+
+    void BeginObject(std::string_view key = {}) { Open(key, '{'); }
+    void EndObject() { Close('}'); }
+    void BeginArray(std::string_view key = {}) { Open(key, '['); }
+    void EndArray() { Close(']'); }
+
+    void Str(std::string_view key, std::string_view bytes1251) { Raw(key, Quote(bytes1251)); }
+    void Int(std::string_view key, long long v) { Raw(key, std::to_string(v)); }
+    void Bool(std::string_view key, bool v) { Raw(key, v ? "true" : "false"); }
+    void Null(std::string_view key) { Raw(key, "null"); }
+    void Color(std::string_view key, TColor c) {
+        Raw(key, "[" + std::to_string(ColorRed(c)) + ", " + std::to_string(ColorGreen(c)) + ", " +
+                     std::to_string(ColorBlue(c)) + "]");
+    }
+    void Styles(std::string_view key, TFontStyles s) {
+        std::string v = "[";
+        const std::pair<TFontStyles, const char*> names[] = {
+            {fsBold, "bold"}, {fsItalic, "italic"}, {fsUnderline, "underline"}, {fsStrikeOut, "strikeout"}};
+        for (const auto& [bit, name] : names)
+            if (s & bit) v += std::string(v.size() > 1 ? ", " : "") + "\"" + name + "\"";
+        Raw(key, v + "]");
+    }
+    void Strings(std::string_view key, const TDynamicStringArray& list) {
+        std::string v = "[";
+        for (std::size_t k = 0; k < list.size(); ++k) v += (k ? ", " : "") + Quote(list[k]);
+        Raw(key, v + "]");
+    }
+    void Points(std::string_view key, const std::vector<RPoint>& points) {
+        std::string v = "[";
+        for (std::size_t k = 0; k < points.size(); ++k)
+            v += (k ? ", [" : "[") + std::to_string(points[k].x) + ", " + std::to_string(points[k].y) + "]";
+        Raw(key, v + "]");
+    }
+
+private:
+    static std::string Quote(std::string_view bytes1251) {
+        std::string utf8 = Cp1251ToUtf8(bytes1251);
+        std::string q = "\"";
+        for (char ch : utf8) {
+            unsigned char c = static_cast<unsigned char>(ch);
+            if (c == '"' || c == '\\') {
+                q += '\\';
+                q += ch;
+            } else if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                q += buf;
+            } else {
+                q += ch;
+            }
+        }
+        return q + "\"";
+    }
+    void Item(std::string_view key) {
+        if (!first_.empty()) {
+            if (!first_.back()) out_ += ',';
+            first_.back() = false;
+            out_ += '\n';
+            out_.append(2 * first_.size(), ' ');
+        }
+        if (!key.empty()) {
+            out_ += Quote(key);
+            out_ += ": ";
+        }
+    }
+    void Raw(std::string_view key, const std::string& value) {
+        Item(key);
+        out_ += value;
+    }
+    void Open(std::string_view key, char c) {
+        Item(key);
+        out_ += c;
+        first_.push_back(true);
+    }
+    void Close(char c) {
+        bool empty = first_.back();
+        first_.pop_back();
+        if (!empty) {
+            out_ += '\n';
+            out_.append(2 * first_.size(), ' ');
+        }
+        out_ += c;
+    }
+
+    std::string out_;
+    std::vector<bool> first_;
+};
+
+void Write(JsonWriter& w, const RBtn& b, std::string_view key = {}) {
+    w.BeginObject(key);
+    w.Int("vx", b.vx);
+    w.Int("vy", b.vy);
+    w.Int("right", b.right);
+    w.Int("bottom", b.bottom);
+    w.Str("textcaption", b.textcaption);
+    w.Int("texttx", b.texttx);
+    w.Int("textty", b.textty);
+    w.Int("textbx", b.textbx);
+    w.Int("textby", b.textby);
+    w.Str("textfontname", b.textfontname);
+    w.Int("textfontsize", b.textfontsize);
+    w.Styles("textfontstyleup", b.textfontstyleup);
+    w.Styles("textfontstylemv", b.textfontstylemv);
+    w.Styles("textfontstyledn", b.textfontstyledn);
+    w.Color("textfontcolorup", b.textfontcolorup);
+    w.Color("textfontcolormv", b.textfontcolormv);
+    w.Color("textfontcolordn", b.textfontcolordn);
+    w.Str("fn1", b.fn1);
+    w.Str("fn2", b.fn2);
+    w.Str("fn3", b.fn3);
+    w.Str("go", b.go);
+    w.Str("hint", b.hint);
+    w.Str("wav", b.wav);
+    w.EndObject();
+}
+
+void Write(JsonWriter& w, const RSwthOne& s, std::string_view key = {}) {
+    w.BeginObject(key);
+    w.Int("vx", s.vx);
+    w.Int("vy", s.vy);
+    w.Int("right", s.right);
+    w.Int("bottom", s.bottom);
+    w.Str("fn1", s.fn1);
+    w.Str("fn2", s.fn2);
+    w.Str("fn3", s.fn3);
+    w.Str("fn4", s.fn4);
+    w.Bool("store", s.store);
+    w.Str("goup", s.goup);
+    w.Str("godown", s.godown);
+    w.Str("hint", s.hint);
+    w.Str("wav", s.wav);
+    w.Bool("pointerover", s.pointerOver);
+    w.Bool("state", s.state);
+    w.Str("textcaptionup", s.textcaptionup);
+    w.Str("textcaptiondn", s.textcaptiondn);
+    w.Int("texttxup", s.texttxup);
+    w.Int("texttyup", s.texttyup);
+    w.Int("textbxup", s.textbxup);
+    w.Int("textbyup", s.textbyup);
+    w.Int("texttxdn", s.texttxdn);
+    w.Int("texttydn", s.texttydn);
+    w.Int("textbxdn", s.textbxdn);
+    w.Int("textbydn", s.textbydn);
+    w.Str("textfontname", s.textfontname);
+    w.Int("textfontsize", s.textfontsize);
+    w.Styles("textfontstyleup", s.textfontstyleup);
+    w.Styles("textfontstylemvup", s.textfontstylemvup);
+    w.Styles("textfontstylemvdn", s.textfontstylemvdn);
+    w.Styles("textfontstyledn", s.textfontstyledn);
+    w.Color("textfontcolorup", s.textfontcolorup);
+    w.Color("textfontcolormvup", s.textfontcolormvup);
+    w.Color("textfontcolormvdn", s.textfontcolormvdn);
+    w.Color("textfontcolordn", s.textfontcolordn);
+    w.EndObject();
+}
+
+void Write(JsonWriter& w, const RSwthGrp& s, std::string_view key = {}) {
+    w.BeginObject(key);
+    w.Int("vx", s.vx);
+    w.Int("vy", s.vy);
+    w.Int("right", s.right);
+    w.Int("bottom", s.bottom);
+    w.Str("fn1", s.fn1);
+    w.Str("fn2", s.fn2);
+    w.Str("fn3", s.fn3);
+    w.Str("fn4", s.fn4);
+    w.Bool("store", s.store);
+    w.Int("group", s.group);
+    w.Str("go", s.go);
+    w.Str("hint", s.hint);
+    w.Str("wav", s.wav);
+    w.Bool("pointerover", s.pointerOver);
+    w.Bool("state", s.state);
+    w.Str("textcaptionup", s.textcaptionup);
+    w.Str("textcaptiondn", s.textcaptiondn);
+    w.Int("texttx", s.texttx);
+    w.Int("textty", s.textty);
+    w.Int("textbx", s.textbx);
+    w.Int("textby", s.textby);
+    w.Str("textfontname", s.textfontname);
+    w.Int("textfontsize", s.textfontsize);
+    w.Styles("textfontstyleup", s.textfontstyleup);
+    w.Styles("textfontstylemvup", s.textfontstylemvup);
+    w.Styles("textfontstylemvdn", s.textfontstylemvdn);
+    w.Styles("textfontstyledn", s.textfontstyledn);
+    w.Color("textfontcolorup", s.textfontcolorup);
+    w.Color("textfontcolormvup", s.textfontcolormvup);
+    w.Color("textfontcolormvdn", s.textfontcolormvdn);
+    w.Color("textfontcolordn", s.textfontcolordn);
+    w.EndObject();
+}
+
+void Rect(JsonWriter& w, std::int32_t vx, std::int32_t vy, std::int32_t vw, std::int32_t vh) {
+    w.Int("vx", vx);
+    w.Int("vy", vy);
+    w.Int("vw", vw);
+    w.Int("vh", vh);
+}
+
+void Write(JsonWriter& w, const RHTML& r, std::string_view key = {}) {
+    w.BeginObject(key);
+    Rect(w, r.vx, r.vy, r.vw, r.vh);
+    w.Str("fn", r.fn);
+    w.Int("number", r.number);
+    w.Int("screenindex", r.screen);
+    w.EndObject();
+}
+
+void Write(JsonWriter& w, const RFindTxt& r, std::string_view key = {}) {
+    w.BeginObject(key);
+    Rect(w, r.vx, r.vy, r.vw, r.vh);
+    w.Str("frame", r.frame);
+    w.Strings("nofiles", r.nofiles);
+    w.Int("number", r.number);
+    w.Int("screenindex", r.screen);
+    w.Str("hint", r.hint);
+    w.EndObject();
+}
+
+void Write(JsonWriter& w, const RPathInput& r, std::string_view key = {}) {
+    w.BeginObject(key);
+    Rect(w, r.vx, r.vy, r.vw, r.vh);
+    w.Str("pathdef", r.pathdef);
+    w.Int("screenindex", r.screen);
+    w.Str("hint", r.hint);
+    w.EndObject();
+}
+
+void Write(JsonWriter& w, const RClip& r, std::string_view key = {}) {
+    w.BeginObject(key);
+    Rect(w, r.vx, r.vy, r.vw, r.vh);
+    w.Color("bgcolor", r.bgcolor);
+    w.Int("html", r.html);
+    w.Int("screenindex", r.screen);
+    w.EndObject();
+}
+
+void Write(JsonWriter& w, const RText& r, std::string_view key = {}) {
+    w.BeginObject(key);
+    w.Int("vx", r.vx);
+    w.Int("vy", r.vy);
+    w.Int("vw", r.vw);
+    w.Int("reserved", r.reserved);
+    w.Str("font", r.font);
+    w.Int("size", r.size);
+    w.Str("style", r.style);
+    w.Color("color", r.color);
+    w.Str("value", r.value);
+    w.Int("number", r.number);
+    w.Int("screenindex", r.screen);
+    w.Str("ident", r.ident);
+    w.EndObject();
+}
+
+void Write(JsonWriter& w, const RImage& r, std::string_view key = {}) {
+    w.BeginObject(key);
+    Rect(w, r.vx, r.vy, r.vw, r.vh);
+    w.Str("dir", r.dir);
+    w.Int("screenindex", r.screen);
+    w.EndObject();
+}
+
+void Write(JsonWriter& w, const RPopupData& p, std::string_view key = {}) {
+    w.BeginObject(key);
+    w.Int("xfon", p.xfon);
+    w.Int("yfon", p.yfon);
+    w.Str("fnfon", p.fnfon);
+    w.Int("xbtn", p.xbtn);
+    w.Int("ybtn", p.ybtn);
+    w.Strings("fnbtnup", p.fnbtnup);
+    w.Strings("fnbtnmove", p.fnbtnmove);
+    w.Strings("fnbtndown", p.fnbtndown);
+    w.Str("fontup", p.fontup);
+    w.Str("fontmv", p.fontmv);
+    w.Int("sizeup", p.sizeup);
+    w.Int("sizemv", p.sizemv);
+    w.Str("styleup", p.styleup);
+    w.Str("stylemv", p.stylemv);
+    w.Color("colorup", p.colorup);
+    w.Color("colormv", p.colormv);
+    w.Strings("caption", p.caption);
+    w.Strings("go", p.go);
+    w.Str("parent", p.parent);
+    w.Int("type", p.type);
+    w.Strings("vertex", p.vertex);
+    w.EndObject();
+}
+
+void Write(JsonWriter& w, const RTree& r, std::string_view key = {}) {
+    w.BeginObject(key);
+    w.Int("vw", r.vw);
+    w.Int("vh", r.vh);
+    w.Color("colorselect", r.colorselect);
+    w.Color("colorselecttext", r.colorselecttext);
+    w.Str("fn", r.fn);
+    w.Int("screenindex", r.screen);
+    w.EndObject();
+}
+
+void Write(JsonWriter& w, const RSplitter& r, std::string_view key = {}) {
+    w.BeginObject(key);
+    w.Color("color", r.color);
+    w.Int("screenindex", r.screen);
+    w.EndObject();
+}
+
+template <class List>
+void WriteList(JsonWriter& w, std::string_view key, const List& list) {
+    w.BeginArray(key);
+    for (const auto& r : list) Write(w, r);
+    w.EndArray();
+}
+
+// The records of a flat list that belong to one screen.
+template <class T>
+void WriteScreenList(JsonWriter& w, std::string_view key, const std::vector<T>& list, std::int32_t screen) {
+    w.BeginArray(key);
+    for (const T& r : list)
+        if (r.screen == screen) Write(w, r);
+    w.EndArray();
+}
+
+}  // namespace
+
+std::string CatalogueToJson(const RCatalogue& c) {
+    JsonWriter w;
+    w.BeginObject();
+    const RInterfaceHeader& h = c.header;
+    w.BeginObject("header");
+    w.Str("title", h.title);
+    w.Str("codec", h.codec);
+    w.Str("rolic", h.rolic);
+    w.BeginObject("helpwin");
+    w.Int("vw", h.helpwinVw);
+    w.Int("vh", h.helpwinVh);
+    w.Str("fn", h.helpwinFn);
+    w.EndObject();
+    w.Str("background", h.background);
+    w.Strings("icon", h.icon);
+    w.Strings("bgsounddef", h.bgsounddef);
+    if (h.vertexmain)
+        w.Points("vertexmain", *h.vertexmain);
+    else
+        w.Null("vertexmain");
+    Write(w, h.minimize, "minimize");
+    Write(w, h.close, "close");
+    w.EndObject();
+
+    w.BeginArray("screens");
+    for (std::size_t k = 0; k < c.screens.size(); ++k) {
+        const RScreen& s = c.screens[k];
+        const auto index = static_cast<std::int32_t>(k);
+        w.BeginObject();
+        w.Int("screen", index + 1);
+        w.Str("background", s.background);
+        WriteList(w, "button", s.buttons);
+        WriteList(w, "switchone", s.switchOnes);
+        WriteList(w, "switchgrp", s.switchGroups);
+        WriteScreenList(w, "_html", c.htmls, index);
+        WriteScreenList(w, "_findtxt", c.findTxts, index);
+        WriteScreenList(w, "_path", c.pathInputs, index);
+        WriteScreenList(w, "_clip", c.clips, index);
+        WriteScreenList(w, "_text", c.texts, index);
+        WriteScreenList(w, "_image", c.images, index);
+        WriteList(w, "_popup", s.popups);
+        WriteScreenList(w, "_tree", c.trees, index);
+        WriteScreenList(w, "_splitter", c.splitters, index);
+        w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
+    return w.Take();
+}
+
+}  // namespace eb

@@ -1,0 +1,191 @@
+// TMakeFind: the word-index lookup over keywords.idx, index.idx and files.idx.
+#include <gtest/gtest.h>
+
+#include "content/index/MakeFindUsingIndex.h"
+#include "index_test_util.h"
+#include "store/container.h"
+
+namespace eb {
+namespace {
+
+using test::CrLfLines;
+using test::MessageRecorder;
+using test::TempDir;
+using test::U;
+using test::W;
+
+// A small hand-made index; each keyword line exercises one rule of the lookup.
+class FindWordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CloseContainer();  // disk files only
+        dir.Write("keywords.idx", CrLfLines(W(std::vector<std::string>{
+                                      "солнце",    // 1
+                                      "Луна",      // 2: capital in the keyword line
+                                      "mars",      // 3: blanks around numbers
+                                      "марсоход",  // 4: page in a folder
+                                      "",          // 5: empty line
+                                      "венера",    // 6: numbers out of order
+                                      "пусто",     // 7: no numbers
+                                      "дважды",    // 8: one page listed three times
+                                      "ёж",        // 9: yo
+                                      "далеко",    // 10: a number past files.idx, last line unended
+                                  }),
+                                  false));
+        dir.Write("index.idx", CrLfLines({"1:3", "2", "1: 2:3", "4", "1", "3:1", "", "2:2:2", "2", "99:2"}, false));
+        dir.Write("files.idx", CrLfLines(W(std::vector<std::string>{
+                                   "sun.htm#:#Солнце",
+                                   "moon.htm#:#Луна",
+                                   "mars.htm",
+                                   "pages\\rover.htm#:#Марсоход",
+                               })));
+        finder.SetIndexFolder(dir.folder());
+    }
+
+    TempDir dir;
+    TMakeFind finder;
+};
+
+struct LookupCase {
+    const char* word;  // UTF-8
+    bool matchCase;
+    std::vector<std::string> files;
+    std::vector<std::string> titles;  // UTF-8
+};
+
+TEST_F(FindWordTest, LookupTable) {
+    const std::vector<LookupCase> cases = {
+        {"солнце", false, {"sun.htm", "mars.htm"}, {"Солнце", ""}},
+        {"СОЛНЦЕ", false, {"sun.htm", "mars.htm"}, {"Солнце", ""}},
+        {"СоЛнЦе", true, {}, {}},
+        {"луна", false, {"moon.htm"}, {"Луна"}},
+        {"луна", true, {}, {}},
+        {"Луна", true, {"moon.htm"}, {"Луна"}},
+        {"MARS", false, {"sun.htm", "moon.htm", "mars.htm"}, {"Солнце", "Луна", ""}},
+        {"mar", false, {}, {}},         // the beginning of a keyword is not the keyword
+        {"marsx", false, {}, {}},
+        {"МАРСОХОД", false, {"pages\\rover.htm"}, {"Марсоход"}},
+        {"", false, {}, {}},            // an empty line matches nothing
+        {"венера", false, {"sun.htm", "mars.htm"}, {"Солнце", ""}},  // files.idx order
+        {"пусто", false, {}, {}},
+        {"дважды", false, {"moon.htm"}, {"Луна"}},
+        {"ЁЖ", false, {"moon.htm"}, {"Луна"}},
+        {"еж", false, {}, {}},          // yo is its own letter
+        {"далеко", false, {"moon.htm"}, {"Луна"}},
+        {"юпитер", false, {}, {}},
+    };
+    MessageRecorder boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        TFindResults r;
+        bool found = finder.FindWord(W(c.word), r, c.matchCase);
+        EXPECT_EQ(found, !c.files.empty());
+        EXPECT_EQ(r.fileNames, c.files);
+        EXPECT_EQ(U(r.titles), c.titles);
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(FindWordTest, ResultsAreAppendedAndTrueOnlyForThisCall) {
+    TFindResults r;
+    ASSERT_TRUE(finder.FindWord(W("луна"), r, false));
+    EXPECT_FALSE(finder.FindWord(W("пусто"), r, false));
+    EXPECT_TRUE(finder.FindWord(W("солнце"), r, false));
+    EXPECT_EQ(r.fileNames, (std::vector<std::string>{"moon.htm", "sun.htm", "mars.htm"}));
+    EXPECT_EQ(r.titles.size(), r.fileNames.size());
+}
+
+TEST(FindWordFolder, OneTrailingSeparatorIsDropped) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"d:\\run\\", "d:\\run"},
+        {"d:\\run", "d:\\run"},
+        {"d:\\run\\\\", "d:\\run\\"},
+        {"/media/cd/run/", "/media/cd/run"},
+        {"", ""},
+    };
+    for (const auto& [given, kept] : cases) {
+        TMakeFind f;
+        f.SetIndexFolder(given);
+        EXPECT_EQ(f.IndexFolder(), kept) << given;
+    }
+}
+
+// Index files without line ends after the last line, or a last line left empty, or lines split
+// by LF only around CR: the line numbering stays the same.
+TEST(FindWordLines, LineEndsOfTheLastLineAndStrayLineFeeds) {
+    struct Case {
+        const char* name;
+        std::string keywords, postings, files;
+        const char* word;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"no final line end", "a\r\nb", "1\r\n2", "x.htm#:#X\r\ny.htm#:#Y", "b", {"y.htm"}},
+        {"final CR LF", "a\r\nb\r\n", "1\r\n2\r\n", "x.htm#:#X\r\ny.htm#:#Y\r\n", "b", {"y.htm"}},
+        {"LF inside lines", "a\r\n\nb\n\r\n", "1\r\n\n2\r\n", "x.htm\n#:#X\r\ny.htm#:#Y", "b", {"y.htm"}},
+        {"CR only", "a\rb\r", "1\r2\r", "x.htm#:#X\ry.htm#:#Y\r", "a", {"x.htm"}},
+        {"LF only is one line", "a\nb", "1\n", "x.htm#:#X\ny.htm#:#Y", "ab", {"x.htm"}},
+        {"fewer postings lines", "a\r\nb\r\nc", "1\r\n2", "x.htm\r\ny.htm", "c", {}},
+        {"empty files.idx line", "a", "1:2", "\r\ny.htm#:#Y", "a", {"y.htm"}},
+        {"non-numbers skipped", "a", "x:2:-1:0:", "x.htm\r\ny.htm", "a", {"y.htm"}},
+        {"huge number", "a", "99999999999999999999:1", "x.htm", "a", {"x.htm"}},
+    };
+    CloseContainer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.Write("keywords.idx", c.keywords);
+        dir.Write("index.idx", c.postings);
+        dir.Write("files.idx", c.files);
+        TMakeFind f;
+        f.SetIndexFolder(dir.folder());
+        TFindResults r;
+        EXPECT_EQ(f.FindWord(c.word, r, false), !c.expected.empty());
+        EXPECT_EQ(r.fileNames, c.expected);
+    }
+}
+
+// A missing index file gives the plain box once and nothing else, whichever file it is.
+TEST(FindWordMissing, PlainBoxAndFalse) {
+    CloseContainer();
+    for (const char* missing : {"keywords.idx", "index.idx", "files.idx"}) {
+        SCOPED_TRACE(missing);
+        TempDir dir;
+        for (const char* name : {"keywords.idx", "index.idx", "files.idx"})
+            if (std::string(name) != missing) dir.Write(name, "a");
+        MessageRecorder boxes;
+        TMakeFind f;
+        f.SetIndexFolder(dir.folder());
+        TFindResults r;
+        EXPECT_FALSE(f.FindWord("a", r, false));
+        EXPECT_TRUE(r.fileNames.empty());
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].kind, TIndexMessageKind::Plain);
+        EXPECT_EQ(U(boxes.boxes[0].text), "Индескный(е) файл(ы) не найден");
+    }
+}
+
+TEST(FindWordMissing, NoHandlerNoBox) {
+    CloseContainer();
+    TempDir dir;
+    auto previous = SetIndexMessageHandler({});
+    TMakeFind f;
+    f.SetIndexFolder(dir.folder());
+    TFindResults r;
+    EXPECT_FALSE(f.FindWord("a", r, false));
+    SetIndexMessageHandler(previous);
+}
+
+TEST(FindWordMissing, ThrowingHandlerDoesNotEscape) {
+    CloseContainer();
+    TempDir dir;
+    auto previous = SetIndexMessageHandler([](TIndexMessageKind, const std::string&) { throw std::runtime_error("x"); });
+    TMakeFind f;
+    f.SetIndexFolder(dir.folder());
+    TFindResults r;
+    EXPECT_NO_THROW(EXPECT_FALSE(f.FindWord("a", r, false)));
+    SetIndexMessageHandler(previous);
+}
+
+}  // namespace
+}  // namespace eb

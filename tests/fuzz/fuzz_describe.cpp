@@ -1,0 +1,43 @@
+// Random description text through both passes and the single-value readers: nothing may crash
+// or read out of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "describe/catalogue.h"
+#include "describe/values.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> lines;
+    std::string cur;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(cur);
+            cur.clear();
+        } else {
+            cur += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        }
+    }
+    lines.push_back(cur);
+
+    static const eb::RFolders folders = eb::FoldersFromProgramFolder("d:\\run\\");
+    eb::RCatalogue c = eb::ParseStruct(lines, folders);
+    (void)eb::CatalogueToJson(c);
+
+    // The first line's bytes give start positions for the readers over the other lines.
+    const std::string& first = lines.front();
+    for (std::size_t k = 1; k < lines.size() && k < 64; ++k) {
+        const std::size_t start = first.empty() ? k : static_cast<unsigned char>(first[k % first.size()]);
+        (void)eb::ReadIntValue(lines[k], start);
+        (void)eb::ReadStringValue(lines[k], start);
+        (void)eb::ReadColorValue(lines[k], start);
+        (void)eb::ValueBetweenEquals(lines[k], folders);
+        (void)eb::ValueAfterLastEquals(lines[k], folders);
+        (void)eb::CombinePath(first, lines[k]);
+        std::size_t index = k;
+        (void)eb::ReadVertexRegion(lines, index, folders);
+    }
+    return 0;
+}
