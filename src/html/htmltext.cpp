@@ -26,7 +26,8 @@ bool IsHidden(GumboTag t) {
 }
 }  // namespace
 
-QString ExtractText(const std::string& page, QString* title) {
+QString ExtractText(const std::string& source, QString* title) {
+    const std::string page = BoundPage(source);  // hostile nesting costs the parser dearly
     GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, page.c_str(), page.size());
     std::string text;
     text.reserve(page.size() / 2);
