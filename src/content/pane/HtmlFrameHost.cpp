@@ -1,0 +1,45 @@
+#include "content/pane/HtmlFrameHost.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace eb {
+
+void THtmlFrameHost::Beep() { QApplication::beep(); }
+
+std::optional<WindowHandle> THtmlFrameHost::OwnWindow() {
+    InstanceBus* bus = Bus();
+    QWidget* w = MainWindow();
+    if (!bus || !w) return std::nullopt;
+    const WindowHandle h = bus->HandleOf(w);
+    if (h.IsNull()) return std::nullopt;
+    return h;
+}
+
+std::optional<TPaneFonts> THtmlFrameHost::RunFontDialog(const TPaneFonts& current) {
+    // A plain face and size choice; the colours stay as they are.
+    QFont initial(current.name);
+    initial.setPointSize(std::max(1, current.size));
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, MainWindow());
+    if (!ok) return std::nullopt;
+    TPaneFonts f = current;
+    f.name = chosen.family();
+    f.size = chosen.pointSize() > 0 ? chosen.pointSize() : current.size;
+    return f;
+}
+
+QString THtmlFrameHost::AskZipSaveName(const QString& initialFolder, const QString& proposedName, const QString& filter) {
+    const QString start = initialFolder.isEmpty() ? proposedName : initialFolder + QStringLiteral("/") + proposedName;
+    return QFileDialog::getSaveFileName(MainWindow(), QString(), start, filter);
+}
+
+bool THtmlFrameHost::PreparePrinter(QPrinter& printer, bool, QSize) {
+    QPrintDialog dialog(&printer, MainWindow());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace eb
