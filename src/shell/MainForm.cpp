@@ -1,0 +1,550 @@
+#include "shell/MainForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSplitter>
+#include <QWindow>
+#include <algorithm>
+
+#include "platform/instance_lock.h"
+#include "platform/qtext.h"
+#include "platform/settings.h"
+#include "shell/SkinPaint.h"
+#include "store/stream.h"
+#include "store/text1251.h"
+
+namespace eb {
+
+namespace {
+
+// Runs a handler so that nothing escapes into Qt's event dispatch.
+template <typename F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+bool Contains(const std::string& text, std::string_view word) { return text.find(word) != std::string::npos; }
+
+}  // namespace
+
+// ---- TMyControl ----
+
+TMyControl::TMyControl(TMainForm* form) : QWidget(form), form_(form) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+}
+
+void TMyControl::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint() + pos();
+    const QPoint g = e->globalPosition().toPoint();
+    form_->HandlePointerMove(p, g);
+}
+
+void TMyControl::mousePressEvent(QMouseEvent* e) {
+    form_->HandlePointerPress(e->button(), e->modifiers(), e->position().toPoint() + pos(),
+                              e->globalPosition().toPoint());
+}
+
+void TMyControl::mouseReleaseEvent(QMouseEvent* e) {
+    form_->HandlePointerRelease(e->button(), e->modifiers(), e->position().toPoint() + pos());
+}
+
+// ---- TPanelBkgrd ----
+
+TPanelBkgrd::TPanelBkgrd(QWidget* parent, const QColor& splitterColor)
+    : QWidget(parent), splitter_(new QSplitter(Qt::Horizontal, this)), splitterColor_(splitterColor) {
+    setGeometry(33, 90, 673, 421);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    splitter_->setGeometry(rect());
+    splitter_->setStyleSheet(QStringLiteral("QSplitter::handle { background-color: %1; }").arg(splitterColor.name()));
+    hide();
+}
+
+// ---- TMainForm: construction ----
+
+TMainForm::TMainForm(RStartup startup, RShellServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      startup_(std::move(startup)),
+      services_(std::move(services)),
+      animTimer_(MakeTickSource(this)) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);  // the face covers the window: nothing to erase
+    setAttribute(Qt::WA_NoSystemBackground);
+    animTimer_->SetPriority(4);
+    animTimer_->OnTimer = [this] { AnimationTick(); };
+    OnApplicationEnd = [] { QCoreApplication::quit(); };
+}
+
+TMainForm::~TMainForm() {
+    animTimer_->OnTimer = nullptr;
+    animTimer_->SetEnabled(false);
+    Guarded([this] { FormDestroy(); });
+}
+
+RScreen* TMainForm::Screen() {
+    if (currentScreen_ < 0 || currentScreen_ >= static_cast<int>(catalogue_.screens.size())) return nullptr;
+    return &catalogue_.screens[static_cast<std::size_t>(currentScreen_)];
+}
+
+// ---- pictures and drawing ----
+
+QImage TMainForm::LoadPicture(const std::string& name) const {
+    if (name.empty()) return QImage();
+    try {
+        TComprStream s(folders_.exeFolder + name);
+        const std::string& bytes = s.Bytes();
+        QImage img = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+        return ToPixelBuffer(img);
+    } catch (...) {
+        return QImage();
+    }
+}
+
+void TMainForm::DrawDirect(const QPoint& pos, const QImage& picture) {
+    if (picture.isNull()) return;
+    if (face_.size() != size()) FormPaint();
+    {
+        QPainter p(&face_);
+        p.drawImage(pos, picture);
+    }
+    update(QRect(pos, picture.size()));
+}
+
+void TMainForm::ApplyWindowRegion(const QRegion& region) {
+    region_ = region;
+    if (region.isEmpty())
+        setMask(QRegion(-1, -1, 1, 1));  // an empty mask would mean "no shape": keep one pixel outside
+    else
+        setMask(region);
+}
+
+void TMainForm::DrawStateCaption(int kind, int index, const std::string& state) {
+    RScreen* scr = Screen();
+    if (!scr || index < 0) return;
+    const auto i = static_cast<std::size_t>(index);
+    QImage* pic = nullptr;
+    std::string caption, fontName;
+    int fontSize = 0, tx = 0, ty = 0, bx = 0, by = 0;
+    TFontStyles style = 0;
+    TColor color = 0;
+    if (kind == kKindButton) {
+        if (i >= scr->buttons.size() || i >= btnPics_.size()) return;
+        const RBtn& b = scr->buttons[i];
+        RBtnPic& p = btnPics_[i];
+        if (state == "up") {
+            pic = &p.up, style = b.textfontstyleup, color = b.textfontcolorup;
+        } else if (state == "mv") {
+            pic = &p.move, style = b.textfontstylemv, color = b.textfontcolormv;
+        } else if (state == "dn") {
+            pic = &p.down, style = b.textfontstyledn, color = b.textfontcolordn;
+        } else {
+            return;
+        }
+        caption = b.textcaption;
+        tx = b.texttx, ty = b.textty, bx = b.textbx, by = b.textby;
+        fontName = b.textfontname, fontSize = b.textfontsize;
+    } else if (kind == kKindSwitchOne || kind == kKindSwitchGroup) {
+        const bool one = kind == kKindSwitchOne;
+        if (one ? (i >= scr->switchOnes.size() || i >= swthOnePics_.size())
+                : (i >= scr->switchGroups.size() || i >= swthGrpPics_.size()))
+            return;
+        RSwthPic& p = one ? swthOnePics_[i] : swthGrpPics_[i];
+        auto pick = [&](const auto& s) {
+            if (state == "up") pic = &p.fn1, style = s.textfontstyleup, color = s.textfontcolorup;
+            else if (state == "mvup") pic = &p.fn2, style = s.textfontstylemvup, color = s.textfontcolormvup;
+            else if (state == "mvdn") pic = &p.fn3, style = s.textfontstylemvdn, color = s.textfontcolormvdn;
+            else if (state == "dn") pic = &p.fn4, style = s.textfontstyledn, color = s.textfontcolordn;
+            caption = Contains(state, "up") ? s.textcaptionup : s.textcaptiondn;
+            fontName = s.textfontname, fontSize = s.textfontsize;
+        };
+        if (one) {
+            const RSwthOne& s = scr->switchOnes[i];
+            pick(s);
+            if (state == "up" || state == "mvup")
+                tx = s.texttxup, ty = s.texttyup, bx = s.textbxup, by = s.textbyup;
+            else
+                tx = s.texttxdn, ty = s.texttydn, bx = s.textbxdn, by = s.textbydn;
+        } else {
+            const RSwthGrp& s = scr->switchGroups[i];
+            pick(s);
+            tx = s.texttx, ty = s.textty, bx = s.textbx, by = s.textby;
+            if (SameText1251(caption, "2d")) caption = "2D";
+            else if (SameText1251(caption, "3d")) caption = "3D";
+        }
+        if (!pic) return;
+    } else {
+        return;
+    }
+    if (caption.empty() || pic->isNull()) return;
+    DrawCaptionChars(*pic, FromCp1251(caption), tx, ty, bx, by, FromCp1251(fontName), fontSize, style, color);
+}
+
+void TMainForm::ResizeBtnPics(std::size_t n) {
+    while (btnPics_.size() > n) {
+        RBtnPic& last = btnPics_.back();
+        last.fade.reset();
+        if (last.control) {
+            last.control->hide();
+            last.control->deleteLater();  // may be the widget whose event is being handled
+        }
+        btnPics_.pop_back();
+    }
+    while (btnPics_.size() < n) {
+        RBtnPic rec;
+        rec.control = new TMyControl(this);
+        rec.fade = std::make_unique<TEffBtnCar>([this](const QPoint& p, const QImage& f) { DrawDirect(p, f); },
+                                                static_cast<int>(btnPics_.size()), this);
+        btnPics_.push_back(std::move(rec));
+    }
+}
+
+void TMainForm::ResizeSwthPics(std::vector<RSwthPic>& pics, std::size_t n) {
+    while (pics.size() > n) {
+        RSwthPic& last = pics.back();
+        last.fade.reset();
+        if (last.control) {
+            last.control->hide();
+            last.control->deleteLater();
+        }
+        pics.pop_back();
+    }
+    while (pics.size() < n) {
+        RSwthPic rec;
+        rec.control = new TMyControl(this);
+        rec.fade = std::make_unique<TEffBtnCar>([this](const QPoint& p, const QImage& f) { DrawDirect(p, f); },
+                                                static_cast<int>(pics.size()), this);
+        pics.push_back(std::move(rec));
+    }
+}
+
+void TMainForm::BuildScreenSkin(bool startup) {
+    RScreen* scr = Screen();
+    static RScreen empty;
+    if (!scr) scr = &empty;
+
+    QImage bg = LoadPicture(scr->background);
+    if (!bg.isNull() || startup) background_ = bg;
+    if (startup && !background_.isNull()) setFixedSize(background_.size());
+
+    // A picture that does not load leaves the record's previous picture on a screen change and
+    // an empty one at start.
+    auto load = [&](QImage& target, const std::string& name) {
+        QImage img = LoadPicture(name);
+        if (img.isNull()) {
+            if (startup) target = QImage();
+            return false;
+        }
+        target = img;
+        return true;
+    };
+    auto place = [](TMyControl* c, int l, int t, int r, int b, const std::string& hint) {
+        if (!c) return;
+        c->setGeometry(l, t, std::max(0, r - l), std::max(0, b - t));
+        c->setToolTip(FromCp1251(hint));
+        c->setVisible(r > l && b > t);
+        c->raise();
+    };
+
+    ResizeBtnPics(scr->buttons.size());
+    for (std::size_t i = 0; i < scr->buttons.size(); ++i) {
+        RBtn& b = scr->buttons[i];
+        RBtnPic& p = btnPics_[i];
+        const bool caption = !ReadStringValue(b.textcaption, 1).empty();
+        Guarded([&] {
+            if (load(p.up, b.fn1)) {
+                b.right = b.vx + p.up.width();
+                b.bottom = b.vy + p.up.height();
+                if (caption) DrawStateCaption(kKindButton, static_cast<int>(i), "up");
+            }
+        });
+        Guarded([&] {
+            if (load(p.move, b.fn2) && caption) DrawStateCaption(kKindButton, static_cast<int>(i), "mv");
+        });
+        Guarded([&] {
+            if (load(p.down, b.fn3) && caption) DrawStateCaption(kKindButton, static_cast<int>(i), "dn");
+        });
+        place(p.control, b.vx, b.vy, b.right, b.bottom, b.hint);
+        p.fade->SetStep(Contains(AsciiLower(b.go), "contextmenu") ? 3 : 4);
+        p.pointerOver = false;
+        p.pressed = false;
+    }
+
+    ResizeSwthPics(swthOnePics_, scr->switchOnes.size());
+    for (std::size_t i = 0; i < scr->switchOnes.size(); ++i) {
+        RSwthOne& s = scr->switchOnes[i];
+        RSwthPic& p = swthOnePics_[i];
+        const int idx = static_cast<int>(i);
+        const bool up = !s.textcaptionup.empty(), dn = !s.textcaptiondn.empty();
+        Guarded([&] {
+            if (load(p.fn1, s.fn1)) {
+                s.right = s.vx + p.fn1.width();
+                s.bottom = s.vy + p.fn1.height();
+                if (up) DrawStateCaption(kKindSwitchOne, idx, "up");
+            }
+        });
+        Guarded([&] { if (load(p.fn2, s.fn2) && up) DrawStateCaption(kKindSwitchOne, idx, "mvup"); });
+        Guarded([&] { if (load(p.fn3, s.fn3) && dn) DrawStateCaption(kKindSwitchOne, idx, "mvdn"); });
+        Guarded([&] { if (load(p.fn4, s.fn4) && dn) DrawStateCaption(kKindSwitchOne, idx, "dn"); });
+        place(p.control, s.vx, s.vy, s.right, s.bottom, s.hint);
+        p.fade->SetStep(4);
+    }
+
+    ResizeSwthPics(swthGrpPics_, scr->switchGroups.size());
+    for (std::size_t i = 0; i < scr->switchGroups.size(); ++i) {
+        RSwthGrp& s = scr->switchGroups[i];
+        RSwthPic& p = swthGrpPics_[i];
+        const int idx = static_cast<int>(i);
+        const bool up = !s.textcaptionup.empty(), dn = !s.textcaptiondn.empty();
+        Guarded([&] {
+            if (load(p.fn1, s.fn1)) {
+                s.right = s.vx + p.fn1.width();
+                s.bottom = s.vy + p.fn1.height();
+                if (up) DrawStateCaption(kKindSwitchGroup, idx, "up");
+            }
+        });
+        Guarded([&] { if (load(p.fn2, s.fn2) && up) DrawStateCaption(kKindSwitchGroup, idx, "mvup"); });
+        Guarded([&] { if (load(p.fn3, s.fn3) && dn) DrawStateCaption(kKindSwitchGroup, idx, "mvdn"); });
+        Guarded([&] { if (load(p.fn4, s.fn4) && dn) DrawStateCaption(kKindSwitchGroup, idx, "dn"); });
+        place(p.control, s.vx, s.vy, s.right, s.bottom, s.hint);
+        p.fade->SetStep(4);
+    }
+}
+
+void TMainForm::PaintRestLooks() {
+    RScreen* scr = Screen();
+    if (!scr || background_.isNull()) return;
+    QPainter p(&background_);
+    for (std::size_t i = 0; i < scr->buttons.size() && i < btnPics_.size(); ++i)
+        if (!btnPics_[i].up.isNull()) p.drawImage(scr->buttons[i].vx, scr->buttons[i].vy, btnPics_[i].up);
+    for (std::size_t i = 0; i < scr->switchOnes.size() && i < swthOnePics_.size(); ++i)
+        if (!swthOnePics_[i].fn1.isNull())
+            p.drawImage(scr->switchOnes[i].vx, scr->switchOnes[i].vy, swthOnePics_[i].fn1);
+    for (std::size_t i = 0; i < scr->switchGroups.size() && i < swthGrpPics_.size(); ++i)
+        if (!swthGrpPics_[i].fn1.isNull())
+            p.drawImage(scr->switchGroups[i].vx, scr->switchGroups[i].vy, swthGrpPics_[i].fn1);
+}
+
+void TMainForm::FormPaint() {
+    const QSize sz = size().isEmpty() ? background_.size() : size();
+    if (sz.isEmpty()) return;
+    face_ = QImage(sz, QImage::Format_RGB888);
+    face_.fill(Qt::white);
+    QPainter p(&face_);
+    if (!background_.isNull()) p.drawImage(0, 0, background_);
+    if (RScreen* scr = Screen()) {
+        for (std::size_t i = 0; i < scr->buttons.size() && i < btnPics_.size(); ++i)
+            if (btnPics_[i].pointerOver) p.drawImage(scr->buttons[i].vx, scr->buttons[i].vy, btnPics_[i].move);
+        auto switchLook = [&](const auto& s, const RSwthPic& pic) {
+            const QImage* look = nullptr;
+            if (s.pointerOver) look = s.state ? &pic.fn3 : &pic.fn2;
+            else if (s.state) look = &pic.fn4;
+            if (look && !look->isNull()) p.drawImage(s.vx, s.vy, *look);
+        };
+        for (std::size_t i = 0; i < scr->switchOnes.size() && i < swthOnePics_.size(); ++i)
+            switchLook(scr->switchOnes[i], swthOnePics_[i]);
+        for (std::size_t i = 0; i < scr->switchGroups.size() && i < swthGrpPics_.size(); ++i)
+            switchLook(scr->switchGroups[i], swthGrpPics_[i]);
+    }
+    PaintTextMessages(p);
+    p.end();
+    update();
+}
+
+void TMainForm::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (face_.isNull())
+        p.fillRect(rect(), Qt::white);
+    else
+        p.drawImage(0, 0, face_);
+}
+
+// ---- pointer ----
+
+bool TMainForm::Tree2RuleBlocks(const RSwthOne& s) const {
+    if (catalogue_.trees.size() < 2 || TreesVisible()) return false;
+    return SameText1251(s.goup, "tree2") || SameText1251(s.godown, "tree2");
+}
+
+void TMainForm::FormMouseMove(int x, int y) {
+    RScreen* scr = Screen();
+    if (!scr) return;
+    for (std::size_t i = 0; i < scr->buttons.size() && i < btnPics_.size(); ++i) {
+        const RBtn& b = scr->buttons[i];
+        RBtnPic& p = btnPics_[i];
+        const bool inside = RectHits(b.vx, b.vy, b.right, b.bottom, x, y);
+        if (inside && !p.pointerOver) {
+            p.fade->StartCrossFade(p.up, p.move, QPoint(b.vx, b.vy));
+            p.pointerOver = true;
+        } else if (!inside && p.pointerOver) {
+            p.fade->StartCrossFade(p.move, p.up, QPoint(b.vx, b.vy));
+            p.pointerOver = false;
+            p.pressed = false;
+        }
+    }
+    for (std::size_t i = 0; i < scr->switchOnes.size() && i < swthOnePics_.size(); ++i) {
+        RSwthOne& s = scr->switchOnes[i];
+        RSwthPic& p = swthOnePics_[i];
+        const bool inside = RectHits(s.vx, s.vy, s.right, s.bottom, x, y);
+        if (inside && !s.pointerOver) {
+            if (Tree2RuleBlocks(s)) return;
+            if (!s.state)
+                p.fade->StartCrossFade(p.fn1, p.fn2, QPoint(s.vx, s.vy));
+            else
+                p.fade->StartCrossFade(p.fn4, p.fn3, QPoint(s.vx, s.vy));
+            s.pointerOver = true;
+        } else if (!inside && s.pointerOver) {
+            if (!s.state)
+                p.fade->StartCrossFade(p.fn2, p.fn1, QPoint(s.vx, s.vy));
+            else
+                p.fade->StartCrossFade(p.fn3, p.fn4, QPoint(s.vx, s.vy));
+            s.pointerOver = false;
+        }
+    }
+    for (std::size_t i = 0; i < scr->switchGroups.size() && i < swthGrpPics_.size(); ++i) {
+        RSwthGrp& s = scr->switchGroups[i];
+        RSwthPic& p = swthGrpPics_[i];
+        const bool inside = RectHits(s.vx, s.vy, s.right, s.bottom, x, y);
+        if (inside && !s.pointerOver) {
+            DrawDirect(QPoint(s.vx, s.vy), s.state ? p.fn3 : p.fn2);
+            s.pointerOver = true;
+        } else if (!inside && s.pointerOver) {
+            DrawDirect(QPoint(s.vx, s.vy), s.state ? p.fn4 : p.fn1);
+            s.pointerOver = false;
+        }
+    }
+}
+
+void TMainForm::FormMouseDown(Qt::MouseButton, Qt::KeyboardModifiers shift, int x, int y) {
+    HideAllPopups();
+    RScreen* scr = Screen();
+    if (!scr) {
+        StartDrag(dragPress_);
+        return;
+    }
+    const bool shiftHeld = shift & Qt::ShiftModifier;
+    for (std::size_t i = 0; i < scr->buttons.size() && i < btnPics_.size(); ++i) {
+        const RBtn& b = scr->buttons[i];
+        if (!RectHits(b.vx, b.vy, b.right, b.bottom, x, y)) continue;
+        RBtnPic& p = btnPics_[i];
+        if (!p.pressed) {
+            p.fade->StartCrossFade(p.move, p.down, QPoint(b.vx, b.vy));
+            p.pressed = true;
+        }
+        return;  // the command runs on release
+    }
+    for (std::size_t i = 0; i < scr->switchOnes.size() && i < swthOnePics_.size(); ++i) {
+        RSwthOne& s = scr->switchOnes[i];
+        if (!RectHits(s.vx, s.vy, s.right, s.bottom, x, y)) continue;
+        if (Tree2RuleBlocks(s)) return;
+        RSwthPic& p = swthOnePics_[i];
+        const int idx = static_cast<int>(i);
+        if (!s.state) {
+            p.fade->StartCrossFade(p.fn2, p.fn3, QPoint(s.vx, s.vy));
+            s.state = true;
+            if (!shiftHeld) ExecuteCommand(s.godown, s.wav, idx, kKindSwitchOne, 0);
+        } else {
+            p.fade->StartCrossFade(p.fn3, p.fn2, QPoint(s.vx, s.vy));
+            s.state = false;
+            if (!shiftHeld) ExecuteCommand(s.goup, s.wav, idx, kKindSwitchOne, 0);
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < scr->switchGroups.size() && i < swthGrpPics_.size(); ++i) {
+        RSwthGrp& s = scr->switchGroups[i];
+        if (!RectHits(s.vx, s.vy, s.right, s.bottom, x, y)) continue;
+        if (s.state) return;
+        DrawDirect(QPoint(s.vx, s.vy), shiftHeld ? swthGrpPics_[i].fn4 : swthGrpPics_[i].fn3);
+        for (std::size_t j = 0; j < scr->switchGroups.size() && j < swthGrpPics_.size(); ++j) {
+            RSwthGrp& o = scr->switchGroups[j];
+            if (j == i || o.group != s.group || !o.state) continue;
+            DrawDirect(QPoint(o.vx, o.vy), swthGrpPics_[j].fn1);
+            o.state = false;
+        }
+        s.state = true;
+        if (!shiftHeld) ExecuteCommand(s.go, s.wav, static_cast<int>(i), kKindSwitchGroup, 0);
+        return;
+    }
+    StartDrag(dragPress_);
+}
+
+void TMainForm::FormMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+    const int screen = currentScreen_;
+    RScreen* scr = Screen();
+    if (!scr) return;
+    for (std::size_t i = 0; currentScreen_ == screen && i < scr->buttons.size() && i < btnPics_.size(); ++i) {
+        const RBtn b = scr->buttons[i];  // the command may rebuild the records
+        if (!RectHits(b.vx, b.vy, b.right, b.bottom, x, y)) continue;
+        RBtnPic& p = btnPics_[i];
+        if (p.pressed) {
+            p.pressed = false;
+            const bool leaves = b.go.rfind("screen2", 0) == 0 || b.go.rfind("exit", 0) == 0 || b.go == "1";
+            if (!leaves) p.fade->StartCrossFade(p.down, p.move, QPoint(b.vx, b.vy));
+            ExecuteCommand(b.go, b.wav, static_cast<int>(i), kKindButton, 0);
+            if (currentScreen_ != screen) return;
+            scr = Screen();
+            if (!scr) return;
+        } else {
+            p.fade->StartCrossFade(p.down, p.up, QPoint(b.vx, b.vy));
+        }
+    }
+    if (currentScreen_ != screen || !(scr = Screen())) return;
+    for (std::size_t i = 0; i < scr->switchGroups.size(); ++i) {
+        RSwthGrp& s = scr->switchGroups[i];
+        if (!RectHits(s.vx, s.vy, s.right, s.bottom, x, y)) continue;
+        s.pointerOver = false;
+        FormMouseMove(x, y);
+        scr = Screen();
+        if (!scr) return;
+    }
+}
+
+void TMainForm::StartDrag(const QPoint& globalPos) {
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    if (QWindow* w = windowHandle(); w && w->startSystemMove()) return;
+    // No window manager move available (bare X server, offscreen): follow the pointer ourselves.
+    dragging_ = true;
+    dragOffset_ = globalPos - frameGeometry().topLeft();
+}
+
+void TMainForm::HandlePointerMove(const QPoint& p, const QPoint& global) {
+    if (dragging_) {
+        move(global - dragOffset_);
+        return;
+    }
+    Guarded([&] { FormMouseMove(p.x(), p.y()); });
+}
+
+void TMainForm::HandlePointerPress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p,
+                                   const QPoint& global) {
+    dragPress_ = global;
+    Guarded([&] { FormMouseDown(button, mods, p.x(), p.y()); });
+}
+
+void TMainForm::HandlePointerRelease(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p) {
+    if (dragging_) {
+        dragging_ = false;
+        return;
+    }
+    Guarded([&] { FormMouseUp(button, mods, p.x(), p.y()); });
+}
+
+void TMainForm::mouseMoveEvent(QMouseEvent* e) {
+    HandlePointerMove(e->position().toPoint(), e->globalPosition().toPoint());
+}
+void TMainForm::mousePressEvent(QMouseEvent* e) {
+    HandlePointerPress(e->button(), e->modifiers(), e->position().toPoint(), e->globalPosition().toPoint());
+}
+void TMainForm::mouseReleaseEvent(QMouseEvent* e) {
+    HandlePointerRelease(e->button(), e->modifiers(), e->position().toPoint());
+}
+
+}  // namespace eb

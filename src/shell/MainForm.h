@@ -1,0 +1,317 @@
+#pragma once
+// The book shell's main window: a borderless, shaped window whose face is the current screen's
+// background picture with bitmap buttons, single switches and switch groups on it.
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QRegion>
+#include <QStringList>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "describe/folders.h"
+#include "describe/records.h"
+#include "dialogs/Effect.h"
+#include "shell/Services.h"
+#include "shell/StatusWidgets.h"
+#include "shell/WindowShape.h"
+
+class QMovie;
+class QPainter;
+class QLabel;
+class QSplitter;
+class QTimer;
+
+namespace eb {
+
+class TMainForm;
+class SettingsStore;
+class SingleInstanceLock;
+
+// Hit area of one skin control: no painting of its own, carries the control's hint and hands its
+// pointer events to the main window in window coordinates.
+class TMyControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMyControl(TMainForm* form);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    TMainForm* form_;
+};
+
+// Container of the contents tree, its splitter and the HTML pane when a tree is used.
+class TPanelBkgrd : public QWidget {
+    Q_OBJECT
+public:
+    TPanelBkgrd(QWidget* parent, const QColor& splitterColor);
+    QSplitter* Splitter() const { return splitter_; }
+    QColor SplitterColor() const { return splitterColor_; }
+
+private:
+    QSplitter* splitter_;
+    QColor splitterColor_;
+};
+
+// Run-time pictures of one button of the current screen.
+struct RBtnPic {
+    QImage up, move, down;
+    bool pointerOver = false;
+    bool pressed = false;
+    QPointer<TMyControl> control;
+    std::unique_ptr<TEffBtnCar> fade;
+};
+// Run-time pictures of one switch (single or group member): off, off + over, on + over, on.
+struct RSwthPic {
+    QImage fn1, fn2, fn3, fn4;
+    QPointer<TMyControl> control;
+    std::unique_ptr<TEffBtnCar> fade;
+};
+using TDynamicBtnPicArray = std::vector<RBtnPic>;
+using TDynamicSwthOnePicArray = std::vector<RSwthPic>;
+using TDynamicSwthGrpPicArray = std::vector<RSwthPic>;
+
+// Control kinds as the executor counts them.
+inline constexpr int kKindButton = 0;
+inline constexpr int kKindSwitchOne = 1;
+inline constexpr int kKindSwitchGroup = 2;
+
+// User settings that later parts own; loaded at start with their defaults.
+struct ROptionsValues {
+    bool clip = true, wav = true, animation = true, hint = true, autoStartPlayer = true, playingCyclic = true;
+    bool bgSound = true;
+    bool runSlideShow = false;
+    int slideShowTime = 5, imageSequence = 0;
+};
+
+// What the program entry hands the window.
+struct RStartup {
+    std::filesystem::path programFolder;  // native folder holding Struct.txt / interface.dat
+    QStringList arguments;                // command-line arguments, "--book <folder>" taken off
+};
+
+// Finds the program folder for a --book value: the folder itself when it holds Struct.txt or
+// interface.dat, else its "run" subfolder (any case) when that does.
+std::filesystem::path ProgramFolderForBook(const std::filesystem::path& folder);
+// Takes "--book <folder>" (or "--book=<folder>") off the arguments; returns the folder or empty.
+QString TakeBookOption(QStringList& arguments);
+
+// The main window is also the surface its text lines are painted on.
+class TMainForm : public QWidget, public TSkinSurface {
+    Q_OBJECT
+public:
+    enum class TRunMode { Main, HelpWindow, Thesaurus };
+    enum class TCreateResult { Running, EndQuietly };
+
+    TMainForm(RStartup startup, RShellServices services, QWidget* parent = nullptr);
+    ~TMainForm() override;  // runs FormDestroy
+
+    // Start-up sequence; EndQuietly when the book cannot run (no Struct.txt, already running).
+    TCreateResult FormCreate();
+    // Entry into normal operation: opening animation, then music.
+    void StartRoutine();
+    void StartOpeningAnimation();
+    void StartClosingSequence();
+
+    // Skin of the current screen.
+    void BuildScreenSkin(bool startup);
+    void PaintRestLooks();
+    void DrawStateCaption(int kind, int index, const std::string& state);
+    // Renders the whole face: background, pointed-at and switched-on looks, text messages.
+    void FormPaint();
+    void FormMouseMove(int x, int y);
+    void FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void FormMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+
+    // The command executor (ExecuteCommand.cpp).
+    void ExecuteCommand(const std::string& command, const std::string& sound, int index, int kind, int silent);
+    void SwitchScreen(int target, int index, int kind);
+    // Case-sensitive page search ("caseon" / "caseoff").
+    bool MatchCase() const { return matchCase_; }
+    // The one-shot timer that resumes the 3D clip after a switch to the first screen (none
+    // before the first need).
+    QTimer* ClipTimer() const { return clipTimer_; }
+
+    // Status widgets (MainFormStatus.cpp). TextMsg is empty when the book has no text lines.
+    TTextMsg* TextMsg() const { return textMsg_.get(); }
+    TStatusLine* StatusLine() const { return statusLine_.get(); }
+    TScaleBar* ScaleBar() const { return scaleBar_.get(); }
+    // TSkinSurface: the background picture, and a rectangle of the face restored from it with
+    // the texts drawn over it again.
+    QImage& BackgroundPicture() override { return background_; }
+    void RepaintRect(const QRect& r) override;
+
+    // The skinned dialog of the book, made by the program entry in main mode when the book has
+    // Dialog.txt; its window comes with the dialog itself.
+    void CreateSkinnedDialog() {}
+
+    // Start-up with a catalogue already parsed (FormCreate's steps from the skin on).
+    void SetCatalogue(RCatalogue catalogue, RFolders folders);
+
+    // State other parts and tests read.
+    RCatalogue& Catalogue() { return catalogue_; }
+    const RFolders& Folders() const { return folders_; }
+    int CurrentScreen() const { return currentScreen_; }
+    TRunMode RunMode() const { return runMode_; }
+    bool SecondaryMode() const { return secondaryMode_; }
+    bool AlreadyRunning() const { return alreadyRunning_; }
+    int ExitButton() const { return exitButton_; }
+    const QString& BookTitle() const { return bookTitle_; }
+    const QImage& Background() const { return background_; }
+    const QImage& Face() const { return face_; }
+    // The window's shape as set (empty while the window is invisible; null = no shape).
+    const QRegion& WindowRegion() const { return region_; }
+    bool HasOutline() const { return !outline_.isEmpty(); }
+    const QRegion& Outline() const { return outline_; }
+    TDynamicBtnPicArray& BtnPics() { return btnPics_; }
+    TDynamicSwthOnePicArray& SwthOnePics() { return swthOnePics_; }
+    TDynamicSwthGrpPicArray& SwthGrpPics() { return swthGrpPics_; }
+    TTickSource& AnimationTimer() { return *animTimer_; }
+    bool ClosingRunning() const { return closing_; }
+    bool ApplicationEnded() const { return appEnded_; }
+    ROptionsValues& Options() { return options_; }
+    TPanelBkgrd* PanelBkgrd() const { return panelBkgrd_; }
+    QMovie* Piston() const { return piston_; }
+    const QStringList& RunFonts() const { return runFonts_; }
+    bool Dragging() const { return dragging_; }
+
+    // Ends the application (default: the application's event loop quits).
+    std::function<void()> OnApplicationEnd;
+
+signals:
+    // Every command that reaches the executor while not busy, before it runs.
+    void commandIssued(const QString& command, int index, int kind, int silent);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    friend class TMyControl;
+    void FormClose(QCloseEvent* e);
+    void FormDestroy();
+
+    // Start-up steps.
+    void WorkOutFolders();
+    void EnterThesaurusMode();
+    void EnterHelpWindowMode();
+    bool ReadStructAndHeader();
+    void ApplyHeader();
+    void LoadSettings();
+    void RestoreSwitchStates();
+    void SaveSwitchStates();
+    void CreateWidgetsAndPanes();
+    void CreatePiston();
+    void RegisterRunFonts();
+    void RunStartupSwitchCommands();
+    // Steps of later parts: each has its place in the sequence and does nothing yet.
+    void InstallCodecs() {}
+    void EnableOptionsBoxes() {}
+    void CreateStatusLine();
+    void CreateFontInstaller() {}
+    void CreateMusicPlayer() {}
+    void CreateTextMessages();
+    void CreateHtmlPanes() {}
+    void CreateFindFields() {}
+    void CreatePathBoxes() {}
+    void CreateClipAreas() {}
+    void CreatePictureAreas() {}
+    void CreateContextPopup() {}
+    void CreateContentsTrees() {}
+    void CreateScaleBar();
+    // The start clip's window runs the start routine when it ends; false: no clip played.
+    bool StartStartClip() { return false; }
+    void StartMusicPlayer() {}
+    void StartBackgroundMusic();
+    void StopBackgroundMusic(bool fade);
+    void HideAllPopups();
+    void PaintTextMessages(QPainter& p);
+    bool TreesVisible() const { return false; }
+    // Tells every screen-aware widget that exists that the current screen changed.
+    void NotifyScreenChanged();
+    // Actions of the vocabulary words (ExecuteCommand.cpp).
+    void RunCommandWord(std::string_view word, const std::string& command, int index, int kind);
+    void ShowPopupAtButton(int popup, int index, bool rightEdge);
+    void ToggleBackgroundSound();
+    void ClipTimerTick();
+    void ReleaseStatusWidgets();
+
+    // Skin helpers.
+    QImage LoadPicture(const std::string& name) const;
+    void DrawDirect(const QPoint& pos, const QImage& picture);
+    void ApplyWindowRegion(const QRegion& region);
+    void ResizeBtnPics(std::size_t n);
+    void ResizeSwthPics(std::vector<RSwthPic>& pics, std::size_t n);
+    RScreen* Screen();
+    bool Tree2RuleBlocks(const RSwthOne& s) const;
+    void StartDrag(const QPoint& globalPos);
+    void HandlePointerMove(const QPoint& p, const QPoint& global);
+    void HandlePointerPress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p, const QPoint& global);
+    void HandlePointerRelease(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p);
+    void CloseOtherWindows();
+    void RegisterOnBus();
+    void EndApplication();
+    void AnimationTick();
+
+    RStartup startup_;
+    RShellServices services_;
+    RCatalogue catalogue_;
+    RFolders folders_;
+    std::vector<std::string> structLines_;
+    int currentScreen_ = 0;
+    TRunMode runMode_ = TRunMode::Main;
+    bool secondaryMode_ = false;
+    bool alreadyRunning_ = false;
+    bool created_ = false;
+    bool startupFlag_ = false;
+    int exitButton_ = -1;
+    QString bookTitle_;
+    ROptionsValues options_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<SingleInstanceLock> lock_;
+
+    QImage background_;
+    QImage face_;
+    QRegion region_;
+    QRegion outline_;
+    TDynamicBtnPicArray btnPics_;
+    TDynamicSwthOnePicArray swthOnePics_;
+    TDynamicSwthGrpPicArray swthGrpPics_;
+
+    TPanelBkgrd* panelBkgrd_ = nullptr;
+    QLabel* pistonLabel_ = nullptr;
+    QMovie* piston_ = nullptr;
+    QStringList runFonts_;
+
+    std::unique_ptr<TTickSource> animTimer_;
+    TOpeningRegions opening_;
+    TClosingRegions closingRegions_;
+    bool openingRunning_ = false;
+    bool closing_ = false;
+    bool appEnded_ = false;
+    bool destroyed_ = false;
+
+    bool dragging_ = false;
+    QPoint dragOffset_;
+    QPoint dragPress_;
+    int switchDepth_ = 0;
+    bool matchCase_ = false;
+    QTimer* clipTimer_ = nullptr;
+    std::unique_ptr<TTextMsg> textMsg_;
+    std::unique_ptr<TStatusLine> statusLine_;
+    std::unique_ptr<TScaleBar> scaleBar_;
+};
+
+}  // namespace eb

@@ -1,0 +1,534 @@
+// Start-up, run modes, opening and closing, and what the main window saves and frees at the end.
+#include <QApplication>
+#include <algorithm>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMovie>
+#include <QPolygon>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "describe/catalogue.h"
+#include "describe/values.h"
+#include "platform/bookpath.h"
+#include "platform/busy.h"
+#include "platform/fonts.h"
+#include "platform/instance_bus.h"
+#include "platform/instance_lock.h"
+#include "platform/qtext.h"
+#include "platform/settings.h"
+#include "platform/sound.h"
+#include "shell/MainForm.h"
+#include "store/container.h"
+#include "store/stream.h"
+#include "store/text1251.h"
+
+namespace eb {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool HasFileNoCase(const fs::path& folder, std::string_view name) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (SameText1251(e.path().filename().string(), name)) return true;
+    return false;
+}
+
+bool IsProgramFolder(const fs::path& folder) {
+    return HasFileNoCase(folder, "struct.txt") || HasFileNoCase(folder, "interface.dat");
+}
+
+// Value of a header string that names "none".
+bool NamesSomething(const std::string& v) { return !v.empty() && v != "no"; }
+
+const char* const kHelpCaption = "Помощь";
+constexpr int kMaxCloseRequests = 16;
+const char* const kThesaurusCaption = "Тезаурус";
+const char* const kDiagramCaption = "Электросхема";
+const char* const kPictureCaption = "Увеличенная картинка";
+const char* const kHelpViewerCaptions[] = {
+    "Help System: Redadodediv id arudozo z uzedudororud ovarederuv",
+    "Справка: Redadodediv id arudozo z uzedudororud ovarederuv",
+    "Help Topics: Redadodediv id arudozo z uzedudororud ovarederuv",
+    "Redadodediv id arudozo z uzedudororud ovarederuv",
+};
+
+}  // namespace
+
+fs::path ProgramFolderForBook(const fs::path& folder) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(folder, ec);
+    if (ec) abs = folder;
+    if (IsProgramFolder(abs)) return abs;
+    for (const auto& e : fs::directory_iterator(abs, ec)) {
+        if (e.is_directory(ec) && SameText1251(e.path().filename().string(), "run") && IsProgramFolder(e.path()))
+            return e.path();
+    }
+    return abs;
+}
+
+QString TakeBookOption(QStringList& arguments) {
+    QString book;
+    for (int i = 0; i < arguments.size();) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--book") && i + 1 < arguments.size()) {
+            book = arguments[i + 1];
+            arguments.remove(i, 2);
+        } else if (a.startsWith(QLatin1String("--book="))) {
+            book = a.mid(7);
+            arguments.remove(i);
+        } else {
+            ++i;
+        }
+    }
+    return book;
+}
+
+// ---- FormCreate ----
+
+void TMainForm::WorkOutFolders() {
+    std::error_code ec;
+    fs::path program = fs::weakly_canonical(startup_.programFolder, ec);
+    if (ec || program.empty()) program = startup_.programFolder;
+    // The virtual drive is the folder that holds the program folder.
+    bookpath::SetVirtualRoot(program.parent_path());
+    folders_ = FoldersFromProgramFolder(bookpath::ToBookPath(program, true));
+    QString temp = QDir::tempPath();
+    if (!temp.endsWith('/')) temp += '/';
+    folders_.tempFolder = ToCp1251(temp);
+    try {
+        // The container is a native file; its name is matched without case like every book path.
+        const auto native = bookpath::ToNative(folders_.exeFolder + "interface.dat");
+        if (native) OpenContainer(native->string());
+        else CloseContainer();
+    } catch (...) {
+        // No container: every file comes from disk.
+    }
+    SetContainerBase(folders_.bookRoot);
+}
+
+TMainForm::TCreateResult TMainForm::FormCreate() {
+    try {
+        WorkOutFolders();
+        exitButton_ = -1;
+        secondaryMode_ = !startup_.arguments.isEmpty();
+        if (startup_.arguments.join(' ').contains(QLatin1String("/t"))) {
+            EnterThesaurusMode();
+            return TCreateResult::Running;
+        }
+        if (!startup_.arguments.isEmpty()) {
+            EnterHelpWindowMode();
+            return TCreateResult::Running;
+        }
+
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        setPalette(pal);
+        background_ = QImage();
+
+        if (!ContentExists(folders_.exeFolder + "Struct.txt")) return TCreateResult::EndQuietly;
+        structLines_ = ReadDescriptionLines(folders_.exeFolder + "Struct.txt");
+        ParseInterfaceHeader(structLines_, folders_, catalogue_);
+        bookTitle_ = FromCp1251(catalogue_.header.title);
+
+        lock_ = std::make_unique<SingleInstanceLock>(bookTitle_, services_.lockFolder);
+        if (!lock_->TryAcquire()) {
+            alreadyRunning_ = true;
+            secondaryMode_ = true;
+            return TCreateResult::EndQuietly;
+        }
+
+        QApplication::setApplicationDisplayName(bookTitle_);
+        setWindowTitle(bookTitle_);
+        ApplyHeader();
+
+        ParseInterfaceElements(structLines_, folders_, catalogue_);
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive) HideAllPopups();
+        });
+        LoadSettings();
+        InstallCodecs();
+        // Dropped files are taken by the keyboard-and-drop handling.
+        setAcceptDrops(true);
+
+        currentScreen_ = 0;
+        BuildScreenSkin(true);
+        RestoreSwitchStates();
+        PaintRestLooks();
+        created_ = true;
+
+        CreateWidgetsAndPanes();
+        CreatePiston();
+        RegisterRunFonts();
+
+        startupFlag_ = true;
+        RunStartupSwitchCommands();
+        startupFlag_ = false;
+
+        EnableOptionsBoxes();
+        if (catalogue_.header.bgsounddef.empty()) options_.bgSound = false;
+
+        RegisterOnBus();
+
+        if (NamesSomething(catalogue_.header.rolic) && options_.clip && StartStartClip()) return TCreateResult::Running;
+        StartRoutine();
+        return TCreateResult::Running;
+    } catch (...) {
+        // An exception in start-up ends this handler quietly; the window stays as far as it got.
+        return created_ ? TCreateResult::Running : TCreateResult::EndQuietly;
+    }
+}
+
+void TMainForm::SetCatalogue(RCatalogue catalogue, RFolders folders) {
+    catalogue_ = std::move(catalogue);
+    folders_ = std::move(folders);
+    bookTitle_ = FromCp1251(catalogue_.header.title);
+    setWindowTitle(bookTitle_);
+    ApplyHeader();
+    currentScreen_ = 0;
+    BuildScreenSkin(true);
+    PaintRestLooks();
+    created_ = true;
+    CreateWidgetsAndPanes();
+    FormPaint();
+}
+
+void TMainForm::ApplyHeader() {
+    const RInterfaceHeader& h = catalogue_.header;
+    for (const std::string& icon : h.icon) {
+        try {
+            TComprStream s(folders_.exeFolder + icon);
+            QPixmap pm;
+            if (pm.loadFromData(reinterpret_cast<const uchar*>(s.Bytes().data()), static_cast<uint>(s.Size())))
+                QApplication::setWindowIcon(QIcon(pm));
+        } catch (...) {
+        }
+    }
+    if (h.vertexmain && !h.vertexmain->empty()) {
+        QPolygon poly;
+        for (const RPoint& p : *h.vertexmain) poly << QPoint(p.x, p.y);
+        outline_ = QRegion(poly, Qt::WindingFill);
+        ApplyWindowRegion(outline_);
+    }
+}
+
+void TMainForm::LoadSettings() {
+    if (services_.settings) settings_ = services_.settings(bookTitle_);
+    if (!settings_) return;
+    auto b = [&](const char* name, bool& v) {
+        if (auto r = settings_->ReadBool(QString::fromLatin1(name))) v = *r;
+    };
+    b("Clip", options_.clip);
+    b("Wav", options_.wav);
+    b("Animation", options_.animation);
+    b("Hint", options_.hint);
+    b("AutoStartPlayer", options_.autoStartPlayer);
+    b("PlayingCyclic", options_.playingCyclic);
+    b("BGSound", options_.bgSound);
+    b("RunSlideShow", options_.runSlideShow);
+    if (auto r = settings_->ReadInt(QStringLiteral("SlideShowTime"))) options_.slideShowTime = *r;
+    if (auto r = settings_->ReadInt(QStringLiteral("ImageSequence"))) options_.imageSequence = *r;
+}
+
+void TMainForm::RestoreSwitchStates() {
+    for (std::size_t s = 0; s < catalogue_.screens.size(); ++s) {
+        for (std::size_t i = 0; i < catalogue_.screens[s].switchOnes.size(); ++i) {
+            RSwthOne& sw = catalogue_.screens[s].switchOnes[i];
+            sw.pointerOver = false;
+            if (sw.store && settings_)
+                if (auto v = settings_->ReadBool(QStringLiteral("SwOne%1%2").arg(s).arg(i))) sw.state = *v;
+        }
+    }
+    for (std::size_t s = 0; s < catalogue_.screens.size(); ++s) {
+        for (std::size_t i = 0; i < catalogue_.screens[s].switchGroups.size(); ++i) {
+            RSwthGrp& sw = catalogue_.screens[s].switchGroups[i];
+            sw.pointerOver = false;
+            if (sw.store && settings_)
+                if (auto v = settings_->ReadBool(QStringLiteral("SwGrp%1%2").arg(s).arg(i))) sw.state = *v;
+        }
+    }
+}
+
+void TMainForm::SaveSwitchStates() {
+    if (!settings_) return;
+    for (std::size_t s = 0; s < catalogue_.screens.size(); ++s)
+        for (std::size_t i = 0; i < catalogue_.screens[s].switchOnes.size(); ++i)
+            if (catalogue_.screens[s].switchOnes[i].store)
+                settings_->WriteBool(QStringLiteral("SwOne%1%2").arg(s).arg(i), catalogue_.screens[s].switchOnes[i].state);
+    for (std::size_t s = 0; s < catalogue_.screens.size(); ++s)
+        for (std::size_t i = 0; i < catalogue_.screens[s].switchGroups.size(); ++i)
+            if (catalogue_.screens[s].switchGroups[i].store)
+                settings_->WriteBool(QStringLiteral("SwGrp%1%2").arg(s).arg(i), catalogue_.screens[s].switchGroups[i].state);
+}
+
+void TMainForm::CreateWidgetsAndPanes() {
+    CreateStatusLine();
+    CreateFontInstaller();
+    CreateMusicPlayer();
+    // The background panel with its splitter, in the first splitter element's colour.
+    QColor splitter(128, 141, 142);
+    if (!catalogue_.splitters.empty()) {
+        const TColor c = catalogue_.splitters.front().color;
+        splitter = QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
+    }
+    if (!panelBkgrd_) panelBkgrd_ = new TPanelBkgrd(this, splitter);
+    CreateTextMessages();
+    startupFlag_ = true;
+    CreateHtmlPanes();
+    CreateFindFields();
+    CreatePathBoxes();
+    CreateClipAreas();
+    CreatePictureAreas();
+    startupFlag_ = false;
+    CreateContextPopup();
+    CreateContentsTrees();
+    CreateScaleBar();
+}
+
+void TMainForm::CreatePiston() {
+    if (pistonLabel_) return;
+    pistonLabel_ = new QLabel(this);
+    pistonLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);  // the skin below keeps the pointer
+    pistonLabel_->move(583, 470);
+    try {
+        TComprStream s(folders_.exeFolder + "piston.gif");
+        auto* buffer = new QBuffer(pistonLabel_);
+        buffer->setData(QByteArray(s.Bytes().data(), static_cast<qsizetype>(s.Size())));
+        buffer->open(QIODevice::ReadOnly);
+        piston_ = new QMovie(buffer, QByteArray(), pistonLabel_);
+        if (piston_->isValid()) {
+            pistonLabel_->setMovie(piston_);
+            piston_->jumpToFrame(0);
+            pistonLabel_->resize(piston_->currentPixmap().size());
+            piston_->start();
+        }
+    } catch (...) {
+        // no animation: the control stays empty
+    }
+    pistonLabel_->show();
+}
+
+void TMainForm::RegisterRunFonts() {
+    if (!services_.fonts) return;
+    TDynamicStringArray masks{"*.ttf"};
+    for (const std::string& f : ListFiles(folders_.exeFolder, masks, false, false)) {
+        const auto native = bookpath::ToNative(f);
+        if (!native) continue;
+        const QString file = QString::fromStdString(native->string());
+        try {
+            if (services_.fonts->AddFontForRun(file)) runFonts_ << file;
+        } catch (...) {
+        }
+    }
+}
+
+void TMainForm::RunStartupSwitchCommands() {
+    if (catalogue_.screens.empty()) return;
+    // Copies: a command may change the records.
+    const TDynamicSwthOneArray ones = catalogue_.screens[0].switchOnes;
+    for (std::size_t i = 0; i < ones.size(); ++i)
+        ExecuteCommand(ones[i].state ? ones[i].godown : ones[i].goup, ones[i].wav, static_cast<int>(i), kKindSwitchOne, 1);
+    const TDynamicSwthGrpArray groups = catalogue_.screens[0].switchGroups;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].state) ExecuteCommand(groups[i].go, groups[i].wav, static_cast<int>(i), kKindSwitchGroup, 1);
+}
+
+// ---- the other run modes (their windows are filled in by later parts) ----
+
+void TMainForm::EnterThesaurusMode() {
+    runMode_ = TRunMode::Thesaurus;
+    setWindowFlags(Qt::Window);
+    bookTitle_ = QString::fromUtf8(kThesaurusCaption);
+    setWindowTitle(bookTitle_);
+    resize(640, 480);
+    show();
+    RegisterOnBus();
+}
+
+void TMainForm::EnterHelpWindowMode() {
+    runMode_ = TRunMode::HelpWindow;
+    QString rest = startup_.arguments.join(' ');
+    const bool help = rest.contains(QLatin1String(" /h")) || rest.startsWith(QLatin1String("/h"));
+    if (ContentExists(folders_.exeFolder + "Struct.txt")) {
+        try {
+            for (const std::string& line : ReadDescriptionLines(folders_.exeFolder + "Struct.txt")) {
+                if (auto p = FindKey(line, "title")) {
+                    std::string t = ReadStringValue(line, p + 6);
+                    if (!t.empty()) t = UpperCase1251(t.substr(0, 1)) + t.substr(1);
+                    bookTitle_ = FromCp1251(t);
+                }
+            }
+        } catch (...) {
+        }
+    }
+    if (help) bookTitle_ = QString::fromUtf8(kHelpCaption);
+    QApplication::setApplicationDisplayName(bookTitle_);
+    setWindowTitle(bookTitle_);
+    catalogue_.screens.assign(1, RScreen{});
+    currentScreen_ = 0;
+    // The standard layout: a framed, sizeable window.
+    setWindowFlags(Qt::Window);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    resize(640, 480);
+    move(40, 30);
+    show();
+    RegisterOnBus();
+}
+
+void TMainForm::RegisterOnBus() {
+    // Other copies find this window by its caption and may ask it to close.
+    if (services_.bus) services_.bus->RegisterWindow(this, InstanceHandlers{{}, {}, [this] { close(); }});
+}
+
+// ---- start routine, opening, closing ----
+
+void TMainForm::StartRoutine() {
+    options_.animation = false;  // for the rest of the run
+    StartOpeningAnimation();
+    if (options_.autoStartPlayer) {
+        StartMusicPlayer();
+    } else if (options_.bgSound) {
+        SetBusyCursor(true);
+        StartBackgroundMusic();
+        SetBusyCursor(false);
+    }
+}
+
+void TMainForm::StartOpeningAnimation() {
+    ApplyWindowRegion(QRegion());
+    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    show();
+    FormPaint();
+    opening_.Start(width(), height());
+    openingRunning_ = true;
+    animTimer_->SetEnabled(false);
+    animTimer_->SetInterval(1);
+    animTimer_->SetEnabled(true);
+}
+
+void TMainForm::CloseOtherWindows() {
+    InstanceBus* bus = services_.bus;
+    if (!bus) return;
+    auto closeOnce = [&](const char* caption) {
+        if (auto w = bus->FindWindowByCaption(QString::fromUtf8(caption))) bus->SendClose(*w);
+    };
+    // As long as one is found, but a window that ignores the requests is asked a bounded number
+    // of times, and one that does not answer (a hung copy) only once.
+    auto closeAll = [&](const char* caption) {
+        for (int asked = 0; asked < kMaxCloseRequests; ++asked) {
+            auto w = bus->FindWindowByCaption(QString::fromUtf8(caption));
+            if (!w || !bus->SendClose(*w)) break;
+        }
+    };
+    closeOnce(kHelpCaption);
+    closeOnce(kThesaurusCaption);
+    closeAll(kDiagramCaption);
+    for (const char* c : kHelpViewerCaptions) closeAll(c);
+    // The About box and the skinned dialog close here once they exist.
+    if (!secondaryMode_) closeAll(kPictureCaption);
+}
+
+void TMainForm::StartClosingSequence() {
+    CloseOtherWindows();
+    openingRunning_ = false;
+    closing_ = true;
+    closingRegions_.Start(width(), height());
+    animTimer_->SetEnabled(false);
+    animTimer_->SetInterval(2);
+    animTimer_->SetEnabled(true);
+}
+
+void TMainForm::AnimationTick() {
+    auto shaped = [this](const QRegion& r) { return outline_.isEmpty() ? r : r.intersected(outline_); };
+    if (closing_) {
+        if (auto r = closingRegions_.Next()) {
+            ApplyWindowRegion(shaped(*r));
+            return;
+        }
+        animTimer_->SetEnabled(false);
+        EndApplication();
+        return;
+    }
+    if (openingRunning_) {
+        if (auto r = opening_.Next()) {
+            ApplyWindowRegion(shaped(*r));
+            return;
+        }
+        animTimer_->SetEnabled(false);
+        openingRunning_ = false;
+        // The whole window, in its outline: the last ellipse of a tall window does not cover it.
+        if (outline_.isEmpty()) {
+            region_ = QRegion(rect());
+            clearMask();
+        } else {
+            ApplyWindowRegion(outline_);
+        }
+    }
+}
+
+void TMainForm::EndApplication() {
+    if (appEnded_) return;
+    appEnded_ = true;
+    if (OnApplicationEnd) OnApplicationEnd();
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+    try {
+        FormClose(e);
+    } catch (...) {
+        e->ignore();
+    }
+}
+
+void TMainForm::FormClose(QCloseEvent* e) {
+    if (appEnded_) {
+        e->accept();
+        return;
+    }
+    if (runMode_ == TRunMode::Thesaurus || secondaryMode_) {
+        // The window of a secondary copy closes at once, and with it the copy.
+        e->accept();
+        EndApplication();
+        return;
+    }
+    e->ignore();
+    if (!closing_) StartClosingSequence();
+    // The clip timer and the 3D clip are released here once they exist.
+}
+
+void TMainForm::FormDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    if (services_.bus) services_.bus->UnregisterWindow(this);
+    if (exitButton_ >= 0 && services_.sound) {
+        if (RScreen* scr = Screen(); scr && static_cast<std::size_t>(exitButton_) < scr->buttons.size())
+            PlayButtonSound(*services_.sound, folders_.exeFolder, scr->buttons[static_cast<std::size_t>(exitButton_)].wav,
+                            options_.wav, SoundWait::kYes);
+    }
+    if (options_.bgSound) StopBackgroundMusic(true);
+    if (services_.fonts)
+        for (const QString& f : runFonts_) {
+            try {
+                services_.fonts->RemoveFontForRun(f);
+            } catch (...) {
+            }
+        }
+    runFonts_.clear();
+    // Panes, players and the archive library are freed here once they exist.
+    if (clipTimer_) clipTimer_->stop();
+    ReleaseStatusWidgets();
+    if (created_ && !secondaryMode_ && runMode_ == TRunMode::Main) SaveSwitchStates();
+    btnPics_.clear();
+    swthOnePics_.clear();
+    swthGrpPics_.clear();
+    background_ = QImage();
+}
+
+}  // namespace eb

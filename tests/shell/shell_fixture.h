@@ -1,0 +1,123 @@
+#pragma once
+// Shared set-up of the main window's tests: hand-driven tick sources for every animation, the
+// skin book on disk, and the window's services as fakes (settings on the real store in a
+// temporary folder, so a restart reads what the last run wrote).
+#include <QDateTime>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+
+#include "dialogs/TickSource.h"
+#include "fixture_book.h"
+#include "platform/fake/fake_fonts.h"
+#include "platform/fake/fake_instance_bus.h"
+#include "platform/fake/fake_sound.h"
+#include "platform/settings.h"
+#include "shell/MainForm.h"
+#include "skin_book.h"
+
+namespace eb::test {
+
+// Manual sources that know which of them are still alive.
+class TickRegistry {
+public:
+    class Source : public TManualTickSource {
+    public:
+        explicit Source(TickRegistry& r) : r_(r) { r_.live_.insert(this); }
+        ~Source() override { r_.live_.erase(this); }
+
+    private:
+        TickRegistry& r_;
+    };
+
+    // Delivers n ticks to every enabled source, one round at a time.
+    void AdvanceAll(int n) {
+        for (int k = 0; k < n; ++k) {
+            std::vector<Source*> now(live_.begin(), live_.end());
+            for (Source* s : now)
+                if (live_.count(s)) s->Advance(1);
+        }
+    }
+    // Ticks until no source is enabled (or the bound runs out); returns the rounds run.
+    int RunUntilIdle(int bound = 5000) {
+        int rounds = 0;
+        while (rounds < bound && AnyEnabled()) {
+            AdvanceAll(1);
+            ++rounds;
+        }
+        return rounds;
+    }
+    bool AnyEnabled() const {
+        for (Source* s : live_)
+            if (s->Enabled()) return true;
+        return false;
+    }
+
+private:
+    std::set<Source*> live_;
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static testsupport::TempDir settingsDir;  // one location for the whole executable
+        static bool set = false;
+        if (!set) {
+            SetSettingsLocation(QString::fromStdString(settingsDir.Path().string()));
+            set = true;
+        }
+    }
+    void SetUp() override {
+        old_ = SetTickSourceFactory([this](QObject*) { return std::make_unique<TickRegistry::Source>(ticks_); });
+    }
+    void TearDown() override { SetTickSourceFactory(old_); }
+
+    RShellServices Services() {
+        RShellServices s;
+        s.settings = [](const QString& title) -> std::unique_ptr<SettingsStore> {
+            return std::make_unique<QtSettingsStore>(title);
+        };
+        s.bus = &bus_;
+        s.lockFolder = QString::fromStdString(locks_.Path().string());
+        s.sound = &sound_;
+        s.fonts = &fonts_;
+        return s;
+    }
+
+    std::unique_ptr<TMainForm> MakeForm(const testsupport::FixtureBook& book, QStringList args = {}) {
+        RStartup st;
+        st.programFolder = book.ProgramFolder();
+        st.arguments = std::move(args);
+        auto f = std::make_unique<TMainForm>(st, Services());
+        f->OnApplicationEnd = [this] { ++appEnds_; };
+        return f;
+    }
+
+    // A running main window on the skin book, its opening animation played to the end.
+    std::unique_ptr<TMainForm> OpenBook(const testsupport::FixtureBook& book) {
+        auto f = MakeForm(book);
+        EXPECT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
+        ticks_.RunUntilIdle();
+        return f;
+    }
+
+    QColor Pixel(TMainForm& f, int x, int y) { return f.grab().toImage().pixelColor(x, y); }
+
+    TickRegistry ticks_;
+    TTickSourceFactory old_;
+    FakeInstanceBus bus_;
+    FakeSoundPlayer sound_;
+    FakeFontService fonts_;
+    testsupport::TempDir locks_;
+    int appEnds_ = 0;
+};
+
+// A title no other test uses, so stored settings start empty.
+inline std::string UniqueTitle(const char* base) {
+    static int n = 0;
+    return std::string(base) + " " + std::to_string(QCoreApplication::applicationPid()) + "-" + std::to_string(++n) +
+           "-" + std::to_string(QDateTime::currentMSecsSinceEpoch());
+}
+
+}  // namespace eb::test

@@ -1,0 +1,358 @@
+// The skinned window on the offscreen platform: real widgets, real pointer events, grabbed pixels.
+#include <QDateTime>
+#include <QHelpEvent>
+#include <QSignalSpy>
+#include <QToolTip>
+
+#include "platform/busy.h"
+#include "shell/SkinPaint.h"
+#include "shell_fixture.h"
+
+namespace eb::test {
+namespace {
+
+const QPoint kBtnIn(50, 52), kBtnSample(77, 62);
+const QPoint kOneIn(120, 52);
+const QPoint kGrpAIn(190, 58), kGrpBIn(240, 58);
+const QPoint kEmpty(160, 150);
+
+struct Commands {
+    explicit Commands(TMainForm& f) {
+        QObject::connect(&f, &TMainForm::commandIssued,
+                         [this](const QString& c, int, int kind, int silent) {
+                             if (silent == 0) list.push_back({c.toStdString(), kind});
+                         });
+    }
+    std::vector<std::pair<std::string, int>> list;
+};
+
+class SkinTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        WriteSkinBook(book_, opts_);
+    }
+    testsupport::FixtureBook book_;
+    SkinBookOptions opts_ = Titled(UniqueTitle("skin book"));
+};
+
+TEST_F(SkinTest, WindowTakesFirstBackgroundAndOutline) {
+    auto f = OpenBook(book_);
+    EXPECT_EQ(f->size(), QSize(320, 240));
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
+    // The cut corner of the outline is outside the mask, the rest inside.
+    const QRegion mask = f->mask();
+    EXPECT_TRUE(mask.contains(QPoint(160, 120)));
+    EXPECT_TRUE(mask.contains(QPoint(318, 238)));
+    EXPECT_FALSE(mask.contains(QPoint(2, 238)));
+    EXPECT_EQ(mask, f->Outline());
+    EXPECT_EQ(f->windowTitle().toStdString(), "S" + opts_.title.substr(1));
+}
+
+TEST_F(SkinTest, RestLooksLiveInTheBackgroundPicture) {
+    auto f = OpenBook(book_);
+    const QImage& bg = f->Background();
+    struct Case {
+        QPoint p;
+        QColor expected;
+    } cases[] = {
+        {kBtnSample, kBtnUp}, {kOneIn, kOne1}, {kGrpAIn, kGrp1},  // fn1 even though group A is on
+        {kGrpBIn, kGrp1},     {QPoint(260, 12), kMin}, {QPoint(290, 12), kClose}, {kEmpty, kBg1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bg.pixelColor(c.p), c.expected) << c.p.x() << "," << c.p.y();
+    // On the window the switched-on member shows its "on" look over the background.
+    EXPECT_EQ(Pixel(*f, kGrpAIn.x(), kGrpAIn.y()), kGrp4);
+    EXPECT_EQ(Pixel(*f, kGrpBIn.x(), kGrpBIn.y()), kGrp1);
+    EXPECT_EQ(Pixel(*f, kBtnSample.x(), kBtnSample.y()), kBtnUp);
+}
+
+TEST_F(SkinTest, CaptionsAreDrawnInEachStatesColour) {
+    auto f = OpenBook(book_);
+    ASSERT_EQ(f->BtnPics().size(), 3u);  // minimize, close, next
+    const RBtnPic& next = f->BtnPics()[2];
+    auto has = [](const QImage& img, const QColor& c) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y) == c) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(next.up, QColor(255, 255, 255)));
+    EXPECT_FALSE(has(next.up, QColor(255, 255, 0)));
+    EXPECT_TRUE(has(next.move, QColor(255, 255, 0)));
+    EXPECT_TRUE(has(next.down, QColor(0, 0, 0)));
+    // Outside the caption box the picture is untouched.
+    EXPECT_EQ(next.up.pixelColor(57, 22), kBtnUp);
+    // A group caption "2d" is drawn as "2D".
+    QImage expected = SolidImage(40, 24, kGrp1).convertToFormat(QImage::Format_RGB888);
+    DrawCaptionChars(expected, "2D", 2, 2, 38, 22, QString(), 9, 0, RGBColor(255, 255, 255));
+    QImage lower = SolidImage(40, 24, kGrp1).convertToFormat(QImage::Format_RGB888);
+    DrawCaptionChars(lower, "2d", 2, 2, 38, 22, QString(), 9, 0, RGBColor(255, 255, 255));
+    ASSERT_NE(expected, lower);
+    EXPECT_EQ(f->SwthGrpPics()[0].fn1, expected);
+    // The second member has no caption.
+    EXPECT_EQ(f->SwthGrpPics()[1].fn1, SolidImage(40, 24, kGrp1).convertToFormat(QImage::Format_RGB888));
+}
+
+TEST(CaptionChars, EveryCharacterAdvancesByItsBoldWidthLessOne) {
+    const QString font = QStringLiteral("Liberation Sans");
+    for (std::uint8_t style : {std::uint8_t(0), std::uint8_t(1), std::uint8_t(2)}) {
+        QImage whole = SolidImage(80, 24, Qt::white).convertToFormat(QImage::Format_RGB888);
+        DrawCaptionChars(whole, "WiM", 3, 2, 80, 24, font, 10, style, 0);
+        QImage parts = SolidImage(80, 24, Qt::white).convertToFormat(QImage::Format_RGB888);
+        const QFontMetrics bold(CaptionFont(font, 10, 1));
+        int x = 3;
+        for (QChar ch : QStringLiteral("WiM")) {
+            DrawCaptionChars(parts, QString(ch), x, 2, 80, 24, font, 10, style, 0);
+            x += bold.horizontalAdvance(ch) - 1;
+        }
+        EXPECT_EQ(whole, parts) << int(style);
+    }
+    // Nothing is drawn outside the box, and an empty box draws nothing.
+    QImage clipped = SolidImage(40, 24, Qt::white).convertToFormat(QImage::Format_RGB888);
+    DrawCaptionChars(clipped, "WWWWWW", 2, 2, 12, 22, font, 10, 1, 0);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 12; x < 40; ++x) ASSERT_EQ(clipped.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+    QImage none = SolidImage(40, 24, Qt::white).convertToFormat(QImage::Format_RGB888);
+    const QImage before = none;
+    DrawCaptionChars(none, "W", -1, -1, -1, -1, font, 10, 1, 0);
+    EXPECT_EQ(none, before);
+}
+
+TEST_F(SkinTest, PointerOverFadesInAndOut) {
+    auto f = OpenBook(book_);
+    QTest::mouseMove(f.get(), kBtnIn);
+    EXPECT_TRUE(f->BtnPics()[2].pointerOver);
+    EXPECT_TRUE(f->BtnPics()[2].fade->Running());
+    ticks_.AdvanceAll(10);  // part of the way: a mix, neither look
+    const QColor mid = Pixel(*f, kBtnSample.x(), kBtnSample.y());
+    EXPECT_NE(mid, kBtnUp);
+    EXPECT_NE(mid, kBtnMv);
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(Pixel(*f, kBtnSample.x(), kBtnSample.y()), kBtnMv);
+    // A full repaint keeps the pointed-at look: it is painted over the background.
+    f->FormPaint();
+    EXPECT_EQ(Pixel(*f, kBtnSample.x(), kBtnSample.y()), kBtnMv);
+    QTest::mouseMove(f.get(), kEmpty);
+    EXPECT_FALSE(f->BtnPics()[2].pointerOver);
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(Pixel(*f, kBtnSample.x(), kBtnSample.y()), kBtnUp);
+    // Single switch: off -> pointed-at look; group member: copied at once, no fade.
+    QTest::mouseMove(f.get(), kOneIn);
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(Pixel(*f, kOneIn.x(), kOneIn.y()), kOne2);
+    QTest::mouseMove(f.get(), kGrpBIn);
+    EXPECT_EQ(Pixel(*f, kGrpBIn.x(), kGrpBIn.y()), kGrp2);
+    EXPECT_EQ(Pixel(*f, kOneIn.x(), kOneIn.y()), kOne2);  // its fade back has only started
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(Pixel(*f, kOneIn.x(), kOneIn.y()), kOne1);
+}
+
+TEST_F(SkinTest, EdgesOfAControlDoNotHit) {
+    auto f = OpenBook(book_);
+    struct Case {
+        QPoint p;
+        bool hits;
+    } cases[] = {
+        {{20, 52}, false}, {{80, 52}, false}, {{50, 40}, false}, {{50, 64}, false},
+        {{21, 41}, true},  {{79, 63}, true},  {{50, 52}, true},
+    };
+    for (const auto& c : cases) {
+        f->FormMouseMove(c.p.x(), c.p.y());
+        EXPECT_EQ(f->BtnPics()[2].pointerOver, c.hits) << c.p.x() << "," << c.p.y();
+        f->FormMouseMove(kEmpty.x(), kEmpty.y());
+    }
+    EXPECT_TRUE(RectHits(0, 0, 10, 10, 5, 5));
+    EXPECT_FALSE(RectHits(0, 0, 10, 10, 0, 5));
+    EXPECT_FALSE(RectHits(0, 0, 10, 10, 5, 10));
+}
+
+TEST_F(SkinTest, ReleaseInsideRunsTheCommandReleaseOutsideDoesNot) {
+    auto f = OpenBook(book_);
+    Commands cmds(*f);
+    QTest::mouseMove(f.get(), kBtnIn);
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, kBtnIn);
+    EXPECT_TRUE(f->BtnPics()[2].pressed);
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(Pixel(*f, kBtnSample.x(), kBtnSample.y()), kBtnDn);
+    QTest::mouseMove(f.get(), kEmpty);
+    EXPECT_FALSE(f->BtnPics()[2].pressed);
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(Pixel(*f, kBtnSample.x(), kBtnSample.y()), kBtnUp);  // back to rest when the pointer left
+    QTest::mouseRelease(f.get(), Qt::LeftButton, {}, kEmpty);
+    EXPECT_TRUE(cmds.list.empty());
+    EXPECT_EQ(f->CurrentScreen(), 0);
+    EXPECT_FALSE(f->Dragging());
+
+    QTest::mouseMove(f.get(), kBtnIn);
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, kBtnIn);
+    QTest::mouseRelease(f.get(), Qt::LeftButton, {}, kBtnIn);
+    ASSERT_EQ(cmds.list.size(), 1u);
+    EXPECT_EQ(cmds.list[0], std::make_pair(std::string("2"), kKindButton));
+    EXPECT_EQ(f->CurrentScreen(), 1);
+}
+
+TEST_F(SkinTest, SingleSwitchTogglesAndShiftOnlyChangesTheLook) {
+    auto f = OpenBook(book_);
+    Commands cmds(*f);
+    RSwthOne& sw = f->Catalogue().screens[0].switchOnes[0];
+    QTest::mouseMove(f.get(), kOneIn);
+    QTest::mouseClick(f.get(), Qt::LeftButton, {}, kOneIn);
+    EXPECT_TRUE(sw.state);
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(Pixel(*f, kOneIn.x(), kOneIn.y()), kOne3);
+    QTest::mouseClick(f.get(), Qt::LeftButton, {}, kOneIn);
+    EXPECT_FALSE(sw.state);
+    ASSERT_EQ(cmds.list.size(), 2u);
+    EXPECT_EQ(cmds.list[0], std::make_pair(std::string("caseon"), kKindSwitchOne));
+    EXPECT_EQ(cmds.list[1], std::make_pair(std::string("caseoff"), kKindSwitchOne));
+
+    QTest::mouseClick(f.get(), Qt::LeftButton, Qt::ShiftModifier, kOneIn);
+    EXPECT_TRUE(sw.state);
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(Pixel(*f, kOneIn.x(), kOneIn.y()), kOne3);
+    EXPECT_EQ(cmds.list.size(), 2u);  // no command with Shift
+    QTest::mouseMove(f.get(), kEmpty);
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(Pixel(*f, kOneIn.x(), kOneIn.y()), kOne4);
+}
+
+TEST_F(SkinTest, GroupMembersExcludeEachOther) {
+    auto f = OpenBook(book_);
+    Commands cmds(*f);
+    auto& grp = f->Catalogue().screens[0].switchGroups;
+    ASSERT_TRUE(grp[0].state);
+    QTest::mouseMove(f.get(), kGrpAIn);
+    QTest::mouseClick(f.get(), Qt::LeftButton, {}, kGrpAIn);  // already on: nothing
+    EXPECT_TRUE(cmds.list.empty());
+    EXPECT_TRUE(grp[0].state);
+
+    QTest::mouseMove(f.get(), kGrpBIn);
+    QTest::mouseClick(f.get(), Qt::LeftButton, {}, kGrpBIn);
+    EXPECT_FALSE(grp[0].state);
+    EXPECT_TRUE(grp[1].state);
+    ASSERT_EQ(cmds.list.size(), 1u);
+    EXPECT_EQ(cmds.list[0], std::make_pair(std::string("findtxtlimit"), kKindSwitchGroup));
+    EXPECT_EQ(Pixel(*f, kGrpAIn.x(), kGrpAIn.y()), kGrp1);
+    EXPECT_EQ(Pixel(*f, kGrpBIn.x(), kGrpBIn.y()), kGrp3);  // on, pointer over it again
+    f->FormPaint();
+    EXPECT_EQ(Pixel(*f, kGrpBIn.x(), kGrpBIn.y()), kGrp3);
+
+    // Shift: the state changes, the "on" look is shown, no command runs.
+    QTest::mouseMove(f.get(), kGrpAIn);
+    QTest::mousePress(f.get(), Qt::LeftButton, Qt::ShiftModifier, kGrpAIn);
+    EXPECT_TRUE(grp[0].state);
+    EXPECT_FALSE(grp[1].state);
+    EXPECT_EQ(Pixel(*f, kGrpAIn.x(), kGrpAIn.y()), kGrp4);
+    QTest::mouseRelease(f.get(), Qt::LeftButton, Qt::ShiftModifier, kGrpAIn);
+    EXPECT_EQ(cmds.list.size(), 1u);
+}
+
+TEST_F(SkinTest, PressOnAnEmptySpotDragsTheWindow) {
+    auto f = OpenBook(book_);
+    Commands cmds(*f);
+    const QPoint start = f->pos();
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, kEmpty);
+    EXPECT_TRUE(f->Dragging());
+    QTest::mouseMove(f.get(), kEmpty + QPoint(30, 20));
+    EXPECT_EQ(f->pos(), start + QPoint(30, 20));
+    QTest::mouseRelease(f.get(), Qt::LeftButton, {}, kEmpty + QPoint(30, 20));
+    EXPECT_FALSE(f->Dragging());
+    EXPECT_TRUE(cmds.list.empty());
+    // A press on the edge of the button is not on the button either.
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, QPoint(20, 52));
+    EXPECT_TRUE(f->Dragging());
+    EXPECT_FALSE(f->BtnPics()[2].pressed);
+    QTest::mouseRelease(f.get(), Qt::LeftButton, {}, QPoint(20, 52));
+}
+
+TEST_F(SkinTest, HintsFollowTheControlsOfTheScreen) {
+    auto f = OpenBook(book_);
+    auto hints = [&] {
+        QStringList h;
+        for (TMyControl* c : f->findChildren<TMyControl*>())
+            if (c->isVisibleTo(f.get())) h << c->toolTip();
+        h.sort();
+        return h;
+    };
+    QStringList expected{"all pages", "fold", "match case", QString::fromUtf8("Далее"), "quit", "some pages"};
+    expected.sort();
+    EXPECT_EQ(hints(), expected);
+    const TMyControl* next = f->BtnPics()[2].control;
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->geometry(), QRect(20, 40, 60, 24));
+    // Pointing at the button shows its hint.
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), next->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(const_cast<TMyControl*>(next), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8("Далее"));
+    QToolTip::hideText();
+    f->ExecuteCommand("2", "", 0, kKindButton, 1);
+    EXPECT_EQ(f->CurrentScreen(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(hints(), (QStringList{"fold", "quit"}));
+    EXPECT_EQ(Pixel(*f, kEmpty.x(), kEmpty.y()), kBg2);
+}
+
+TEST_F(SkinTest, ExecutorSwitchesScreensByNumber) {
+    auto f = OpenBook(book_);
+    struct Case {
+        const char* command;
+        int from, to;
+    } cases[] = {
+        {"2", 0, 1},          {"1", 1, 0},          {"list2", 0, 1},  {"screen1=page.htm", 1, 0},
+        {"screen2", 0, 1},  // no "=": not the screen form, but the number rule finds the 2
+        {"9", 0, 0},          {"0", 0, 0},          {"nextsong", 0, 0}, {"html1=p.htm", 0, 0},
+        {"copyhtml", 0, 0},   {"caseon", 0, 0},     {"contextmenu1", 0, 0},
+    };
+    for (const auto& c : cases) {
+        f->ExecuteCommand(c.from == 0 ? "1" : "2", "", 0, kKindButton, 1);
+        ASSERT_EQ(f->CurrentScreen(), c.from);
+        f->ExecuteCommand(c.command, "", 0, kKindButton, 1);
+        EXPECT_EQ(f->CurrentScreen(), c.to) << c.command;
+    }
+}
+
+TEST_F(SkinTest, BusyExecutorIgnoresEveryCommand) {
+    auto f = OpenBook(book_);
+    Commands cmds(*f);
+    SetBusyCursor(true);
+    f->ExecuteCommand("2", "", 0, kKindButton, 0);
+    f->ExecuteCommand("exit", "", 0, kKindButton, 0);
+    const int screen = f->CurrentScreen();
+    const bool closing = f->ClosingRunning();
+    const int exitButton = f->ExitButton();
+    SetBusyCursor(false);
+    EXPECT_EQ(screen, 0);
+    EXPECT_FALSE(closing);
+    EXPECT_EQ(exitButton, -1);
+    EXPECT_TRUE(cmds.list.empty());
+}
+
+TEST_F(SkinTest, ClickSoundPlaysUnlessSilentOrNoneAndNeverForExit) {
+    auto f = OpenBook(book_);
+    sound_.Clear();
+    book_.Write("run/click.wav", "RIFF");
+    f->Options().wav = true;
+    struct Case {
+        const char* command;
+        const char* wav;
+        int silent;
+        bool plays;
+    } cases[] = {
+        {"caseon", "click.wav", 0, true}, {"caseon", "click.wav", 1, false}, {"caseon", "no", 0, false},
+        {"caseon", "", 0, false},         {"exit", "click.wav", 0, false},
+    };
+    for (const auto& c : cases) {
+        sound_.Clear();
+        f->ExecuteCommand(c.command, c.wav, 0, kKindSwitchOne, c.silent);
+        EXPECT_EQ(sound_.AsyncPlayed().size(), c.plays ? 1 : 0) << c.command << " " << c.wav << " " << c.silent;
+    }
+    f->Options().wav = false;
+    sound_.Clear();
+    f->ExecuteCommand("caseon", "click.wav", 0, kKindSwitchOne, 0);
+    EXPECT_EQ(sound_.Count(), 0);
+}
+
+}  // namespace
+}  // namespace eb::test
