@@ -181,10 +181,12 @@ THtmlFrame::THtmlFrame(const std::vector<RHTML>& records, THtmlFrameHost* host, 
     hintWindow_->setStyleSheet(QStringLiteral("QLabel { background-color: #FFFFE1; color: black; border: 1px solid black; padding: 1px; }"));
     hintWindow_->hide();
     previousScreen_ = -1;
+    Owners().htmlPane = this;
     ShowScreenPane();
 }
 
 THtmlFrame::~THtmlFrame() {
+    if (Owners().htmlPane == this) Owners().htmlPane = nullptr;
     hintTimer_.stop();
     delete hintWindow_.data();
     if (viewers_.empty()) return;
@@ -392,9 +394,9 @@ void THtmlFrame::HistoryChange(TFrameViewer* sender) {
     }
 }
 
-void THtmlFrame::GoBack(const TDynamicSwthOneArray& singles, const TDynamicSwthGrpArray& groups) { StepHistory(false, singles, groups); }
+void THtmlFrame::GoBack(TDynamicSwthOneArray& singles, TDynamicSwthGrpArray& groups) { StepHistory(false, singles, groups); }
 
-void THtmlFrame::GoForward(const TDynamicSwthOneArray& singles, const TDynamicSwthGrpArray& groups) { StepHistory(true, singles, groups); }
+void THtmlFrame::GoForward(TDynamicSwthOneArray& singles, TDynamicSwthGrpArray& groups) { StepHistory(true, singles, groups); }
 
 void THtmlFrame::StepHistory(bool forward, const TDynamicSwthOneArray& singles, const TDynamicSwthGrpArray& groups) {
     TFrameViewer* v = CurrentViewer();

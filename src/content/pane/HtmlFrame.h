@@ -18,6 +18,7 @@
 #include "content/pane/HtmlFrameHost.h"
 #include "describe/records.h"
 #include "html/frameviewer.h"
+#include "shell/Owners.h"
 #include "store/arrays.h"
 
 
@@ -29,37 +30,38 @@ namespace eb {
 QColor ColorFromTColor(qint32 c);
 qint32 TColorFromColor(const QColor& c);
 
-class THtmlFrame : public QObject {
+class THtmlFrame : public QObject, public IHtmlPane {
     Q_OBJECT
 public:
-    // Nothing is built for an empty list (the caller keeps no pane then).
+    // Nothing is built for an empty list (the caller keeps no pane then); otherwise the pane
+    // registers itself as the process's HTML pane until it is destroyed.
     THtmlFrame(const std::vector<RHTML>& records, THtmlFrameHost* host, QObject* parent = nullptr);
     ~THtmlFrame() override;  // writes the five font settings
 
     // Screen switch: the current screen's viewer shown, the previous screen's hidden.
-    void ShowScreenPane();
+    void ShowScreenPane() override;
     // Opens a page in the pane of that number (empty page: the pane's start page); a pane of
     // another screen gets the page preloaded into its hidden viewer.
-    void OpenPage(int paneNumber, const std::string& page);
-    void NoteChapterStart(const std::string& page);
+    void OpenPage(int paneNumber, const std::string& page) override;
+    void NoteChapterStart(const std::string& page) override;
     // History steps; a step to another file re-presses the switch of the chapter now shown.
-    void GoBack(const TDynamicSwthOneArray& singleSwitches, const TDynamicSwthGrpArray& switchGroups);
-    void GoForward(const TDynamicSwthOneArray& singleSwitches, const TDynamicSwthGrpArray& switchGroups);
+    void GoBack(TDynamicSwthOneArray& singleSwitches, TDynamicSwthGrpArray& switchGroups) override;
+    void GoForward(TDynamicSwthOneArray& singleSwitches, TDynamicSwthGrpArray& switchGroups) override;
     html::TFrameViewer* CurrentViewer() const;
     void NavigateTo(const std::string& page);
     void GoToHistoryIndex(int index);
-    bool IsArchiveListing() const;
+    bool IsArchiveListing() const override;
     void SetArchiveListing(bool listing);
     void FillPanel();
     void RestorePaneBounds();
     void SelectAllText();
-    void SavePageCopy();
+    void SavePageCopy() override;
     // Print of a file (its own hidden viewer) or, with an empty name, of the current page.
-    void PrintPage(const std::string& file);
+    void PrintPage(const std::string& file) override;
     void ChooseFont();
-    void ScrollToTop();
-    void NextChapter();
-    void PrevChapter();
+    void ScrollToTop() override;
+    void NextChapter() override;
+    void PrevChapter() override;
 
     // Print requests from another copy: the stored picture is printed with this size.
     bool PrintAsPicture() const { return printAsPicture_; }

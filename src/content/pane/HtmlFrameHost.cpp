@@ -6,9 +6,29 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "shell/Owners.h"
+
 namespace eb {
 
 void THtmlFrameHost::Beep() { QApplication::beep(); }
+
+bool THtmlFrameHost::HasExtractor() const { return Owners().extractor != nullptr; }
+
+void THtmlFrameHost::ExtractArchive(bool askDestination, bool intoListingFolder) {
+    if (IExtractor* x = Owners().extractor) x->ExtractArchive(askDestination, intoListingFolder);
+}
+
+void THtmlFrameHost::PlayInterruptingSound(const std::string& file) {
+    if (IClipPlayer* p = Owners().clipPlayer) p->PlayMedia(file, std::string(), TPlayKind::InterruptingSound);
+}
+
+void THtmlFrameHost::HideAllPopups() {
+    if (IPopupController* p = Owners().popups) p->HideAllPopups();
+}
+
+void THtmlFrameHost::ShowPopup(int number, const QPoint& screenPoint) {
+    if (IPopupController* p = Owners().popups) p->ShowPopup(number, screenPoint);
+}
 
 std::optional<WindowHandle> THtmlFrameHost::OwnWindow() {
     InstanceBus* bus = Bus();

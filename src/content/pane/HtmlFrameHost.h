@@ -1,8 +1,8 @@
 #pragma once
 // What the HTML pane needs from the window it lives in and from the owners beside it. The main
-// window implements it; every owner that may be missing (extractor, path boxes, font installer,
-// trees, players, popups, find fields, picture window query) has a "does it exist" answer or a
-// default that does nothing, so the pane stays quiet where the book declares no such element.
+// window implements it. Owners with a process-wide reference and the operation the pane needs
+// (extractor, clip player, popups) are reached through that reference by default; the others
+// default to "absent", so the pane stays quiet where the book declares no such element.
 #include <QColor>
 #include <QPoint>
 #include <QSize>
@@ -69,7 +69,7 @@ public:
     virtual void SkinMouseMove(int, int) {}
     virtual void Beep();
 
-    // Text lines and status messages.
+    // Text lines and the status line are the main window's widgets: it answers for them.
     virtual bool HasTextMessages() const { return false; }
     virtual void SetTextMsg(const QString&, int) {}
     virtual void ShowStatus(const QString&) {}
@@ -83,9 +83,9 @@ public:
     virtual THtmlFrameTree* ActiveTree() { return nullptr; }
 
     // Archive extraction and listing.
-    virtual bool HasExtractor() const { return false; }
+    virtual bool HasExtractor() const;
     virtual void UpdateListingFlag(const std::string&) {}
-    virtual void ExtractArchive(bool /*askDestination*/, bool /*intoListingFolder*/) {}
+    virtual void ExtractArchive(bool askDestination, bool intoListingFolder);
     virtual void OpenArchive(const std::string& /*archive*/, const std::string& /*page*/) {}
     // Destination path boxes: whether any exist, and the first box of the current screen with a
     // trailing "\" (empty when the screen has none).
@@ -95,10 +95,10 @@ public:
     // Font installer.
     virtual void SetFontFolder(const std::string&) {}
     // Players: a sound that interrupts what plays.
-    virtual void PlayInterruptingSound(const std::string&) {}
+    virtual void PlayInterruptingSound(const std::string& file);
     // Popups: hide all, and show one (number, screen point).
-    virtual void HideAllPopups() {}
-    virtual void ShowPopup(int, const QPoint&) {}
+    virtual void HideAllPopups();
+    virtual void ShowPopup(int number, const QPoint& screenPoint);
     // Enter handed to every visible find field.
     virtual void FindFieldsEnter() {}
 

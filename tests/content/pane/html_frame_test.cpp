@@ -52,12 +52,15 @@ TEST_F(HtmlFrameTest, WithoutPanesNothingIsBuiltAndEveryOperationIsQuiet) {
     host.destination = "/nonexistent-pane-dest/";
     frame = std::make_unique<THtmlFrame>(std::vector<RHTML>{}, &host);
     EXPECT_EQ(frame->ViewerCount(), 0);
+    EXPECT_EQ(Owners().htmlPane, nullptr);  // no pane for the executor to call
     EXPECT_EQ(frame->CurrentViewer(), nullptr);
     frame->ShowScreenPane();
     frame->NoteChapterStart(kCh1);
     frame->OpenPage(20, kCh1);
-    frame->GoBack({}, {});
-    frame->GoForward({}, {});
+    TDynamicSwthOneArray noSingles;
+    TDynamicSwthGrpArray noGroups;
+    frame->GoBack(noSingles, noGroups);
+    frame->GoForward(noSingles, noGroups);
     frame->NavigateTo(kCh1);
     frame->GoToHistoryIndex(0);
     frame->SetArchiveListing(true);
@@ -83,6 +86,7 @@ TEST_F(HtmlFrameTest, WithoutPanesNothingIsBuiltAndEveryOperationIsQuiet) {
 
 TEST_F(HtmlFrameTest, OneViewerPerScreenShownAtTheFirstPaneOfTheScreen) {
     Make();
+    EXPECT_EQ(Owners().htmlPane, frame.get());
     ASSERT_EQ(frame->ViewerCount(), 2);
     EXPECT_EQ(frame->ViewerScreens(), (std::vector<int>{0, 2}));
     html::TFrameViewer* v = Current();
@@ -94,6 +98,8 @@ TEST_F(HtmlFrameTest, OneViewerPerScreenShownAtTheFirstPaneOfTheScreen) {
     EXPECT_TRUE(frame->Viewer(1)->isHidden());
     EXPECT_TRUE(frame->Viewer(1)->History().empty());
     EXPECT_EQ(frame->CurrentEntry(), 0);
+    frame.reset();
+    EXPECT_EQ(Owners().htmlPane, nullptr);
 }
 
 TEST_F(HtmlFrameTest, TwoPanesOfOneScreenShareTheViewerAndHtmlMovesIt) {
@@ -202,12 +208,13 @@ TEST_F(HtmlFrameTest, BackWithNothingToGoBackToBeepsAndChangesNothing) {
     Make();
     TDynamicSwthOneArray singles(1);
     singles[0].godown = "html20=" + kStart0;
+    TDynamicSwthGrpArray groups;
     frame->NoteChapterStart(kStart0);
-    frame->GoBack(singles, {});
+    frame->GoBack(singles, groups);
     EXPECT_EQ(host.beeps, 1);
     EXPECT_EQ(Current()->CurrentFile(), kStart0);
     EXPECT_TRUE(host.presses.empty());
-    frame->GoForward(singles, {});
+    frame->GoForward(singles, groups);
     EXPECT_EQ(host.beeps, 2);
     EXPECT_EQ(Current()->CurrentFile(), kStart0);
 }
@@ -259,9 +266,10 @@ TEST_F(HtmlFrameTest, AnEmptyChapterKeyPressesNothing) {
     frame->NoteChapterStart("");
     frame->OpenPage(20, kCh1);
     frame->OpenPage(20, kCh2);
+    TDynamicSwthOneArray singles;
     TDynamicSwthGrpArray groups(1);
     groups[0].go = "html20=" + kCh1;
-    frame->GoBack({}, groups);
+    frame->GoBack(singles, groups);
     EXPECT_EQ(Current()->CurrentFile(), kCh1);
     EXPECT_TRUE(host.presses.empty());
 }
