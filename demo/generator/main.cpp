@@ -1,0 +1,436 @@
+// Builds the demo book's files: converts the authored texts to Windows-1251 with CR LF line
+// ends, draws every picture, synthesises the sounds and clips, writes the archives.
+//   eb_demo_gen <sources> <stage> <disk> <work>
+// <sources>/run/**  -> <stage>/run/**  (packed into interface.dat by the build)
+// <sources>/disk/** -> <disk>/**       (the program folder: files the shell opens from disk)
+// <sources>/work/** -> <work>/**       (inputs of later build steps, never shipped)
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <archive.h>
+#include <archive_entry.h>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+
+#include "draw.h"
+#include "media.h"
+#include "rar4.h"
+
+using namespace demo;
+
+namespace {
+
+QString stage, disk, work;
+
+void ensureDir(const QString& file) { QDir().mkpath(QFileInfo(file).absolutePath()); }
+
+void writeBytes(const QString& file, const std::string& bytes) {
+    ensureDir(file);
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        throw std::runtime_error("cannot write " + file.toStdString());
+}
+
+void savePicture(const QImage& img, const QString& file) {
+    ensureDir(file);
+    QString fmt = file.endsWith(".jpg") ? "JPG" : file.endsWith(".ico") ? "ICO" : "BMP";
+    QImage out = fmt == "ICO" ? img.convertToFormat(QImage::Format_ARGB32)
+                              : img.convertToFormat(QImage::Format_RGB888);
+    if (!out.save(file, fmt.toLatin1().constData(), fmt == "JPG" ? 88 : -1))
+        throw std::runtime_error("cannot write " + file.toStdString());
+}
+void skin(const QImage& img, const QString& rel) { savePicture(img, stage + "/run/" + rel); }
+
+std::string jpeg(const QImage& img) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.convertToFormat(QImage::Format_RGB888).save(&buf, "JPG", 80);
+    return bytes.toStdString();
+}
+
+// Authored texts are UTF-8 with LF; the book reads Windows-1251 with CR LF.
+std::string toBookText(const QByteArray& utf8, const QString& name) {
+    QStringDecoder dec(QStringDecoder::Utf8);
+    QString text = dec(utf8);
+    if (dec.hasError()) throw std::runtime_error("not UTF-8: " + name.toStdString());
+    text.replace("\r\n", "\n");
+    text.replace("\n", "\r\n");
+    QStringEncoder enc("windows-1251");
+    if (!enc.isValid()) throw std::runtime_error("no Windows-1251 encoder");
+    QByteArray out = enc(text);
+    if (enc.hasError())
+        throw std::runtime_error("character without a Windows-1251 form in " + name.toStdString());
+    return out.toStdString();
+}
+
+void convertTree(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QString src = it.next();
+        QString rel = QDir(from).relativeFilePath(src);
+        QFile f(src);
+        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + src.toStdString());
+        QByteArray bytes = f.readAll();
+        QString ext = QFileInfo(src).suffix().toLower();
+        bool text = ext == "txt" || ext == "htm" || ext == "html" || ext == "css" || ext == "lst";
+        writeBytes(to + "/" + rel, text ? toBookText(bytes, rel) : bytes.toStdString());
+    }
+}
+
+// ---- skin ---------------------------------------------------------------------------------
+
+const QColor kGold(0xd9, 0xb0, 0x4c);
+const QColor kInk(0xe8, 0xec, 0xff);
+
+QPolygonF windowOutline(int w, int h) {
+    const double c = 16;
+    return QPolygonF({QPointF(c, 0), QPointF(w - c, 0), QPointF(w, c), QPointF(w, h - c),
+                      QPointF(w - c, h), QPointF(c, h), QPointF(0, h - c), QPointF(0, c)});
+}
+
+void frameWindow(QImage& img) {
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kGold, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolygon(windowOutline(img.width() - 1, img.height() - 1));
+}
+
+void text(QImage& img, QRectF box, const QString& s, int px, QColor c, bool bold = false,
+          int align = Qt::AlignLeft | Qt::AlignVCenter) {
+    QPainter p(&img);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont f("Liberation Sans");
+    f.setPixelSize(px);
+    f.setBold(bold);
+    p.setFont(f);
+    p.setPen(c);
+    p.drawText(box, align | Qt::TextWordWrap, s);
+}
+
+void well(QImage& img, QRect r, QColor fill) {
+    QPainter p(&img);
+    p.setPen(QPen(kGold, 1));
+    p.setBrush(fill);
+    p.drawRect(r.adjusted(-2, -2, 1, 1));
+}
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+void drawScreens() {
+    const int W = 800, H = 560;
+    // Cover: the 3D clip plays in 31,135 - 687,394, so the still orrery sits there too.
+    QImage s1 = SpaceBackground(W, H, 1);
+    DrawSun(s1, QPointF(70, 60), 26);
+    text(s1, QRectF(0, 18, W, 56), u("Солнечная система"), 44, QColor(0xff, 0xd8, 0x70), true,
+         Qt::AlignCenter);
+    text(s1, QRectF(0, 78, W, 30), u("Путеводитель по Солнцу, планетам и малым телам"), 18, kInk,
+         false, Qt::AlignCenter);
+    {
+        QImage still = Orrery(656, 259, 0, true);
+        QPainter p(&s1);
+        p.drawImage(31, 135, still);
+        p.setPen(QPen(kGold, 2));
+        p.drawRect(QRect(30, 134, 658, 261));
+    }
+    text(s1, QRectF(700, 136, 90, 20), u("Вид"), 14, kInk, true, Qt::AlignCenter);
+    frameWindow(s1);
+    skin(s1, "skin/screen1.bmp");
+
+    // Reading screen: the background panel covers 33,90 - 706,511.
+    QImage s2 = SpaceBackground(W, H, 2);
+    well(s2, QRect(33, 90, 673, 421), Qt::white);
+    text(s2, QRectF(40, 14, 300, 26), u("Солнечная система"), 20, QColor(0xff, 0xd8, 0x70), true);
+    frameWindow(s2);
+    skin(s2, "skin/screen2.bmp");
+
+    // Gallery and files: pictures, clip, page, destination folder.
+    QImage s3 = SpaceBackground(W, H, 3);
+    text(s3, QRectF(40, 14, 400, 26), u("Галерея и материалы"), 20, QColor(0xff, 0xd8, 0x70), true);
+    well(s3, QRect(20, 90, 220, 170), Qt::black);
+    well(s3, QRect(20, 300, 220, 160), Qt::black);
+    well(s3, QRect(250, 90, 530, 410), Qt::white);
+    text(s3, QRectF(250, 513, 165, 24), u("Распаковать в папку:"), 13, kInk);
+    well(s3, QRect(420, 515, 280, 22), Qt::white);
+    frameWindow(s3);
+    skin(s3, "skin/screen3.bmp");
+
+    // Thesaurus window.
+    QImage t = SpaceBackground(640, 480, 4);
+    text(t, QRectF(20, 8, 400, 26), u("Тезаурус"), 20, QColor(0xff, 0xd8, 0x70), true);
+    well(t, QRect(20, 44, 300, 22), Qt::white);
+    well(t, QRect(20, 80, 600, 360), Qt::white);
+    frameWindow(t);
+    skin(t, "skin/tez1.bmp");
+
+    QImage ico(32, 32, QImage::Format_ARGB32);
+    ico.fill(Qt::transparent);
+    DrawSun(ico, QPointF(16, 16), 8);
+    skin(ico, "skin/sun.ico");
+}
+
+void drawControls() {
+    const Look looks[] = {Look::Up, Look::Hover, Look::Down};
+    const char* suffix[] = {"up", "mv", "dn"};
+    for (int i = 0; i < 3; ++i) {
+        skin(Plate(140, 32, looks[i]), QString("btn/plate-%1.bmp").arg(suffix[i]));
+        skin(Plate(100, 28, looks[i]), QString("btn/small-%1.bmp").arg(suffix[i]));
+    }
+    struct Icon {
+        const char* name;
+        const char* glyph;
+        int size;
+    };
+    const Icon icons[] = {
+        {"back", "◀", 36},   {"fwd", "▶", 36},     {"hback", "«", 36},   {"hfwd", "»", 36},
+        {"favs", "★", 36},   {"favadd", "+★", 36}, {"favdel", "−★", 36}, {"find", "⌕", 36},
+        {"print", "▤", 36},  {"copy", "❐", 36},    {"top", "▲", 36},     {"next", "⇥", 36},
+        {"prev", "⇤", 36},   {"tez", "Т", 36},     {"opts", "⚙", 36},    {"std", "☐", 36},
+        {"about", "ℹ", 36},  {"help", "?", 36},    {"home", "⌂", 36},    {"cover", "☀", 36},    {"gallery", "▦", 36},
+        {"music", "♪", 36},  {"play", "▶", 30},    {"pause", "‖", 30},   {"stop", "■", 30},
+        {"stepb", "◀◀", 30}, {"stepf", "▶▶", 30},  {"film", "✇", 30},   {"nextpic", "▶", 30},
+        {"prevpic", "◀", 30}, {"unarc", "⇩", 30},  {"open", "✎", 30},    {"min", "−", 24},
+        {"cls", "✖", 24},
+    };
+    for (const Icon& ic : icons)
+        for (int i = 0; i < 3; ++i)
+            skin(IconButton(ic.size, u(ic.glyph), looks[i]),
+                 QString("btn/%1-%2.bmp").arg(ic.name).arg(i + 1));
+    for (int s = 1; s <= 4; ++s) {
+        skin(SwitchPlate(150, 28, s, false), QString("sw/lamp-%1.bmp").arg(s));
+        skin(SwitchPlate(64, 40, s, true), QString("sw/dim-%1.bmp").arg(s));
+        skin(SwitchPlate(118, 22, s, false), QString("dlg/sw-%1.bmp").arg(s));
+    }
+    // Popup menu: background and item looks; captions are drawn by the program.
+    QImage menu(200, 244, QImage::Format_RGB32);
+    menu.fill(QColor(0x10, 0x18, 0x3c));
+    {
+        QPainter p(&menu);
+        p.setPen(QPen(kGold, 2));
+        p.drawRect(QRect(1, 1, 197, 241));
+    }
+    skin(menu, "pop/menu.bmp");
+    for (int i = 0; i < 3; ++i) skin(Plate(190, 26, looks[i]), QString("pop/item-%1.bmp").arg(i + 1));
+
+    // Progress bar of the search dialog.
+    QImage bar(334, 8, QImage::Format_RGB32);
+    bar.fill(QColor(0x20, 0x28, 0x50));
+    skin(bar, "status_up.bmp");
+    QImage full(334, 8, QImage::Format_RGB32);
+    {
+        QPainter p(&full);
+        QLinearGradient g(0, 0, 334, 0);
+        g.setColorAt(0, QColor(0xd9, 0xb0, 0x4c));
+        g.setColorAt(1, QColor(0xff, 0xe8, 0xa0));
+        p.fillRect(full.rect(), g);
+    }
+    skin(full, "status_dn.bmp");
+}
+
+void drawDialogs() {
+    skin(DialogBackground(400, 130, u("Сообщение"), QString()), "dlg/dlg1.bmp");
+    QImage find = DialogBackground(400, 250, u("Поиск"), QString());
+    well(find, QRect(16, 34, 274, 22), Qt::white);
+    skin(find, "dlg/dlg2.bmp");
+    skin(DialogBackground(400, 130, u("Печать"), u("Принтер не установлен.")), "dlg/dlg3.bmp");
+    skin(DialogBackground(400, 130, u("Печать"), u("Принтер по умолчанию недоступен.")),
+         "dlg/dlg4.bmp");
+    const Look looks[] = {Look::Up, Look::Hover, Look::Down};
+    for (int i = 0; i < 3; ++i) {
+        skin(TextButton(80, 28, "OK", looks[i]), QString("dlg/ok-%1.bmp").arg(i + 1));
+        skin(TextButton(88, 28, u("Найти"), looks[i]), QString("dlg/find-%1.bmp").arg(i + 1));
+        skin(IconButton(20, u("✖"), looks[i]), QString("dlg/x-%1.bmp").arg(i + 1));
+    }
+    // About box: the sun on the left, texts are drawn by the program.
+    QImage about = SpaceBackground(420, 300, 5);
+    DrawSun(about, QPointF(70, 90), 34);
+    {
+        QPainter p(&about);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kGold, 3));
+        p.drawRoundedRect(QRectF(1.5, 1.5, 417, 297), 24, 24);
+    }
+    skin(about, "about/about.bmp");
+    skin(TextButton(90, 30, u("Закрыть"), Look::Up), "about/ok-1.bmp");
+    skin(TextButton(90, 30, u("Закрыть"), Look::Hover), "about/ok-2.bmp");
+}
+
+void drawPagePictures() {
+    const char* ru[] = {"Меркурий", "Венера", "Земля",  "Марс",
+                        "Юпитер",   "Сатурн", "Уран", "Нептун"};
+    int i = 0;
+    for (const Planet& pl : Planets()) {
+        skin(PlanetPortrait(200, 200, pl, QString()), QString("img/%1.jpg").arg(pl.file));
+        if (QString(pl.file) == "saturn" || QString(pl.file) == "earth")
+            skin(PlanetPortrait(640, 480, pl, u(ru[i])), QString("img/%1-big.jpg").arg(pl.file));
+        ++i;
+    }
+    QImage sun = SpaceBackground(200, 200, 11);
+    DrawSun(sun, QPointF(100, 100), 50);
+    skin(sun, "img/sun.jpg");
+    Planet moon{"moon", QColor(0xb8, 0xb8, 0xb0), QColor(), 0.27, false, 0, 0};
+    skin(PlanetPortrait(200, 200, moon, QString()), "img/moon.jpg");
+    skin(Comet(200, 200), "img/comet.jpg");
+    skin(Orrery(480, 300, 2.0, true), "img/orbits.jpg");
+}
+
+// Slide show folder: read from disk, bitmaps and JPEG.
+void drawSlides() {
+    auto slide = [](const QImage& img, const QString& name) { savePicture(img, disk + "/slides/" + name); };
+    QImage sun = SpaceBackground(220, 170, 21);
+    DrawSun(sun, QPointF(110, 85), 40);
+    text(sun, QRectF(0, 140, 220, 26), u("Солнце"), 15, kInk, true, Qt::AlignCenter);
+    slide(sun, "1-sun.bmp");
+    const auto& pl = Planets();
+    slide(PlanetPortrait(220, 170, pl[2], u("Земля")), "2-earth.jpg");
+    slide(PlanetPortrait(220, 170, pl[4], u("Юпитер")), "3-jupiter.jpg");
+    slide(PlanetPortrait(220, 170, pl[5], u("Сатурн")), "4-saturn.bmp");
+    QImage comet = Comet(220, 170);
+    text(comet, QRectF(0, 140, 220, 26), u("Комета"), 15, kInk, true, Qt::AlignCenter);
+    slide(comet, "5-comet.jpg");
+}
+
+// ---- sounds and clips ----------------------------------------------------------------------
+
+void writeSounds() {
+    const int rate = 22050;
+    auto wav = [&](const QString& rel, const std::vector<Note>& notes, double vol, double harm) {
+        writeBytes(disk + "/" + rel, WavFile(Synthesize(notes, rate, vol, harm), rate));
+    };
+    wav("sounds/click.wav", {{NoteHz(88), 0.03}}, 0.5, 0.1);
+    wav("sounds/page.wav", {{NoteHz(76), 0.05}, {NoteHz(83), 0.08}}, 0.4, 0.2);
+    wav("sounds/comet.wav",
+        {{NoteHz(84), 0.12}, {NoteHz(88), 0.12}, {NoteHz(91), 0.12}, {NoteHz(96), 0.5}}, 0.6, 0.3);
+    // Stand-in for the spoken greeting; the build replaces it with speech when it can.
+    wav("sounds/voice.wav", {{NoteHz(72), 0.2}, {NoteHz(79), 0.2}, {NoteHz(76), 0.6}}, 0.5, 0.3);
+
+    // Two background songs: slow arpeggios over a bass line.
+    auto song = [](const std::vector<int>& chords, int bars) {
+        std::vector<Note> n;
+        for (int b = 0; b < bars; ++b) {
+            int root = chords[std::size_t(b) % chords.size()];
+            const int shape[] = {0, 7, 12, 16, 19, 16, 12, 7};
+            for (int s : shape) n.push_back({NoteHz(root + s), 0.22});
+        }
+        return n;
+    };
+    wav("music/song1.wav", song({57, 53, 48, 55}, 8), 0.35, 0.25);  // A minor, F, C, G
+    wav("music/song2.wav", song({48, 55, 57, 52}, 8), 0.35, 0.4);   // C, G, Am, Em
+}
+
+void writeClips() {
+    auto clip = [](const QString& file, int w, int h, int frames, int fps, bool titles) {
+        std::vector<std::string> jpegs;
+        for (int f = 0; f < frames; ++f) {
+            double t = double(f) / fps;
+            QImage img = Orrery(w, h, t * 3, w >= 300);
+            if (titles) {
+                int alpha = std::min(255, f * 255 / std::max(1, frames / 3));
+                text(img, QRectF(0, h - 44, w, 36), u("Солнечная система"), h / 10,
+                     QColor(0xff, 0xd8, 0x70, alpha), true, Qt::AlignCenter);
+            }
+            jpegs.push_back(jpeg(img));
+        }
+        writeBytes(file, MjpegAvi(jpegs, w, h, fps));
+    };
+    clip(disk + "/clips/rolic.avi", 320, 240, 48, 12, true);
+    clip(disk + "/clips/orbit.avi", 220, 160, 60, 12, false);
+    clip(disk + "/car.avi", 656, 259, 36, 12, false);  // the cover's 3D view
+}
+
+// ---- archives and the program file -----------------------------------------------------------
+
+std::string readAll(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + file.toStdString());
+    return f.readAll().toStdString();
+}
+
+void writeArchives(const QString& sources) {
+    const QString in = sources + "/archive";
+    const std::uint32_t when = DosDateTime(2024, 3, 20, 12, 0, 0);
+    auto textOf = [&](const QString& rel) { return toBookText(QByteArray::fromStdString(readAll(in + "/" + rel)), rel); };
+
+    std::vector<RarItem> rar = {
+        {"readme.txt", textOf("readme.txt"), false, when},
+        {"planets", "", true, when},
+        {"planets\\inner.txt", textOf("planets/inner.txt"), false, when},
+        {"planets\\outer.txt", textOf("planets/outer.txt"), false, when},
+        {"tables", "", true, when},
+        {"tables\\orbits.txt", textOf("tables/orbits.txt"), false, when},
+    };
+    writeBytes(disk + "/files/planets.rar", WriteRar4Store(rar));
+    // The same notes without folder entries: the listing then derives the folders from the paths.
+    std::vector<RarItem> flat;
+    for (const RarItem& it : rar)
+        if (!it.folder) flat.push_back(it);
+    writeBytes(disk + "/files/notes.rar", WriteRar4Store(flat));
+
+    // The zip is offered for saving; libarchive writes it.
+    QString zipFile = disk + "/files/orbits.zip";
+    ensureDir(zipFile);
+    archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    if (archive_write_open_filename(a, zipFile.toLocal8Bit().constData()) != ARCHIVE_OK)
+        throw std::runtime_error("cannot write " + zipFile.toStdString());
+    for (const char* rel : {"tables/orbits.txt", "readme.txt"}) {
+        std::string data = textOf(rel);
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, QFileInfo(rel).fileName().toLocal8Bit().constData());
+        archive_entry_set_size(e, la_int64_t(data.size()));
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_mtime(e, 1710936000, 0);
+        archive_write_header(a, e);
+        archive_write_data(a, data.data(), data.size());
+        archive_entry_free(e);
+    }
+    if (archive_write_close(a) != ARCHIVE_OK) throw std::runtime_error("zip write failed");
+    archive_write_free(a);
+
+    // A harmless "program" for the .exe link: a script that only prints a line.
+    QString exe = disk + "/files/orrery.exe";
+    writeBytes(exe, "#!/bin/sh\necho \"Orrery: the demo book's program link works.\"\n");
+    QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner |
+                                   QFileDevice::ExeGroup | QFileDevice::ExeOther);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: eb_demo_gen <sources> <stage> <disk> <work>\n");
+        return 2;
+    }
+    QString sources = QString::fromLocal8Bit(argv[1]);
+    stage = QString::fromLocal8Bit(argv[2]);
+    disk = QString::fromLocal8Bit(argv[3]);
+    work = QString::fromLocal8Bit(argv[4]);
+    try {
+        convertTree(sources + "/run", stage + "/run");
+        convertTree(sources + "/disk", disk);
+        convertTree(sources + "/work", work);
+        drawScreens();
+        drawControls();
+        drawDialogs();
+        drawPagePictures();
+        drawSlides();
+        writeSounds();
+        writeClips();
+        writeArchives(sources);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "eb_demo_gen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
