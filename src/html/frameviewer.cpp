@@ -164,6 +164,13 @@ void TFrameViewer::SetOptions(unsigned o) {
     settings_.NoLinkUnderline = o & fvNoLinkUnderline;
 }
 
+void TFrameViewer::ApplySettings() {
+    for (auto& f : frames_) {
+        f.viewer->SetSettings(settings_);
+        f.viewer->Reload();
+    }
+}
+
 void TFrameViewer::ClearFrames() {
     frames_.clear();
     splitters_.clear();
@@ -471,7 +478,7 @@ void TFrameViewer::Route(THTMLViewer* from, const std::string& rawTarget, const 
         return;
     }
     if (HasScheme(url) && AsciiLower(url.substr(0, 5)) != "file:") return;  // outside links belong to the caller
-    const std::string full = ExpandLink(from ? from->CurrentFile() : top_, LinkToPathBytes(url));
+    const std::string full = from ? from->HTMLExpandFilename(url) : ExpandLink(top_, LinkToPathBytes(url));
     AddVisitedLink(full);
     try {
         if (!viewer || !spec_) LoadFromFile(full);

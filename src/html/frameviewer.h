@@ -44,7 +44,9 @@ public:
     explicit TFrameViewer(QWidget* parent = nullptr);
     ~TFrameViewer() override;
 
+    // Presentation of the documents loaded next; ApplySettings redraws the ones shown with it.
     TViewSettings& Settings() { return settings_; }
+    void ApplySettings();
     void SetOptions(unsigned fvOptions);
     unsigned Options() const { return options_; }
     void SetContentSource(TContentSource s) { source_ = std::move(s); }

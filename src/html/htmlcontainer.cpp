@@ -106,8 +106,11 @@ const QImage& TDocContainer::Picture(const std::string& path) {
 }
 
 QString TDocContainer::ResolveFamily(const QString& faces) const {
-    auto cached = familyCache_.find(faces);
-    if (cached != familyCache_.end()) return cached->second;
+    // Installed fonts do not change while pages are shown; the answer is shared by all documents.
+    static std::map<std::pair<QString, QString>, QString> shared;
+    const auto key = std::make_pair(faces, settings_.DefFontName);
+    auto cached = shared.find(key);
+    if (cached != shared.end()) return cached->second;
     QString result;
     QString fallbackFamily;
     for (QString face : faces.split(',')) {
@@ -131,7 +134,8 @@ QString TDocContainer::ResolveFamily(const QString& faces) const {
         if (QString f = Installed(def); !f.isEmpty()) result = f;
         else result = GenericFace(FamilyOfFace(def).isEmpty() ? QStringLiteral("sans-serif") : FamilyOfFace(def));
     }
-    familyCache_[faces] = result;
+    if (shared.size() >= 4096) shared.clear();  // pages may name any number of faces
+    shared[key] = result;
     return result;
 }
 
@@ -431,9 +435,9 @@ void TDocContainer::get_client_rect(litehtml::position& client) const {
     client.height = clientH_;
 }
 
-std::shared_ptr<litehtml::element> TDocContainer::create_element(const litehtml::tchar_t* tag_name, const litehtml::string_map&,
+std::shared_ptr<litehtml::element> TDocContainer::create_element(const litehtml::tchar_t* tag_name, const litehtml::string_map& attributes,
                                                                  const std::shared_ptr<litehtml::document>& doc) {
-    return CreateFidelityElement(tag_name ? tag_name : "", doc, this);
+    return CreateFidelityElement(tag_name ? tag_name : "", attributes, doc, this);
 }
 
 void TDocContainer::get_media_features(litehtml::media_features& media) const {

@@ -104,13 +104,12 @@ private:
     std::map<litehtml::uint_ptr, std::unique_ptr<Font>> fonts_;
     std::map<std::string, QImage> images_;
     std::map<std::string, QSize> controls_;
-    mutable std::map<QString, QString> familyCache_;
     TLayerState layer_;
 };
 
 // The element factory of the presentational-attribute layer (nullptr: the engine's own element).
-std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& tag, const std::shared_ptr<litehtml::document>& doc,
-                                                         TDocContainer* container);
+std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& tag, const litehtml::string_map& attributes,
+                                                         const std::shared_ptr<litehtml::document>& doc, TDocContainer* container);
 // Current text and reserved-box key of a form-control element (empty for other elements).
 QString ControlText(const litehtml::element* el);
 std::string ControlKey(const litehtml::element* el);

@@ -3,6 +3,8 @@
 
 #include <QPainter>
 
+#include <map>
+
 #include "html/htmlcontainer.h"
 #include "html/htmlengine.h"
 
@@ -35,13 +37,19 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
         if (onAnchorClick) onAnchorClick(href, target);
     };
     container_->isVisited = [this](const std::string& e) { return isVisited && isVisited(e); };
-    context_ = std::make_unique<litehtml::context>();
     std::string master = MasterStyleSheet();
     master += "a:link, a:visited { color: " + settings_.DefHotSpotColor.name().toStdString() + "; }\n";
     if (settings_.NoLinkUnderline) master += ":link, a[href] { text-decoration: none; }\n";
     if (settings_.OverLinksActive) master += "a[href]:hover { color: " + settings_.DefOverLinkColor.name().toStdString() + " !important; }\n";
     master += "body { color: " + settings_.DefFontColor.name().toStdString() + "; }\n";
-    context_->load_master_stylesheet(master.c_str());
+    // One parsed master sheet per presentation: documents only read it.
+    static std::map<std::string, std::shared_ptr<litehtml::context>> contexts;
+    auto& ctx = contexts[master];
+    if (!ctx) {
+        ctx = std::make_shared<litehtml::context>();
+        ctx->load_master_stylesheet(master.c_str());
+    }
+    context_ = ctx;
     const std::string page = BoundPage(utf8);
     doc_ = litehtml::document::createFromUTF8(page.c_str(), container_.get(), context_.get());
     width_ = 0;

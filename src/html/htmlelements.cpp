@@ -440,6 +440,44 @@ private:
     }
 };
 
+// A picture that cannot be shown is a framed box with its alternative text, as old browsers drew it.
+class FxImage : public Fx<litehtml::el_image> {
+public:
+    using Fx::Fx;
+    void parse_attributes() override {
+        Fx::parse_attributes();
+        const char* src = get_attr("src");
+        const QString alt = QString::fromUtf8(get_attr("alt", "")).simplified();
+        missing_ = !src || !*src || !container_->Settings().ViewImages || container_->Picture(container_->Resolve(src, nullptr)).isNull();
+        if (!missing_ || alt.isEmpty()) return;
+        QFontMetrics m(Font());
+        if (!get_attr("width")) AddAttrStyle("width", PxString(std::min(m.horizontalAdvance(alt) + 8, 2000)));
+        if (!get_attr("height")) AddAttrStyle("height", PxString(m.height() + 6));
+    }
+    void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override {
+        if (!missing_) return Fx::draw(hdc, x, y, clip);
+        auto* p = reinterpret_cast<QPainter*>(hdc);
+        if (!p || m_pos.width <= 0 || m_pos.height <= 0) return;
+        const QRect r(m_pos.x + x, m_pos.y + y, m_pos.width, m_pos.height);
+        p->save();
+        p->setClipRect(r, Qt::IntersectClip);
+        p->setPen(QColor(128, 128, 128));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(r.adjusted(0, 0, -1, -1));
+        p->setPen(Qt::black);
+        p->setFont(Font());
+        p->drawText(r.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf8(get_attr("alt", "")).simplified());
+        p->restore();
+    }
+
+private:
+    QFont Font() const {
+        return container_->ResolveFont(container_->Settings().DefFontName, std::max(9, container_->get_default_font_size() - 2), 400,
+                                       false, 0);
+    }
+    bool missing_ = false;
+};
+
 // <style> whose whole text is wrapped in <!-- --> (the old way of hiding it) loses the markers.
 class FxStyle : public litehtml::el_style {
 public:
@@ -497,7 +535,20 @@ public:
     const std::string& Key() const { return key_; }
     QString CurrentText() const {
         const std::string tag = Lower(get_tagName() ? get_tagName() : "");
-        if (tag != "select") return QString::fromUtf8(get_attr("value", ""));
+        if (tag == "textarea") {
+            litehtml::tstring t;
+            for (auto& child : m_children) child->get_text(t);
+            return QString::fromUtf8(t.c_str());
+        }
+        if (tag != "select") {
+            const std::string type = Lower(get_attr("type", "text"));
+            if (type == "checkbox" || type == "radio") return get_attr("checked") ? QStringLiteral("x") : QString();
+            QString v = QString::fromUtf8(get_attr("value", ""));
+            if (v.isEmpty() && type == "submit") v = QStringLiteral("Submit");
+            if (v.isEmpty() && type == "reset") v = QStringLiteral("Reset");
+            if (type == "password") v.fill(QChar('*'));
+            return v;
+        }
         QString first, selected;
         for (auto& child : m_children) {
             if (Lower(child->get_tagName() ? child->get_tagName() : "") != "option") continue;
@@ -514,14 +565,24 @@ private:
     QSize MeasureControl() const {
         QFont f = container_->ResolveFont(container_->Settings().DefFontName, container_->get_default_font_size(), 400, false, 0);
         QFontMetrics m(f);
+        const std::string tag = Lower(get_tagName() ? get_tagName() : "");
+        const int avg = std::max(1, m.averageCharWidth());
+        auto number = [&](const char* attr, int def, int hi) { return std::clamp(Int(Attr(this, attr)).value_or(def), 1, hi); };
+        if (tag == "textarea")
+            return QSize(std::min(number("cols", 20, 500) * avg + 12, 4000), std::min(number("rows", 2, 500) * m.lineSpacing() + 10, 4000));
+        if (tag == "input") {
+            const std::string type = Lower(get_attr("type", "text"));
+            if (type == "checkbox" || type == "radio") return QSize(18, 18);
+            if (type == "submit" || type == "reset" || type == "button")
+                return QSize(std::min(m.horizontalAdvance(CurrentText()) + 20, 2000), m.height() + 10);
+            return QSize(std::min(number("size", 20, 500) * avg + 10, 4000), m.height() + 8);
+        }
         int w = 0;
         for (auto& child : m_children) {
             litehtml::tstring t;
             child->get_text(t);
             w = std::max(w, m.horizontalAdvance(QString::fromUtf8(t.c_str()).simplified()));
         }
-        const std::string tag = Lower(get_tagName() ? get_tagName() : "");
-        if (tag != "select") w = std::max(w, m.horizontalAdvance(QString::fromUtf8(get_attr("value", ""))));
         return QSize(std::min(w + 32, 2000), m.height() + 8);
     }
     std::string key_;
@@ -538,13 +599,13 @@ std::string ControlKey(const litehtml::element* el) {
     return c ? c->Key() : std::string();
 }
 
-std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& rawTag, const std::shared_ptr<litehtml::document>& doc,
-                                                         TDocContainer* c) {
+std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& rawTag, const litehtml::string_map& attributes,
+                                                         const std::shared_ptr<litehtml::document>& doc, TDocContainer* c) {
     const std::string tag = Lower(rawTag);
     using namespace litehtml;
     if (tag == "br") return std::make_shared<FxBreak>(doc, c);
     if (tag == "p") return std::make_shared<Fx<el_para>>(doc, c);
-    if (tag == "img") return std::make_shared<Fx<el_image>>(doc, c);
+    if (tag == "img") return std::make_shared<FxImage>(doc, c);
     if (tag == "table") return std::make_shared<Fx<el_table>>(doc, c);
     if (tag == "td" || tag == "th") return std::make_shared<Fx<el_td>>(doc, c);
     if (tag == "tr") return std::make_shared<Fx<el_tr>>(doc, c);
@@ -554,7 +615,13 @@ std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& rawT
     if (tag == "div") return std::make_shared<Fx<el_div>>(doc, c);
     if (tag == "font") return std::make_shared<Fx<el_font>>(doc, c);
     if (tag == "basefont") return std::make_shared<FxBaseFont>(doc, c);
-    if (tag == "select") return std::make_shared<FxControl>(doc, c, ++c->LayerState().controlCounter);
+    if (tag == "select" || tag == "textarea") return std::make_shared<FxControl>(doc, c, ++c->LayerState().controlCounter);
+    if (tag == "input") {
+        // Image buttons are pictures; hidden fields take no space (the master sheet hides them).
+        for (auto& [name, value] : attributes)
+            if (Lower(name) == "type" && Lower(Trim(value)) == "image") return std::make_shared<FxImage>(doc, c);
+        return std::make_shared<FxControl>(doc, c, ++c->LayerState().controlCounter);
+    }
     if (tag == "hr" || tag == "ul" || tag == "ol" || tag == "tbody" || tag == "thead" || tag == "tfoot" || tag == "center" ||
         tag == "h1" || tag == "h2" || tag == "h3" || tag == "h4" || tag == "h5" || tag == "h6" || tag == "caption" || tag == "col" ||
         tag == "span" || tag == "blockquote")

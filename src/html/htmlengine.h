@@ -135,7 +135,7 @@ private:
     void CollectRuns();
     TViewSettings settings_;
     std::unique_ptr<TDocContainer> container_;
-    std::unique_ptr<litehtml::context> context_;
+    std::shared_ptr<litehtml::context> context_;
     std::shared_ptr<litehtml::document> doc_;
     std::vector<TTextRun> runs_;
     std::map<const litehtml::element*, int> order_;

@@ -4,7 +4,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,6 +42,10 @@ int THistory::Find(const std::string& file) const {
 
 QString TFormControl::Text() const {
     if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+    if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) return area->toPlainText();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
+    if (auto* check = qobject_cast<QAbstractButton*>(widget)) return check->isChecked() ? QStringLiteral("on") : QString();
     return {};
 }
 
@@ -55,7 +64,11 @@ THTMLViewer::~THTMLViewer() {
 
 QString THTMLViewer::DocumentTitle() const { return hidden_ ? hiddenTitle_ : (doc_ ? doc_->Title() : QString()); }
 
-std::string THTMLViewer::HTMLExpandFilename(const std::string& link) const { return ExpandLink(currentFile_, LinkToPathBytes(link)); }
+std::string THTMLViewer::HTMLExpandFilename(const std::string& link) const {
+    // Links are relative to the document's <base href> when it has one.
+    const std::string base = doc_ ? doc_->Container()->BaseFile() : currentFile_;
+    return ExpandLink(base.empty() ? currentFile_ : base, LinkToPathBytes(link));
+}
 
 void THTMLViewer::Clear() {
     controls_.clear();
@@ -78,14 +91,8 @@ void THTMLViewer::OpenFile(const std::string& rawPath, bool addHistory) {
     std::string page;
     try {
         switch (PageKindOf(path)) {
-            case TPageKind::Picture:
-                page = PictureAsPage(path);
-                // The picture's own size counts as the last picture size even in hidden mode.
-                if (!hidden_) break;
-                [[fallthrough]];
-            case TPageKind::Html:
-                if (page.empty()) page = DecodePage(source_.read(path));
-                break;
+            case TPageKind::Picture: page = PictureAsPage(path); break;
+            case TPageKind::Html: page = DecodePage(source_.read(path)); break;
             case TPageKind::Text: page = TextAsPage(source_.read(path)); break;
         }
     } catch (const std::exception& e) {
@@ -140,6 +147,7 @@ void THTMLViewer::LoadDocument(const std::string& utf8, const std::string& file,
         layoutWidth_ = -1;
         Layout();
     }
+    if (pos > 0) EnsureLayout();
     SetVScrollBarPosition(pos);
     viewport()->update();
     if (OnDocumentLoaded) OnDocumentLoaded(this);
@@ -167,6 +175,31 @@ void THTMLViewer::BuildControls() {
             if (selected >= 0) combo->setCurrentIndex(selected);
             combo->setObjectName(c.name);
             c.widget = combo;
+        } else if (c.tag.compare("textarea", Qt::CaseInsensitive) == 0) {
+            auto* edit = new QPlainTextEdit(viewport());
+            litehtml::tstring t;
+            box.el->get_text(t);
+            edit->setPlainText(QString::fromUtf8(t.c_str()));
+            edit->setReadOnly(box.el->get_attr("readonly") != nullptr);
+            c.widget = edit;
+        } else {
+            const QString type = QString::fromUtf8(box.el->get_attr("type", "text")).toLower();
+            const QString value = QString::fromUtf8(box.el->get_attr("value", ""));
+            if (type == "checkbox" || type == "radio") {
+                QAbstractButton* b = type == "checkbox" ? static_cast<QAbstractButton*>(new QCheckBox(viewport()))
+                                                        : static_cast<QAbstractButton*>(new QRadioButton(viewport()));
+                b->setChecked(box.el->get_attr("checked") != nullptr);
+                if (type == "radio") b->setAutoExclusive(false);
+                c.widget = b;
+            } else if (type == "submit" || type == "reset" || type == "button") {
+                c.widget = new QPushButton(ControlText(box.el.get()), viewport());
+            } else if (type != "hidden" && type != "image" && type != "file") {
+                auto* edit = new QLineEdit(value, viewport());
+                if (type == "password") edit->setEchoMode(QLineEdit::Password);
+                if (auto max = box.el->get_attr("maxlength")) edit->setMaxLength(std::clamp(std::atoi(max), 1, 32767));
+                edit->setReadOnly(box.el->get_attr("readonly") != nullptr);
+                c.widget = edit;
+            }
         }
         if (c.widget) {
             c.widget->setFont(QFont(doc_->Container()->ResolveFamily(settings_.DefFontName), -1));
@@ -176,13 +209,19 @@ void THTMLViewer::BuildControls() {
     }
 }
 
-void THTMLViewer::Layout() {
+void THTMLViewer::Layout(bool force) {
     if (!doc_) return;
-    const int w = viewport()->width();
+    int w = viewport()->width();
+    if (w < kMinLayoutWidth) {
+        // A viewer with zero bounds (a page preloaded for another screen) lays out when it gets a
+        // size, or at a default width when asked for positions before that.
+        if (!force || layoutWidth_ >= 0) return;
+        w = kDefaultLayoutWidth;
+    }
     if (w == layoutWidth_) return;
     layoutWidth_ = w;
-    doc_->SetViewHeight(viewport()->height());
-    doc_->Render(std::max(w, 1));
+    doc_->SetViewHeight(std::max(viewport()->height(), 1));
+    doc_->Render(w);
     BuildText();
     UpdateScrollBars();
     PlaceControls();
@@ -235,10 +274,14 @@ void THTMLViewer::SetVScrollBarPosition(int y) {
     viewport()->update();
 }
 
-int THTMLViewer::DocumentHeight() const { return doc_ ? doc_->Height() : 0; }
+int THTMLViewer::DocumentHeight() {
+    EnsureLayout();
+    return doc_ ? doc_->Height() : 0;
+}
 
 bool THTMLViewer::PositionTo(const std::string& anchor) {
     if (!doc_) return false;
+    EnsureLayout();
     const int top = doc_->AnchorTop(anchor);
     if (top < 0) return false;
     SetVScrollBarPosition(top);
@@ -310,6 +353,7 @@ int THTMLViewer::IndexAt(const QPoint& d) const {
 }
 
 void THTMLViewer::SelectAll() {
+    EnsureLayout();
     selStart_ = 0;
     selEnd_ = static_cast<int>(text_.size());
     viewport()->update();
@@ -329,6 +373,7 @@ void THTMLViewer::CopyToClipboard() {
 
 bool THTMLViewer::FindEx(const QString& what, bool matchCase, bool reverse) {
     if (what.isEmpty()) return false;
+    EnsureLayout();
     const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     qsizetype hit;
     if (reverse) hit = selStart_ > 0 ? text_.lastIndexOf(what, selStart_ - 1, cs) : -1;
@@ -357,6 +402,7 @@ void THTMLViewer::EnsureVisible(int index) {
 
 TObjectInfo THTMLViewer::ObjectAtPoint(const QPoint& pos) const {
     TObjectInfo info;
+    if (layoutWidth_ < 0) return info;  // nothing is laid out, nothing lies under a point
     if (!doc_ || !doc_->Doc() || !doc_->Doc()->root()) return info;
     const QPoint d = DocPos(pos);
     auto el = doc_->Doc()->root()->get_element_by_point(d.x(), d.y(), pos.x(), pos.y());

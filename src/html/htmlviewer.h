@@ -109,7 +109,7 @@ public:
     int VScrollBarPosition() const;
     void SetVScrollBarPosition(int y);
     void ScrollTo(int y) { SetVScrollBarPosition(y); }
-    int DocumentHeight() const;
+    int DocumentHeight();
     // Scrolls to an anchor (name= or id=); false when the document has none of that name.
     bool PositionTo(const std::string& anchor);
 
@@ -172,7 +172,10 @@ private:
     friend class TFrameViewer;
     void LoadDocument(const std::string& utf8, const std::string& file, bool keepPosition);
     void OpenFile(const std::string& path, bool addHistory);
-    void Layout();
+    void Layout(bool force = false);
+    void EnsureLayout() { Layout(true); }
+    static constexpr int kMinLayoutWidth = 8;
+    static constexpr int kDefaultLayoutWidth = 800;
     void UpdateScrollBars();
     void PlaceControls();
     void BuildControls();

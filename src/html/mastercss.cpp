@@ -53,6 +53,7 @@ hr { border: 1px inset; margin: 0.5em auto; height: 0; }
 br { display: block; }
 img { display: inline-block; }
 select, input, textarea, button { display: inline-block; }
+input[type=hidden] { display: none; }
 br[clear=left] { clear: left; }
 br[clear=right] { clear: right; }
 br[clear=all], br[clear=both] { clear: both; }

@@ -128,6 +128,27 @@ TEST(EngineLinks, HotSpotAndVisitedColours) {
     EXPECT_TRUE(HasColor(img, old->rect, QColor(255, 0, 0), 10));
 }
 
+TEST(EngineLinks, OverLinkColourUnderThePointer) {
+    TViewSettings s;
+    s.DefHotSpotColor = QColor(0, 0, 255);
+    s.DefOverLinkColor = QColor(255, 0, 0);
+    for (bool active : {true, false}) {
+        s.OverLinksActive = active;
+        auto r = Render("<p><a href=x.htm>over</a> <a href=y.htm>away</a></p>", 400, s);
+        const TTextRun* over = r.Run("over");
+        ASSERT_NE(over, nullptr);
+        r.doc->MouseMove(over->rect.center().x(), over->rect.center().y());
+        QImage img(400, 100, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        r.doc->Draw(&p, QRect(0, 0, 400, 100), {});
+        p.end();
+        EXPECT_EQ(HasColor(img, over->rect, QColor(255, 0, 0), 10), active);
+        EXPECT_FALSE(HasColor(img, r.Run("away")->rect, QColor(255, 0, 0), 10));
+        EXPECT_TRUE(HasColor(img, r.Run("away")->rect, QColor(0, 0, 255), 10));
+    }
+}
+
 TEST(EngineStyles, CommentWrappedStyleBlockKeepsItsFirstRule) {
     auto r = Render("<html><head><style><!--\nh1 { color: #00ff00 }\np { color: #ff0000 }\n--></style></head>"
                     "<body><h1>Head</h1><p>para</p></body></html>");
@@ -242,6 +263,39 @@ TEST(EnginePictures, PicturesComeThroughTheSourceAndSetTheLastSize) {
     EXPECT_EQ(i.height(), 17);
     EXPECT_EQ(r.image.pixelColor(i.center()), QColor(255, 0, 0));
     EXPECT_EQ(LastPictureSize(), QSize(33, 17));
+}
+
+TEST(EnginePictures, EveryPictureFormatOfTheBooks) {
+    auto files = std::make_shared<std::map<std::string, std::string>>();
+    auto encoded = [](const char* format) {
+        QImage img(12, 8, QImage::Format_RGB32);
+        img.fill(QColor(255, 0, 0));
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, format);
+        return bytes.toStdString();
+    };
+    (*files)["d:\\run\\a.bmp"] = encoded("BMP");
+    (*files)["d:\\run\\a.jpg"] = encoded("JPEG");
+    (*files)["d:\\run\\a.png"] = encoded("PNG");
+    // A one-pixel red GIF (Qt reads GIF but does not write it).
+    (*files)["d:\\run\\a.gif"] = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35);
+    auto r = Render("<img id=b src=a.bmp><img id=j src=a.jpg><img id=p src=a.png><img id=g src=a.gif width=12 height=8>", 300, {}, MemorySource(files));
+    for (const char* id : {"#b", "#j", "#p", "#g"}) {
+        const QRect rect = r.Rect(id);
+        EXPECT_EQ(rect.size(), QSize(12, 8)) << id;
+        EXPECT_TRUE(HasColor(r.image, QRect(rect.center(), QSize(1, 1)), QColor(255, 0, 0), 30)) << id;
+    }
+}
+
+TEST(EnginePictures, MissingPictureShowsItsAlternativeText) {
+    auto r = Render("<p><img id=m src=missing.gif alt=\"Lost picture\"><img id=n src=missing.gif></p>");
+    const QRect box = r.Rect("#m");
+    EXPECT_GT(box.width(), 40);
+    EXPECT_GT(box.height(), 8);
+    EXPECT_TRUE(HasColor(r.image, box.adjusted(3, 2, -3, -2), Qt::black, 120));
+    EXPECT_EQ(r.Rect("#n").width(), 0);
 }
 
 TEST(EnginePictures, ViewImagesOffLoadsNone) {

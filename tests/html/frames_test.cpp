@@ -103,6 +103,17 @@ TEST_F(FramesTest, TwoFrameSetWithALinkTargetedAtTheOtherFrame) {
     EXPECT_EQ(fv_->CurrentFile(), P("a.htm"));
 }
 
+TEST_F(FramesTest, NewSettingsRedrawEveryFrameInPlace) {
+    fv_->LoadFromFile(P("frames.htm"));
+    THTMLViewer* main = fv_->FrameByName("main");
+    EXPECT_EQ(main->viewport()->grab().toImage().pixelColor(5, 5), QColor(255, 255, 255));
+    fv_->Settings().DefBackground = QColor(0, 0, 128);
+    fv_->ApplySettings();
+    EXPECT_EQ(main->viewport()->grab().toImage().pixelColor(5, 5), QColor(0, 0, 128));
+    EXPECT_EQ(fv_->FrameByName("toc")->viewport()->grab().toImage().pixelColor(5, 5), QColor(0, 0, 128));
+    EXPECT_EQ(main->CurrentFile(), P("a.htm"));
+}
+
 TEST_F(FramesTest, HandledClicksAreLeftToTheCaller) {
     fv_->LoadFromFile(P("frames.htm"));
     fv_->OnHotSpotTargetClick = [](TFrameViewer*, const std::string&, const std::string&, bool& handled) { handled = true; };
@@ -151,7 +162,9 @@ TEST_F(FramesTest, HistoryKeepsTenNewestFirstWithBackAndForwardStates) {
     EXPECT_EQ(fv_->CurrentFile(), P("p13.htm"));
     EXPECT_EQ(fv_->VScrollBarPosition(), 300);  // the place is kept with the entry
 
+    const int beforeJump = changes;
     fv_->SetHistoryIndex(9);
+    EXPECT_EQ(changes, beforeJump + 1);
     EXPECT_EQ(fv_->CurrentFile(), P("p4.htm"));
     EXPECT_FALSE(fv_->BackButtonEnabled());
     const int before = changes;

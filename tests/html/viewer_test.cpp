@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -52,6 +54,10 @@ protected:
             {"run/pages/second.htm", "<title>Second</title><p>second page</p>"},
             {"run/pics/red.png", Png(QColor(255, 0, 0), 40, 30)},
             {"run/pages/notes.txt", "plain <text> file"},
+            {"run/pages/form.htm", "<form><input name=who value=\"Ivan\" size=10> <input type=PASSWORD name=pw value=secret>"
+                                   "<input type=checkbox name=agree checked> <input type=submit value=\"Send it\">"
+                                   "<input type=hidden name=h value=x><textarea name=note rows=3>first line</textarea>"
+                                   "<input type=image name=go src=\"../pics/red.png\"></form>"},
         });
         book_->Pack(true);
         book_->Mount();
@@ -88,6 +94,37 @@ TEST_F(ViewerTest, LoadsFromTheContainerAndPaints) {
     const QPoint pic = ViewPos("#pic");
     EXPECT_EQ(img.pixelColor(pic), QColor(255, 0, 0));
     EXPECT_EQ(LastPictureSize(), QSize(40, 30));
+}
+
+TEST_F(ViewerTest, PagesOnDiskAndInTheContainerTogether) {
+    // A page only on disk, with its picture only in the container.
+    book_->Write("run/pages/disk.htm", "<title>On disk</title><p><img id=pic src=\"../pics/red.png\"> disk page</p>");
+    viewer_->LoadFromFile("d:\\run\\pages\\disk.htm");
+    EXPECT_EQ(viewer_->DocumentTitle(), "On disk");
+    EXPECT_EQ(Grab().pixelColor(ViewPos("#pic")), QColor(255, 0, 0));
+}
+
+TEST_F(ViewerTest, LinksExpandAgainstTheDocumentAndItsBase) {
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    EXPECT_EQ(viewer_->HTMLExpandFilename("../pics/x.gif"), "d:\\run\\pics\\x.gif");
+    viewer_->LoadFromString("<base href=\"../pics/\"><p><img id=pic src=red.png></p>", "d:\\run\\pages\\based.htm");
+    EXPECT_EQ(viewer_->HTMLExpandFilename("x.gif"), "d:\\run\\pics\\x.gif");
+    EXPECT_EQ(Grab().pixelColor(ViewPos("#pic")), QColor(255, 0, 0));
+}
+
+TEST_F(ViewerTest, ZeroBoundsViewerLaysOutWhenItGetsASize) {
+    viewer_->resize(0, 0);
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    EXPECT_TRUE(viewer_->Document()->Runs().empty());
+    viewer_->resize(420, 300);
+    QApplication::processEvents();
+    ASSERT_FALSE(viewer_->Document()->Runs().empty());
+    EXPECT_LE(viewer_->Document()->Width(), 420);
+    // Positions asked for before a size come from a default layout.
+    viewer_->resize(0, 0);
+    viewer_->LoadFromFile("d:\\run\\pages\\second.htm");
+    EXPECT_TRUE(viewer_->FindEx("second", true));
+    EXPECT_EQ(viewer_->SelText(), "second");
 }
 
 TEST_F(ViewerTest, MissingPageRaisesALoadError) {
@@ -132,6 +169,31 @@ TEST_F(ViewerTest, SelectBoxIsARealComboOverItsReservedSpace) {
     // The combo follows the scrolled document.
     viewer_->SetVScrollBarPosition(20);
     EXPECT_EQ(combo->geometry().top(), reserved.top() - 20);
+}
+
+TEST_F(ViewerTest, InputControlsAreRealWidgets) {
+    viewer_->LoadFromFile("d:\\run\\pages\\form.htm");
+    std::map<QString, TFormControl> byName;
+    for (auto& c : viewer_->FormControlList()) byName[c.name] = c;
+    ASSERT_EQ(byName.size(), 6u);  // the image button is a picture
+    EXPECT_EQ(byName["who"].Text(), "Ivan");
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(byName["who"].widget));
+    auto* pw = qobject_cast<QLineEdit*>(byName["pw"].widget);
+    ASSERT_TRUE(pw);
+    EXPECT_EQ(pw->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(byName["agree"].Text(), "on");
+    EXPECT_EQ(byName["note"].Text(), "first line");
+    EXPECT_EQ(qobject_cast<QPushButton*>(byName[""].widget)->text(), "Send it");
+    EXPECT_EQ(byName["h"].widget, nullptr);
+    const QRect reserved = ElementRect(viewer_->Document()->Doc()->root()->select_one("input[name=who]"));
+    EXPECT_EQ(byName["who"].widget->geometry(), reserved);
+    // Typing into the field is what the page reads back.
+    auto* who = qobject_cast<QLineEdit*>(byName["who"].widget);
+    who->setFocus();
+    who->selectAll();
+    QTest::keyClicks(who, "Olga");
+    EXPECT_EQ(viewer_->FormControlText("who"), "Olga");
+    EXPECT_EQ(Grab().pixelColor(ViewPos("input[name=go]")), QColor(255, 0, 0));
 }
 
 TEST_F(ViewerTest, AnchorsScrollIntoPlace) {
