@@ -8,9 +8,9 @@
 #include <QProcess>
 #include <QTimer>
 #include <array>
-#include <span>
 #include <string_view>
 
+#include "describe/commands.h"
 #include "describe/values.h"
 #include "platform/bookpath.h"
 #include "platform/busy.h"
@@ -28,103 +28,8 @@ namespace eb {
 
 namespace {
 
-// ---- the vocabulary ----
-
-enum class TCommandForm { Exact, Contained, Prefix };
-
-struct RCommandWord {
-    std::string_view word;
-    TCommandForm form;
-};
-
-// The fixed command table; the dispatch takes its words from here.
-constexpr std::array<std::string_view, 32> kCommandTable = {
-    "run",     "about",      "minimize",    "exit",           "back",     "forward",  "html",
-    "findnext", "caseon",    "caseoff",     "bgsound",        "standartwin", "options", "help",
-    "unarc",   "list",       "openpl",      "savepl",         "addsong",  "addallsongs", "removesong",
-    "removeallsongs", "play", "stop",       "pause",          "stepforward", "stepback", "nextsong",
-    "prevsong", "clip",      "nextpic",     "prevpic"};
+// The vocabulary and its dispatch order are shared with the book checker.
 constexpr const std::array<std::string_view, 32>& T = kCommandTable;
-
-// The words tested after "exit" and the "screen" form, in the order they are tested. The
-// playlist words of the table have no action, so they are not here: such a command goes on to
-// the screen-number rule.
-constexpr RCommandWord kDispatch[] = {
-    {"2d", TCommandForm::Exact},          {"3d", TCommandForm::Exact},
-    {T[0], TCommandForm::Prefix},         // run
-    {T[1], TCommandForm::Exact},          // about
-    {T[2], TCommandForm::Exact},          // minimize
-    {"tree1", TCommandForm::Contained},   {"tree2", TCommandForm::Contained},
-    {"ontree", TCommandForm::Contained},  {"offtree", TCommandForm::Contained},
-    {"historyback", TCommandForm::Exact}, {"historyforward", TCommandForm::Exact},
-    {"showfavorite", TCommandForm::Exact}, {"addtofavorite", TCommandForm::Exact},
-    {"deletefromfavorite", TCommandForm::Exact}, {"tesaurus", TCommandForm::Exact},
-    {"contextmenu", TCommandForm::Contained},
-    {T[4], TCommandForm::Exact},   // back
-    {T[5], TCommandForm::Exact},   // forward
-    {T[6], TCommandForm::Prefix},  // html
-    {"copyhtml", TCommandForm::Exact},    {"printhtml", TCommandForm::Exact},
-    {"tophtml", TCommandForm::Exact},     {"nextchapter", TCommandForm::Exact},
-    {"prevchapter", TCommandForm::Exact},
-    {T[7], TCommandForm::Contained},  // findnext
-    {"findtxtall", TCommandForm::Contained}, {"findtxtlimit", TCommandForm::Contained},
-    {T[8], TCommandForm::Exact},    // caseon
-    {T[9], TCommandForm::Exact},    // caseoff
-    {T[10], TCommandForm::Exact},   // bgsound
-    {T[11], TCommandForm::Exact},   // standartwin
-    {T[12], TCommandForm::Exact},   // options
-    {T[13], TCommandForm::Exact},   // help
-    {T[14], TCommandForm::Exact},   // unarc
-    {T[22], TCommandForm::Exact},   // play
-    {T[23], TCommandForm::Exact},   // stop
-    {T[24], TCommandForm::Exact},   // pause
-    {T[25], TCommandForm::Exact},   // stepforward
-    {T[26], TCommandForm::Exact},   // stepback
-    {T[29], TCommandForm::Prefix},  // clip
-    {T[30], TCommandForm::Exact},   // nextpic
-    {T[31], TCommandForm::Exact},   // prevpic
-    {"installfonts", TCommandForm::Exact},
-};
-
-std::string_view CommandPrefix(std::string_view command) {
-    const auto eq = command.find('=');
-    return eq == std::string_view::npos ? std::string_view() : command.substr(0, eq);
-}
-
-bool CommandMatches(std::string_view command, const RCommandWord& word) {
-    switch (word.form) {
-        case TCommandForm::Exact: return command == word.word;
-        case TCommandForm::Contained: return command.find(word.word) != std::string_view::npos;
-        case TCommandForm::Prefix: return CommandPrefix(command).find(word.word) != std::string_view::npos;
-    }
-    return false;
-}
-
-enum class TCommandStep { Exit, Screen, Word, ScreenNumber, Nothing };
-
-struct RCommandClass {
-    TCommandStep step = TCommandStep::Nothing;
-    std::string_view word;
-    std::int32_t screen = -1;
-};
-
-RCommandClass ClassifyCommand(std::string_view command) {
-    if (command == T[3]) return {TCommandStep::Exit, T[3], -1};
-    const std::string prefix = AsciiLower(CommandPrefix(command));
-    if (prefix.find("screen") != std::string::npos)
-        return {TCommandStep::Screen, "screen", ReadIntValue(prefix, 1) - 1};
-    for (const RCommandWord& w : kDispatch)
-        if (CommandMatches(command, w)) return {TCommandStep::Word, w.word, -1};
-    const std::int32_t number = ReadIntValue(command, 1);
-    bool digit = false;
-    for (char c : command) digit = digit || (c >= '0' && c <= '9');
-    if (!digit) return {TCommandStep::Nothing, {}, -1};
-    return {TCommandStep::ScreenNumber, {}, number - 1};
-}
-
-inline bool ScreenInRange(std::int32_t screen, std::size_t screenCount) {
-    return screen >= 0 && std::size_t(screen) < screenCount;
-}
 
 // ---- fixed values of the actions ----
 
