@@ -260,14 +260,18 @@ void THtmlFrame::Place(TFrameViewer* v, int entry) {
     const int width = r.right() - r.left(), height = r.bottom() - r.top();
     QWidget* panel = paneScreens_.at(static_cast<std::size_t>(entry)) == 1 ? host_->BackgroundPanel() : nullptr;
     QWidget* parent = panel ? panel : host_->MainWindow();
+    // An aligned viewer stays aligned (to its new parent) until its bounds are restored.
+    const bool filling = FillerOf(v) != nullptr;
     if (v->parentWidget() != parent) {
         SetFilling(v, false);
         v->setParent(parent);
+        if (filling) SetFilling(v, true);
     }
     if (panel)
         v->setGeometry(r.left() - panel->x(), r.top() - panel->y(), width, height);
     else
         v->setGeometry(r.left(), r.top(), width, height);
+    if (filling) v->setGeometry(parent->rect());
 }
 
 void THtmlFrame::LoadOrJump(TFrameViewer* v, const std::string& page) {
@@ -326,7 +330,6 @@ void THtmlFrame::OpenPage(int paneNumber, const std::string& page) {
         if (!v) return;
         try {
             LoadOrJump(v, target);
-            SetFilling(v, false);
             Place(v, entry);
             v->SetVScrollBarPosition(0);
             v->show();

@@ -184,6 +184,10 @@ TEST_F(HtmlFrameTest, TheSecondScreenPutsThePaneIntoTheBackgroundPanelFillingIt)
     EXPECT_EQ(v->geometry(), panel.rect());
     panel.resize(420, 320);
     EXPECT_EQ(v->geometry(), QRect(0, 0, 420, 320));
+    // Opening a page keeps it filling the panel.
+    frame->OpenPage(20, kCh2);
+    EXPECT_EQ(v->CurrentFile(), kCh2);
+    EXPECT_EQ(v->geometry(), QRect(0, 0, 420, 320));
     frame->RestorePaneBounds();
     EXPECT_EQ(v->geometry(), QRect(20, 10, 200, 100));  // the rectangle moved into the panel
     panel.resize(300, 300);
@@ -198,6 +202,9 @@ TEST_F(HtmlFrameTest, FillPanelAndRestorePaneBoundsInTheStandardLayout) {
     EXPECT_EQ(v->geometry(), host.window.rect());
     host.window.resize(900, 700);
     EXPECT_EQ(v->geometry(), QRect(0, 0, 900, 700));
+    frame->OpenPage(21, kCh2);  // an aligned pane stays aligned whatever rectangle it is given
+    EXPECT_EQ(v->geometry(), QRect(0, 0, 900, 700));
+    frame->OpenPage(20, kCh1);
     frame->RestorePaneBounds();
     EXPECT_EQ(v->geometry(), QRect(10, 20, 600, 400));
     host.window.resize(800, 600);
