@@ -127,6 +127,9 @@ public:
     virtual bool IsClipStill() = 0;
     virtual void FreezeClip() = 0;
     virtual void ResumeClipUnlessUserFrozen() = 0;
+    // A press at a window point: false unless the clip is active and holds the point; then the
+    // press freezes or resumes it.
+    virtual bool ClipClick(int x, int y) = 0;
     // Copies the frozen frame into the window's background picture.
     virtual void PaintClipSnapshot(QImage& background) = 0;
 };

@@ -24,6 +24,7 @@ public:
     std::string exeFolder, exeDrive;
     bool archiveListing = false;
     bool clipActive = false, clipStill = false;
+    QRect clipRect{150, 100, 100, 100};
     bool dialogVisible = false;
     TSkinSurface* surface = nullptr;
 
@@ -111,6 +112,12 @@ public:
         Add("FreezeClip()");
     }
     void ResumeClipUnlessUserFrozen() override { Add("ResumeClipUnlessUserFrozen()"); }
+    bool ClipClick(int x, int y) override {
+        if (!clipActive || !clipRect.contains(x, y)) return false;
+        clipStill = !clipStill;
+        Add(std::string("ClipClick(") + (clipStill ? "still" : "running") + ")");
+        return true;
+    }
     void PaintClipSnapshot(QImage&) override { Add("PaintClipSnapshot()"); }
 
     void NextPicture() override { Add("NextPicture()"); }
@@ -379,6 +386,52 @@ TEST_F(ExecutorTest, ExitFreezesARunningClipAndPlaysNoClickSound) {
     // The same click on another command does sound.
     f->ExecuteCommand("caseon", "click.wav", 0, kKindButton, 0);
     EXPECT_EQ(sound_.AsyncPlayed().size(), 1);
+}
+
+TEST_F(ExecutorTest, ButtonAskingForTheSecondScreenFreezesARunningClip) {
+    auto f = Open();
+    const QPoint next(50, 52);
+    struct Case {
+        const char* go;
+        bool running;
+        Log calls;  // up to the first screen-change notice; the switch itself freezes again
+    } cases[] = {
+        {"screen2=p.htm", true, {"FreezeClip()", "SetPendingTreePage(<run>p.htm)", "FreezeClip()"}},
+        {"screen2=p.htm", false, {"SetPendingTreePage(<run>p.htm)", "FreezeClip()"}},  // already still
+        {"2", true, {"FreezeClip()"}},  // by number: only the switch freezes it
+    };
+    for (const Case& c : cases) {
+        f->ExecuteCommand("1", "", 0, kKindButton, 1);
+        f->Catalogue().screens[0].buttons[2].go = c.go;
+        owners_.clipActive = true;
+        owners_.clipStill = !c.running;
+        owners_.log.clear();
+        QTest::mouseMove(f.get(), next);
+        QTest::mousePress(f.get(), Qt::LeftButton, {}, next);
+        QTest::mouseRelease(f.get(), Qt::LeftButton, {}, next);
+        EXPECT_EQ(f->CurrentScreen(), 1) << c.go;
+        const auto first = std::find(owners_.log.begin(), owners_.log.end(), "ShowScreenFields()");
+        EXPECT_EQ(Log(owners_.log.begin(), first), c.calls) << c.go;
+    }
+}
+
+TEST_F(ExecutorTest, PressOnTheClipTogglesItAndAFrozenClipDragsTheWindow) {
+    auto f = Open();
+    const QPoint onClip(200, 150);
+    owners_.clipActive = true;
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, onClip);  // freezes: the window is dragged
+    EXPECT_TRUE(f->Dragging());
+    QTest::mouseRelease(f.get(), Qt::LeftButton, {}, onClip);
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, onClip);  // resumes: no drag
+    EXPECT_FALSE(f->Dragging());
+    QTest::mouseRelease(f.get(), Qt::LeftButton, {}, onClip);
+    EXPECT_EQ(owners_.log, (Log{"ClipClick(still)", "ClipClick(running)"}));
+    // An inactive clip leaves the press to the skin: the empty spot drags the window.
+    owners_.clipActive = false;
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, onClip);
+    EXPECT_TRUE(f->Dragging());
+    EXPECT_EQ(owners_.log.size(), 2u);
+    QTest::mouseRelease(f.get(), Qt::LeftButton, {}, onClip);
 }
 
 TEST_F(ExecutorTest, CaseCommandsSetMatchCase) {
