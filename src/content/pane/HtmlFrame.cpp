@@ -569,7 +569,7 @@ void THtmlFrame::ChooseFont() {
     fonts_ = *chosen;
     for (auto& each : viewers_)
         if (each) ApplyFonts(each);
-    for (THTMLViewer* doc : v->Viewers()) doc->Reload();
+    v->ApplySettings();  // the shown page again, in the new presentation
 }
 
 // ---- chapters -------------------------------------------------------------------------------
