@@ -1,0 +1,492 @@
+#include "html/frameviewer.h"
+
+#include <gumbo.h>
+
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+#include "html/htmlpath.h"
+#include "store/text1251.h"
+
+namespace eb::html {
+
+namespace {
+
+std::string AttrOf(const GumboElement& e, const char* name) {
+    const GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
+    return a ? a->value : "";
+}
+
+std::vector<std::string> SplitSizes(const std::string& s) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s + ",") {
+        if (c == ',') {
+            std::string t;
+            for (char d : cur)
+                if (d != ' ' && d != '\t') t.push_back(d);
+            if (!t.empty()) out.push_back(t);
+            cur.clear();
+        } else {
+            cur.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<TFrameSetSpec> ReadSet(const GumboNode* node, int depth) {
+    auto spec = std::make_unique<TFrameSetSpec>();
+    const GumboElement& e = node->v.element;
+    std::string rows = AttrOf(e, "rows"), cols = AttrOf(e, "cols");
+    spec->rows = !rows.empty();
+    spec->sizes = SplitSizes(spec->rows ? rows : cols);
+    std::string border = AttrOf(e, "border");
+    if (border.empty()) border = AttrOf(e, "framespacing");
+    if (!border.empty()) spec->border = std::clamp(std::atoi(border.c_str()), 0, 20);
+    std::string fb = AttrOf(e, "frameborder");
+    for (char& c : fb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (fb == "0" || fb == "no") spec->border = 0;
+    for (unsigned i = 0; i < e.children.length && spec->items.size() < 64; ++i) {
+        auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+        if (c->type != GUMBO_NODE_ELEMENT) continue;
+        if (c->v.element.tag == GUMBO_TAG_FRAME) {
+            spec->items.push_back({AttrOf(c->v.element, "name"), AttrOf(c->v.element, "src"), nullptr});
+        } else if (c->v.element.tag == GUMBO_TAG_FRAMESET && depth < 8) {
+            TFrameSetSpec::Item item;
+            item.nested = ReadSet(c, depth + 1);
+            spec->items.push_back(std::move(item));
+        }
+    }
+    return spec;
+}
+
+const GumboNode* FindFrameSet(const GumboNode* root) {
+    std::vector<const GumboNode*> todo{root};
+    while (!todo.empty()) {
+        const GumboNode* n = todo.back();
+        todo.pop_back();
+        if (n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_FRAMESET) return n;
+        if (n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_BODY) continue;  // a body means an ordinary page
+        const GumboVector* kids = n->type == GUMBO_NODE_DOCUMENT ? &n->v.document.children
+                                 : n->type == GUMBO_NODE_ELEMENT ? &n->v.element.children : nullptr;
+        if (kids)
+            for (unsigned i = kids->length; i-- > 0;) todo.push_back(static_cast<const GumboNode*>(kids->data[i]));
+    }
+    return nullptr;
+}
+
+bool MentionsFrameSet(const std::string& page) {
+    for (std::size_t p = page.find('<'); p != std::string::npos; p = page.find('<', p + 1)) {
+        if (page.size() - p >= 9 && (page.compare(p + 1, 8, "frameset") == 0 || page.compare(p + 1, 8, "FRAMESET") == 0 ||
+                                     AsciiLower(page.substr(p + 1, 8)) == "frameset"))
+            return true;
+    }
+    return false;
+}
+
+QString TitleOf(const std::string& page) {
+    const std::string lower = AsciiLower(page.substr(0, std::min<std::size_t>(page.size(), 8192)));
+    auto a = lower.find("<title>");
+    if (a == std::string::npos) return {};
+    auto b = lower.find("</title", a);
+    if (b == std::string::npos) return {};
+    return QString::fromUtf8(page.substr(a + 7, b - a - 7)).simplified();
+}
+
+}  // namespace
+
+std::unique_ptr<TFrameSetSpec> ParseFrameSet(const std::string& utf8) {
+    if (!MentionsFrameSet(utf8)) return nullptr;
+    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.c_str(), utf8.size());
+    std::unique_ptr<TFrameSetSpec> spec;
+    if (const GumboNode* fs = FindFrameSet(out->document)) spec = ReadSet(fs, 0);
+    gumbo_destroy_output(&kGumboDefaultOptions, out);
+    if (spec && spec->items.empty()) spec.reset();
+    return spec;
+}
+
+std::vector<int> FrameSizes(const std::vector<std::string>& spec, int count, int extent) {
+    std::vector<int> sizes(count, 0);
+    if (count <= 0) return sizes;
+    std::vector<double> stars(count, 0);
+    int fixed = 0;
+    double starSum = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string s = i < static_cast<int>(spec.size()) ? spec[i] : "*";
+        if (!s.empty() && s.back() == '*') {
+            double w = s.size() > 1 ? std::atof(s.c_str()) : 1.0;
+            stars[i] = w > 0 ? w : 1.0;
+            starSum += stars[i];
+        } else if (!s.empty() && s.back() == '%') {
+            sizes[i] = static_cast<int>(extent * std::clamp(std::atof(s.c_str()), 0.0, 100.0) / 100.0);
+            fixed += sizes[i];
+        } else {
+            sizes[i] = std::clamp(std::atoi(s.c_str()), 0, 100000);
+            fixed += sizes[i];
+        }
+    }
+    const int rest = std::max(0, extent - fixed);
+    if (starSum > 0) {
+        int given = 0, last = -1;
+        for (int i = 0; i < count; ++i)
+            if (stars[i] > 0) {
+                sizes[i] = static_cast<int>(rest * stars[i] / starSum);
+                given += sizes[i];
+                last = i;
+            }
+        sizes[last] += rest - given;
+    } else if (fixed > 0 && fixed != extent) {
+        // No relative part: the fixed parts share the extent in proportion, as browsers do.
+        int given = 0;
+        for (int i = 0; i < count; ++i) {
+            sizes[i] = static_cast<int>(static_cast<long long>(sizes[i]) * extent / fixed);
+            given += sizes[i];
+        }
+        sizes[count - 1] += extent - given;
+    }
+    return sizes;
+}
+
+TFrameViewer::TFrameViewer(QWidget* parent) : QWidget(parent), source_(StoreContentSource()) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+TFrameViewer::~TFrameViewer() { ClearFrames(); }
+
+void TFrameViewer::SetOptions(unsigned o) {
+    options_ = o;
+    settings_.OverLinksActive = o & fvOverLinksActive;
+    settings_.NoLinkUnderline = o & fvNoLinkUnderline;
+}
+
+void TFrameViewer::ApplySettings() {
+    for (auto& f : frames_) {
+        f.viewer->SetSettings(settings_);
+        f.viewer->Reload();
+    }
+}
+
+void TFrameViewer::ClearFrames() {
+    frames_.clear();
+    splitters_.clear();
+    active_ = nullptr;
+    if (root_) {
+        // A link in one of these viewers may be what replaces them: they go once its event is over.
+        layout()->removeWidget(root_);
+        root_->hide();
+        root_->deleteLater();
+        root_ = nullptr;
+    }
+}
+
+THTMLViewer* TFrameViewer::NewViewer(QWidget* parent, const std::string& name) {
+    auto* v = new THTMLViewer(parent);
+    v->SetSettings(settings_);
+    v->SetContentSource(source_);
+    v->setObjectName(QString::fromStdString(name));
+    if (!(options_ & fvNoBorder) && !name.empty()) v->setFrameShape(QFrame::StyledPanel);
+    v->IsVisited = [this](const std::string& e) { return IsVisited(e); };
+    v->OnHotSpotCovered = [this](THTMLViewer*, const std::string& t, const std::string& u) {
+        if (OnHotSpotTargetCovered) OnHotSpotTargetCovered(this, t, u);
+    };
+    v->OnHotSpotClick = [this](THTMLViewer* from, const std::string& t, const std::string& u, bool& handled) {
+        if (OnHotSpotTargetClick) OnHotSpotTargetClick(this, t, u, handled);
+        if (handled) return;
+        handled = true;  // the frame set follows it
+        Route(from, t, u);
+    };
+    v->OnKeyDown = [this](THTMLViewer* w, QKeyEvent* e) {
+        if (OnKeyDown) OnKeyDown(w, e);
+    };
+    v->OnMouseMove = [this](THTMLViewer* w, QMouseEvent* e) {
+        if (OnMouseMove) OnMouseMove(w, e);
+    };
+    v->OnMouseDown = [this](THTMLViewer* w, QMouseEvent* e) {
+        active_ = w;
+        if (OnMouseDown) OnMouseDown(w, e);
+    };
+    v->OnMouseUp = [this](THTMLViewer* w, QMouseEvent* e) {
+        if (OnMouseUp) OnMouseUp(w, e);
+    };
+    frames_.push_back({name, v});
+    return v;
+}
+
+QWidget* TFrameViewer::BuildSet(const TFrameSetSpec& spec, const std::string& base, QWidget* parent) {
+    auto* splitter = new QSplitter(spec.rows ? Qt::Vertical : Qt::Horizontal, parent);
+    splitter->setHandleWidth(spec.border);
+    splitter->setChildrenCollapsible(false);
+    splitters_.push_back({splitter, &spec});
+    for (const auto& item : spec.items) {
+        if (item.nested) {
+            splitter->addWidget(BuildSet(*item.nested, base, splitter));
+            continue;
+        }
+        THTMLViewer* v = NewViewer(splitter, item.name);
+        splitter->addWidget(v);
+        if (!item.src.empty()) {
+            try {
+                v->OpenFile(ExpandLink(base, LinkToPathBytes(item.src)), false);
+            } catch (const ELoadError&) {
+                // A frame whose page is missing stays empty.
+            }
+        }
+    }
+    return splitter;
+}
+
+void TFrameViewer::Build(const std::string& page, const std::string& file) {
+    ClearFrames();
+    top_ = file;
+    spec_ = ParseFrameSet(page);
+    if (spec_) {
+        topTitle_ = TitleOf(page);
+        root_ = BuildSet(*spec_, file, this);
+        layout()->addWidget(root_);
+        ApplySizes();
+    } else {
+        topTitle_.clear();
+        THTMLViewer* v = NewViewer(this, "");
+        root_ = v;
+        layout()->addWidget(v);
+        v->LoadDocument(page, file, false);
+    }
+    active_ = frames_.empty() ? nullptr : frames_.front().viewer;
+    root_->show();
+}
+
+void TFrameViewer::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    ApplySizes();
+}
+
+void TFrameViewer::ApplySizes() {
+    if (splitters_.empty()) return;
+    // Top-down, each set from the extent its parent gave it.
+    std::function<void(QSplitter*, const TFrameSetSpec&, QSize)> apply = [&](QSplitter* s, const TFrameSetSpec& spec, QSize size) {
+        const int count = static_cast<int>(spec.items.size());
+        const int handles = std::max(0, count - 1) * s->handleWidth();
+        const int extent = std::max(0, (spec.rows ? size.height() : size.width()) - handles);
+        const std::vector<int> sizes = FrameSizes(spec.sizes, count, extent);
+        s->setSizes(QList<int>(sizes.begin(), sizes.end()));
+        for (int i = 0; i < count; ++i)
+            if (spec.items[i].nested)
+                if (auto* child = qobject_cast<QSplitter*>(s->widget(i)))
+                    apply(child, *spec.items[i].nested, spec.rows ? QSize(size.width(), sizes[i]) : QSize(sizes[i], size.height()));
+    };
+    apply(splitters_.front().first, *splitters_.front().second, size());
+}
+
+void TFrameViewer::LoadFromFile(const std::string& rawPath) {
+    const std::string path = StripFragment(rawPath);
+    const std::string fragment = FragmentOf(rawPath);
+    if (path.empty() || !source_.exists || !source_.exists(path)) throw ELoadError("page not found: " + path);
+    SavePosition();
+    if (PageKindOf(path) == TPageKind::Html) {
+        std::string page;
+        try {
+            page = DecodePage(source_.read(path));
+        } catch (const std::exception& e) {
+            throw ELoadError(e.what());
+        }
+        Build(page, path);
+    } else {
+        ClearFrames();
+        top_ = path;
+        topTitle_.clear();
+        THTMLViewer* v = NewViewer(this, "");
+        root_ = v;
+        layout()->addWidget(v);
+        v->OpenFile(path, false);
+        active_ = v;
+    }
+    if (!fragment.empty() && active_) active_->PositionTo(fragment);
+    history_.Push(Snapshot(path, {}));
+    if (OnHistoryChange) OnHistoryChange(this);
+}
+
+THistory::Entry TFrameViewer::Snapshot(const std::string& file, const std::string& frame) const {
+    THistory::Entry e;
+    e.file = file;
+    e.top = top_;
+    e.frame = frame;
+    for (auto& f : frames_) e.frames.push_back({f.name, f.viewer->CurrentFile()});
+    THTMLViewer* v = frame.empty() ? ActiveViewer() : FrameByName(frame);
+    e.title = spec_ && frame.empty() ? topTitle_ : (v ? v->DocumentTitle() : QString());
+    if (e.title.isEmpty() && v) e.title = v->DocumentTitle();
+    return e;
+}
+
+void TFrameViewer::SavePosition() {
+    if (auto* cur = history_.Current())
+        if (THTMLViewer* v = cur->frame.empty() ? ActiveViewer() : FrameByName(cur->frame)) cur->position = v->VScrollBarPosition();
+}
+
+void TFrameViewer::Restore(const THistory::Entry& e) {
+    if (e.top != top_) {
+        try {
+            if (PageKindOf(e.top) == TPageKind::Html) {
+                Build(DecodePage(source_.read(e.top)), e.top);
+            } else {
+                ClearFrames();
+                top_ = e.top;
+                THTMLViewer* v = NewViewer(this, "");
+                root_ = v;
+                layout()->addWidget(v);
+                v->OpenFile(e.top, false);
+                active_ = v;
+            }
+        } catch (const std::exception&) {
+            return;
+        }
+    }
+    for (auto& [name, file] : e.frames) {
+        if (spec_ == nullptr) break;  // a single page was rebuilt already
+        THTMLViewer* v = FrameByName(name);
+        if (v && v->CurrentFile() != file && !file.empty()) {
+            try {
+                v->OpenFile(file, false);
+            } catch (const ELoadError&) {
+            }
+        }
+    }
+    THTMLViewer* v = e.frame.empty() ? ActiveViewer() : FrameByName(e.frame);
+    if (v) {
+        active_ = v;
+        v->SetVScrollBarPosition(e.position);
+    }
+}
+
+void TFrameViewer::SetHistoryIndex(int index) {
+    if (index < 0 || index >= history_.Count() || index == history_.Index()) return;
+    SavePosition();
+    history_.SetIndex(index);
+    Restore(*history_.Current());
+    if (OnHistoryChange) OnHistoryChange(this);
+}
+
+void TFrameViewer::GoBack() {
+    if (BackButtonEnabled()) SetHistoryIndex(history_.Index() + 1);
+}
+
+void TFrameViewer::GoFwd() {
+    if (FwdButtonEnabled()) SetHistoryIndex(history_.Index() - 1);
+}
+
+std::vector<std::string> TFrameViewer::History() const {
+    std::vector<std::string> out;
+    for (auto& e : history_.Entries()) out.push_back(e.file);
+    return out;
+}
+
+QStringList TFrameViewer::TitleHistory() const {
+    QStringList out;
+    for (auto& e : history_.Entries()) out << e.title;
+    return out;
+}
+
+std::string TFrameViewer::CurrentFile() const {
+    auto& entries = history_.Entries();
+    if (history_.Index() >= 0 && history_.Index() < static_cast<int>(entries.size())) return entries[history_.Index()].file;
+    return active_ ? active_->CurrentFile() : top_;
+}
+
+QString TFrameViewer::DocumentTitle() const {
+    if (spec_ && !topTitle_.isEmpty()) return topTitle_;
+    return active_ ? active_->DocumentTitle() : QString();
+}
+
+std::string TFrameViewer::HTMLExpandFilename(const std::string& link) const {
+    return ExpandLink(active_ ? active_->CurrentFile() : top_, LinkToPathBytes(link));
+}
+
+void TFrameViewer::AddVisitedLink(const std::string& link) {
+    const std::string key = StripFragment(link);
+    for (auto it = visited_.begin(); it != visited_.end(); ++it)
+        if (SameText1251(*it, key)) {
+            visited_.erase(it);
+            break;
+        }
+    visited_.insert(visited_.begin(), key);
+    if (static_cast<int>(visited_.size()) > std::max(0, VisitedMaxCount)) visited_.resize(std::max(0, VisitedMaxCount));
+}
+
+bool TFrameViewer::IsVisited(const std::string& expanded) const {
+    const std::string key = StripFragment(expanded);
+    for (auto& v : visited_)
+        if (SameText1251(v, key)) return true;
+    return false;
+}
+
+void TFrameViewer::CheckVisitedLinks() {
+    for (auto& f : frames_) f.viewer->CheckVisitedLinks();
+}
+
+THTMLViewer* TFrameViewer::ActiveViewer() const { return active_; }
+
+std::vector<THTMLViewer*> TFrameViewer::Viewers() const {
+    std::vector<THTMLViewer*> out;
+    for (auto& f : frames_) out.push_back(f.viewer);
+    return out;
+}
+
+THTMLViewer* TFrameViewer::FrameByName(const std::string& name) const {
+    if (name.empty()) return nullptr;
+    for (auto& f : frames_)
+        if (SameText1251(f.name, name)) return f.viewer;
+    return nullptr;
+}
+
+int TFrameViewer::VScrollBarPosition() const { return active_ ? active_->VScrollBarPosition() : 0; }
+void TFrameViewer::SetVScrollBarPosition(int y) {
+    if (active_) active_->SetVScrollBarPosition(y);
+}
+
+TObjectInfo TFrameViewer::ObjectAtPoint(const QPoint& pos) const {
+    if (!active_) return {};
+    return active_->ObjectAtPoint(active_->viewport()->mapFrom(this, pos));
+}
+
+void TFrameViewer::NavigateFrame(THTMLViewer* viewer, const std::string& file) {
+    SavePosition();
+    try {
+        viewer->OpenFile(file, false);
+    } catch (const ELoadError&) {
+        return;
+    }
+    active_ = viewer;
+    std::string name;
+    for (auto& f : frames_)
+        if (f.viewer == viewer) name = f.name;
+    history_.Push(Snapshot(StripFragment(file), name));
+    if (OnHistoryChange) OnHistoryChange(this);
+}
+
+void TFrameViewer::Route(THTMLViewer* from, const std::string& rawTarget, const std::string& url) {
+    if (url.empty()) return;
+    std::string target = AsciiLower(rawTarget);
+    THTMLViewer* viewer = from;
+    if (target == "_top" || target == "_parent" || target == "_blank") viewer = nullptr;
+    else if (THTMLViewer* named = FrameByName(rawTarget)) viewer = named;
+    if (url[0] == '#' && (viewer == from || !viewer)) {
+        if (from) from->PositionTo(url.substr(1));
+        return;
+    }
+    if (HasScheme(url) && AsciiLower(url.substr(0, 5)) != "file:") return;  // outside links belong to the caller
+    const std::string full = from ? from->HTMLExpandFilename(url) : ExpandLink(top_, LinkToPathBytes(url));
+    AddVisitedLink(full);
+    try {
+        if (!viewer || !spec_) LoadFromFile(full);
+        else NavigateFrame(viewer, full);
+    } catch (const ELoadError&) {
+        return;
+    }
+    CheckVisitedLinks();
+}
+
+}  // namespace eb::html

@@ -1,0 +1,460 @@
+#include "html/htmlcontainer.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPixmap>
+#include <QLoggingCategory>
+#include <QStringDecoder>
+
+#include <cmath>
+
+#include "html/htmlpath.h"
+#include "store/text1251.h"
+
+Q_LOGGING_CATEGORY(lcHtml, "eb.html", QtWarningMsg)
+
+namespace eb::html {
+
+namespace {
+QSize g_lastPicture;
+
+QColor ToQColor(const litehtml::web_color& c) { return QColor(c.red, c.green, c.blue, c.alpha); }
+
+bool ValidUtf8(const std::string& s) {
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)dec.decode(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
+    return !dec.hasError();
+}
+
+QString Installed(const QString& want) {
+    static const QStringList families = QFontDatabase::families();
+    for (const QString& f : families)
+        if (f.compare(want, Qt::CaseInsensitive) == 0) return f;
+    return {};
+}
+
+// A generic family to an installed face.
+QString GenericFace(const QString& generic) {
+    const QString g = generic.toLower();
+    QStringList tries;
+    if (g == "serif") tries = {"Liberation Serif", "DejaVu Serif", "Times New Roman"};
+    else if (g == "monospace") tries = {"Liberation Mono", "DejaVu Sans Mono", "Courier New"};
+    else tries = {"Liberation Sans", "DejaVu Sans", "Arial"};
+    for (const QString& t : tries)
+        if (QString f = Installed(t); !f.isEmpty()) return f;
+    return QFontDatabase::systemFont(g == "monospace" ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont).family();
+}
+
+// The family a face belongs to when the face itself is not installed.
+QString FamilyOfFace(const QString& face) {
+    const QString f = face.toLower();
+    if (f == "serif" || f == "sans-serif" || f == "monospace") return f;
+    if (f == "cursive" || f == "fantasy") return "sans-serif";
+    if (f.contains("courier") || f.contains("mono") || f.contains("console") || f.contains("fixed") || f.contains("lucida console"))
+        return "monospace";
+    if (f.contains("sans") || f.contains("arial") || f.contains("helvetica") || f.contains("verdana") || f.contains("tahoma"))
+        return "sans-serif";
+    if (f.contains("times") || f.contains("serif") || f.contains("roman") || f.contains("georgia") || f.contains("garamond") ||
+        f.contains("book") || f.contains("antiqua"))
+        return "serif";
+    return {};
+}
+}  // namespace
+
+QSize LastPictureSize() { return g_lastPicture; }
+
+TDocContainer::TDocContainer(const TViewSettings& settings, TContentSource source, bool print)
+    : settings_(settings), source_(std::move(source)), print_(print) {
+    defaultFont_ = settings_.DefFontName.toStdString();
+}
+
+TDocContainer::~TDocContainer() = default;
+
+std::string TDocContainer::Resolve(const char* src, const char* baseurl) const {
+    std::string link = LinkToPathBytes(src ? src : "");
+    std::string base = base_;
+    if (baseurl && *baseurl) base = ExpandLink(base_, LinkToPathBytes(baseurl));
+    return StripFragment(ExpandLink(base, link));
+}
+
+std::string TDocContainer::ReadText(const std::string& path) const {
+    std::string bytes = source_.read(path);
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
+    if (ValidUtf8(bytes)) return bytes;
+    return Cp1251ToUtf8(bytes);
+}
+
+const QImage& TDocContainer::Picture(const std::string& path) {
+    auto it = images_.find(path);
+    if (it != images_.end()) return it->second;
+    QImage img;
+    try {
+        if (source_.exists && source_.exists(path)) {
+            std::string bytes = source_.read(path);
+            img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+            if (img.isNull()) qCDebug(lcHtml) << "not a picture:" << QString::fromStdString(Cp1251ToUtf8(path));
+        } else {
+            qCDebug(lcHtml) << "picture not found:" << QString::fromStdString(Cp1251ToUtf8(path));
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcHtml) << "picture unreadable:" << e.what();
+    }
+    // Pictures past any sensible size would only exhaust memory.
+    if (!img.isNull() && (static_cast<qint64>(img.width()) * img.height() > 64ll * 1024 * 1024)) img = QImage();
+    if (!img.isNull()) g_lastPicture = img.size();
+    return images_.emplace(path, std::move(img)).first->second;
+}
+
+QString TDocContainer::ResolveFamily(const QString& faces) const {
+    // Installed fonts do not change while pages are shown; the answer is shared by all documents.
+    static std::map<std::pair<QString, QString>, QString> shared;
+    const auto key = std::make_pair(faces, settings_.DefFontName);
+    auto cached = shared.find(key);
+    if (cached != shared.end()) return cached->second;
+    QString result;
+    QString fallbackFamily;
+    for (QString face : faces.split(',')) {
+        face = face.trimmed();
+        if (face.size() >= 2 && (face.front() == '"' || face.front() == '\'')) face = face.mid(1, face.size() - 2).trimmed();
+        if (face.isEmpty()) continue;
+        const QString lower = face.toLower();
+        if (lower == "serif" || lower == "sans-serif" || lower == "monospace" || lower == "cursive" || lower == "fantasy") {
+            result = GenericFace(FamilyOfFace(lower));
+            break;
+        }
+        if (QString f = Installed(face); !f.isEmpty()) {
+            result = f;
+            break;
+        }
+        if (fallbackFamily.isEmpty()) fallbackFamily = FamilyOfFace(face);
+    }
+    if (result.isEmpty() && !fallbackFamily.isEmpty()) result = GenericFace(fallbackFamily);
+    if (result.isEmpty()) {
+        const QString def = settings_.DefFontName;
+        if (QString f = Installed(def); !f.isEmpty()) result = f;
+        else result = GenericFace(FamilyOfFace(def).isEmpty() ? QStringLiteral("sans-serif") : FamilyOfFace(def));
+    }
+    if (shared.size() >= 4096) shared.clear();  // pages may name any number of faces
+    shared[key] = result;
+    return result;
+}
+
+QFont TDocContainer::ResolveFont(const QString& faces, int px, int weight, bool italic, unsigned decoration) const {
+    QFont f(ResolveFamily(faces));
+    f.setPixelSize(std::clamp(px, 1, 1000));
+    f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+    f.setItalic(italic);
+    f.setUnderline(decoration & litehtml::font_decoration_underline);
+    f.setStrikeOut(decoration & litehtml::font_decoration_linethrough);
+    f.setOverline(decoration & litehtml::font_decoration_overline);
+    f.setKerning(false);
+    return f;
+}
+
+litehtml::uint_ptr TDocContainer::create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
+                                              unsigned int decoration, litehtml::font_metrics* fm) {
+    auto font = std::make_unique<Font>();
+    font->font = ResolveFont(QString::fromUtf8(faceName ? faceName : ""), size, weight, italic == litehtml::fontStyleItalic, decoration);
+    QFontMetrics m(font->font);
+    font->ascent = m.ascent();
+    font->height = m.height();
+    if (fm) {
+        fm->ascent = m.ascent();
+        fm->descent = m.descent();
+        fm->height = m.height();
+        fm->x_height = m.xHeight();
+        fm->draw_spaces = italic == litehtml::fontStyleItalic || decoration != 0;
+    }
+    auto h = reinterpret_cast<litehtml::uint_ptr>(font.get());
+    fonts_[h] = std::move(font);
+    return h;
+}
+
+void TDocContainer::delete_font(litehtml::uint_ptr hFont) { fonts_.erase(hFont); }
+
+int TDocContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
+    const Font* f = FontOf(hFont);
+    if (!f || !text) return 0;
+    return QFontMetrics(f->font).horizontalAdvance(QString::fromUtf8(text));
+}
+
+void TDocContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont, litehtml::web_color color,
+                              const litehtml::position& pos) {
+    auto* p = reinterpret_cast<QPainter*>(hdc);
+    const Font* f = FontOf(hFont);
+    if (!p || !f || !text) return;
+    p->setFont(f->font);
+    p->setPen(ToQColor(color));
+    p->drawText(QPoint(pos.x, pos.y + f->ascent), QString::fromUtf8(text));
+}
+
+int TDocContainer::pt_to_px(int pt) const { return static_cast<int>(std::lround(pt * 96.0 / 72.0)); }
+
+int TDocContainer::get_default_font_size() const { return pt_to_px(std::clamp(settings_.DefFontSize, 1, 200)); }
+
+const litehtml::tchar_t* TDocContainer::get_default_font_name() const { return defaultFont_.c_str(); }
+
+void TDocContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
+    auto* p = reinterpret_cast<QPainter*>(hdc);
+    if (!p) return;
+    const QRect r(marker.pos.x, marker.pos.y, marker.pos.width, marker.pos.height);
+    if (!marker.image.empty()) {
+        const QImage& img = Picture(Resolve(marker.image.c_str(), marker.baseurl));
+        if (!img.isNull()) {
+            p->drawImage(r.topLeft(), img);
+            return;
+        }
+    }
+    const QColor c = ToQColor(marker.color);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    switch (marker.marker_type) {
+        case litehtml::list_style_type_circle:
+            p->setPen(QPen(c, 1));
+            p->setBrush(Qt::NoBrush);
+            p->drawEllipse(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
+            break;
+        case litehtml::list_style_type_disc:
+            p->setPen(Qt::NoPen);
+            p->setBrush(c);
+            p->drawEllipse(r);
+            break;
+        case litehtml::list_style_type_square:
+            p->fillRect(r, c);
+            break;
+        case litehtml::list_style_type_none:
+            break;
+        default: {
+            // Numbered markers: the text right-aligned before the item.
+            const Font* f = FontOf(marker.font);
+            QString text;
+            const int n = marker.index;
+            auto alpha = [](int v, bool upper) {
+                QString s;
+                while (v > 0) {
+                    --v;
+                    s.prepend(QChar((upper ? 'A' : 'a') + v % 26));
+                    v /= 26;
+                }
+                return s;
+            };
+            auto roman = [](int v, bool upper) {
+                static const int vals[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
+                static const char* syms[] = {"m", "cm", "d", "cd", "c", "xc", "l", "xl", "x", "ix", "v", "iv", "i"};
+                QString s;
+                for (int i = 0; i < 13 && v > 0 && v < 4000; ++i)
+                    while (v >= vals[i]) {
+                        s += QString::fromLatin1(syms[i]);
+                        v -= vals[i];
+                    }
+                return upper ? s.toUpper() : s;
+            };
+            switch (marker.marker_type) {
+                case litehtml::list_style_type_lower_alpha:
+                case litehtml::list_style_type_lower_latin: text = alpha(n, false); break;
+                case litehtml::list_style_type_upper_alpha:
+                case litehtml::list_style_type_upper_latin: text = alpha(n, true); break;
+                case litehtml::list_style_type_lower_roman: text = roman(n, false); break;
+                case litehtml::list_style_type_upper_roman: text = roman(n, true); break;
+                default: text = QString::number(n); break;
+            }
+            text += '.';
+            if (f) {
+                p->setFont(f->font);
+                p->setPen(c);
+                QFontMetrics m(f->font);
+                const int w = m.horizontalAdvance(text);
+                p->drawText(QPoint(r.right() - w + 1, r.bottom() + 1 - (r.height() - m.ascent()) / 2 - m.descent() / 2), text);
+            }
+            break;
+        }
+    }
+    p->restore();
+}
+
+void TDocContainer::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) {
+    if (!src || !*src) return;
+    if (std::string(src).rfind("eb-control:", 0) == 0) return;
+    if (!settings_.ViewImages) return;
+    Picture(Resolve(src, baseurl));
+}
+
+void TDocContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz) {
+    sz.width = sz.height = 0;
+    if (!src || !*src) return;
+    if (auto c = controls_.find(src); c != controls_.end()) {
+        sz.width = c->second.width();
+        sz.height = c->second.height();
+        return;
+    }
+    if (std::string(src).rfind("eb-control:", 0) == 0 || !settings_.ViewImages) return;
+    const QImage& img = Picture(Resolve(src, baseurl));
+    sz.width = img.width();
+    sz.height = img.height();
+}
+
+void TDocContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
+    auto* p = reinterpret_cast<QPainter*>(hdc);
+    if (!p || !DrawBackgrounds()) return;
+    const QRect clip(bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height);
+    if (bg.image.empty()) {
+        if (bg.color.alpha > 0) p->fillRect(clip, ToQColor(bg.color));
+        return;
+    }
+    if (bg.image.rfind("eb-control:", 0) == 0) return;  // form controls are real widgets
+    if (!settings_.ViewImages) return;
+    const QImage& img = Picture(Resolve(bg.image.c_str(), bg.baseurl.c_str()));
+    if (bg.color.alpha > 0 && bg.is_root) p->fillRect(clip, ToQColor(bg.color));
+    if (img.isNull()) return;
+    const int iw = bg.image_size.width > 0 ? bg.image_size.width : img.width();
+    const int ih = bg.image_size.height > 0 ? bg.image_size.height : img.height();
+    if (iw <= 0 || ih <= 0) return;
+    QImage scaled = (iw == img.width() && ih == img.height()) ? img : img.scaled(iw, ih);
+    const QRect origin(bg.position_x, bg.position_y, iw, ih);
+    p->save();
+    p->setClipRect(clip, Qt::IntersectClip);
+    switch (bg.repeat) {
+        case litehtml::background_repeat_no_repeat:
+            p->drawImage(origin.topLeft(), scaled);
+            break;
+        case litehtml::background_repeat_repeat_x: {
+            int x0 = origin.x() - ((origin.x() - clip.x()) / iw + 1) * iw;
+            for (int x = x0; x < clip.right() + 1; x += iw) p->drawImage(QPoint(x, origin.y()), scaled);
+            break;
+        }
+        case litehtml::background_repeat_repeat_y: {
+            int y0 = origin.y() - ((origin.y() - clip.y()) / ih + 1) * ih;
+            for (int y = y0; y < clip.bottom() + 1; y += ih) p->drawImage(QPoint(origin.x(), y), scaled);
+            break;
+        }
+        default: {
+            QPixmap pm = QPixmap::fromImage(scaled);
+            int ox = ((origin.x() - clip.x()) % iw + iw) % iw;
+            int oy = ((origin.y() - clip.y()) % ih + ih) % ih;
+            p->drawTiledPixmap(clip, pm, QPoint((iw - ox) % iw, (ih - oy) % ih));
+            break;
+        }
+    }
+    p->restore();
+}
+
+void TDocContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& b, const litehtml::position& pos, bool) {
+    auto* p = reinterpret_cast<QPainter*>(hdc);
+    if (!p) return;
+    auto side = [&](const litehtml::border& br, bool topLeft, auto fill) {
+        if (br.width <= 0 || br.style == litehtml::border_style_none || br.style == litehtml::border_style_hidden) return;
+        QColor c = ToQColor(br.color);
+        if (br.style == litehtml::border_style_inset || br.style == litehtml::border_style_groove)
+            c = topLeft ? c.darker(160) : c.lighter(140);
+        else if (br.style == litehtml::border_style_outset || br.style == litehtml::border_style_ridge)
+            c = topLeft ? c.lighter(140) : c.darker(160);
+        fill(br.width, c);
+    };
+    const int x = pos.x, y = pos.y, w = pos.width, h = pos.height;
+    side(b.top, true, [&](int bw, QColor c) { p->fillRect(QRect(x, y, w, bw), c); });
+    side(b.bottom, false, [&](int bw, QColor c) { p->fillRect(QRect(x, y + h - bw, w, bw), c); });
+    side(b.left, true, [&](int bw, QColor c) { p->fillRect(QRect(x, y, bw, h), c); });
+    side(b.right, false, [&](int bw, QColor c) { p->fillRect(QRect(x + w - bw, y, bw, h), c); });
+}
+
+void TDocContainer::set_caption(const litehtml::tchar_t* caption) { title_ = QString::fromUtf8(caption ? caption : "").simplified(); }
+
+void TDocContainer::set_base_url(const litehtml::tchar_t* base_url) {
+    if (!base_url || !*base_url) return;
+    std::string b = ExpandLink(base_, LinkToPathBytes(base_url));
+    if (!b.empty() && b.back() != '\\' && b.back() != '/' && ExtensionOf(b).empty()) b.push_back(b.find('\\') != std::string::npos ? '\\' : '/');
+    base_ = b;
+}
+
+void TDocContainer::link(const std::shared_ptr<litehtml::document>& doc, const litehtml::element::ptr& el) {
+    const char* rel = el->get_attr("rel");
+    const char* href = el->get_attr("href");
+    if (!rel || !href || QString::fromUtf8(rel).trimmed().compare("stylesheet", Qt::CaseInsensitive) != 0) return;
+    const std::string path = Resolve(href, nullptr);
+    try {
+        if (!source_.exists || !source_.exists(path)) return;
+        const std::string css = ReadText(path);
+        doc->add_stylesheet(css.c_str(), href, el->get_attr("media"));
+    } catch (const std::exception& e) {
+        qCDebug(lcHtml) << "style sheet unreadable:" << e.what();
+    }
+}
+
+void TDocContainer::on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr& el) {
+    if (!onAnchorClick || !url) return;
+    std::string target;
+    if (el) {
+        if (const char* t = el->get_attr("target")) target = t;
+    }
+    onAnchorClick(url, target);
+}
+
+void TDocContainer::set_cursor(const litehtml::tchar_t* cursor) { cursor_ = QString::fromUtf8(cursor ? cursor : ""); }
+
+void TDocContainer::transform_text(litehtml::tstring& text, litehtml::text_transform tt) {
+    QString s = QString::fromUtf8(text.c_str());
+    switch (tt) {
+        case litehtml::text_transform_uppercase: s = s.toUpper(); break;
+        case litehtml::text_transform_lowercase: s = s.toLower(); break;
+        case litehtml::text_transform_capitalize:
+            if (!s.isEmpty()) s[0] = s[0].toUpper();
+            break;
+        default: break;
+    }
+    text = s.toStdString();
+}
+
+void TDocContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) {
+    const std::string path = Resolve(url.c_str(), baseurl.c_str());
+    text.clear();
+    try {
+        if (source_.exists && source_.exists(path)) text = ReadText(path);
+    } catch (const std::exception& e) {
+        qCDebug(lcHtml) << "imported style sheet unreadable:" << e.what();
+    }
+    baseurl = url;
+}
+
+void TDocContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) {
+    if (!painter_) return;
+    painter_->save();
+    ++clipDepth_;
+    painter_->setClipRect(QRect(pos.x, pos.y, pos.width, pos.height), Qt::IntersectClip);
+}
+
+void TDocContainer::del_clip() {
+    if (!painter_ || clipDepth_ == 0) return;
+    --clipDepth_;
+    painter_->restore();
+}
+
+void TDocContainer::get_client_rect(litehtml::position& client) const {
+    client.x = 0;
+    client.y = 0;
+    client.width = clientW_;
+    client.height = clientH_;
+}
+
+std::shared_ptr<litehtml::element> TDocContainer::create_element(const litehtml::tchar_t* tag_name, const litehtml::string_map& attributes,
+                                                                 const std::shared_ptr<litehtml::document>& doc) {
+    return CreateFidelityElement(tag_name ? tag_name : "", attributes, doc, this);
+}
+
+void TDocContainer::get_media_features(litehtml::media_features& media) const {
+    media.type = print_ ? litehtml::media_type_print : litehtml::media_type_screen;
+    media.width = clientW_;
+    media.height = clientH_;
+    media.device_width = clientW_;
+    media.device_height = clientH_;
+    media.color = 8;
+    media.color_index = 256;
+    media.monochrome = 0;
+    media.resolution = 96;
+}
+
+void TDocContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
+    language = "ru";
+    culture = "";
+}
+
+}  // namespace eb::html

@@ -1,0 +1,117 @@
+#pragma once
+// The litehtml document container of the viewers: fonts, text, pictures and backgrounds drawn
+// with QPainter; every file goes through the content source.
+#include <litehtml.h>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "html/htmlengine.h"
+
+namespace eb::html {
+
+class TDocContainer : public litehtml::document_container {
+public:
+    TDocContainer(const TViewSettings& settings, TContentSource source, bool print);
+    virtual ~TDocContainer();
+
+    struct Font {
+        QFont font;
+        int ascent = 0;
+        int height = 0;
+    };
+    static const Font* FontOf(litehtml::uint_ptr h) { return reinterpret_cast<const Font*>(h); }
+
+    void SetBaseFile(const std::string& file) { base_ = file; }
+    const std::string& BaseFile() const { return base_; }
+    void SetClientSize(int w, int h) { clientW_ = w; clientH_ = h; }
+    void SetPainter(QPainter* p) { painter_ = p; }
+    const TViewSettings& Settings() const { return settings_; }
+    const TContentSource& Source() const { return source_; }
+    bool Print() const { return print_; }
+    QString Title() const { return title_; }
+    QString Cursor() const { return cursor_; }
+    // The content path a page reference resolves to.
+    std::string Resolve(const char* src, const char* baseurl) const;
+    // Picture by content path (loaded on first use; null image when missing or not a picture).
+    const QImage& Picture(const std::string& path);
+    // Space reserved for a form control ("eb-control:<n>" sources).
+    void SetControlSize(const std::string& key, QSize size) { controls_[key] = size; }
+    QFont ResolveFont(const QString& faces, int px, int weight, bool italic, unsigned decoration) const;
+    QString ResolveFamily(const QString& faces) const;
+
+    // Document-wide state of the attribute layer.
+    struct TLayerState {
+        int baseFontSize = 3;  // <basefont size>
+        int controlCounter = 0;
+    };
+    TLayerState& LayerState() { return layer_; }
+
+    std::function<void(const std::string& href, const std::string& target)> onAnchorClick;
+    std::function<bool(const std::string& expanded)> isVisited;
+
+    // document_container
+    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
+                                   unsigned int decoration, litehtml::font_metrics* fm) override;
+    void delete_font(litehtml::uint_ptr hFont) override;
+    int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) override;
+    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont, litehtml::web_color color,
+                   const litehtml::position& pos) override;
+    int pt_to_px(int pt) const override;
+    int get_default_font_size() const override;
+    const litehtml::tchar_t* get_default_font_name() const override;
+    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;
+    void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool redraw_on_ready) override;
+    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz) override;
+    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override;
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& draw_pos, bool root) override;
+    void set_caption(const litehtml::tchar_t* caption) override;
+    void set_base_url(const litehtml::tchar_t* base_url) override;
+    void link(const std::shared_ptr<litehtml::document>& doc, const litehtml::element::ptr& el) override;
+    void on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr& el) override;
+    void set_cursor(const litehtml::tchar_t* cursor) override;
+    void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override;
+    void import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) override;
+    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& bdr_radius, bool valid_x, bool valid_y) override;
+    void del_clip() override;
+    void get_client_rect(litehtml::position& client) const override;
+    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag_name, const litehtml::string_map& attributes,
+                                                      const std::shared_ptr<litehtml::document>& doc) override;
+    void get_media_features(litehtml::media_features& media) const override;
+    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+
+private:
+    bool DrawBackgrounds() const { return !print_ || settings_.PrintTableBackground; }
+    std::string ReadText(const std::string& path) const;
+
+    TViewSettings settings_;
+    TContentSource source_;
+    bool print_;
+    std::string base_;
+    std::string defaultFont_;
+    QString title_;
+    QString cursor_;
+    int clientW_ = 800;
+    int clientH_ = 600;
+    QPainter* painter_ = nullptr;
+    int clipDepth_ = 0;
+    std::map<litehtml::uint_ptr, std::unique_ptr<Font>> fonts_;
+    std::map<std::string, QImage> images_;
+    std::map<std::string, QSize> controls_;
+    TLayerState layer_;
+};
+
+// The element factory of the presentational-attribute layer (nullptr: the engine's own element).
+std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& tag, const litehtml::string_map& attributes,
+                                                         const std::shared_ptr<litehtml::document>& doc, TDocContainer* container);
+// Current text and reserved-box key of a form-control element (empty for other elements).
+QString ControlText(const litehtml::element* el);
+std::string ControlKey(const litehtml::element* el);
+
+}  // namespace eb::html

@@ -1,0 +1,632 @@
+// The presentational-attribute layer: elements of our own that translate the HTML 4 attributes of
+// old pages into styles at the attribute level (author style sheets still win), fold the case of
+// enumerated values, clamp table spans and keep the attribute styles across :hover restyling.
+#include <litehtml.h>
+#include <el_anchor.h>
+#include <el_base.h>
+#include <el_body.h>
+#include <el_break.h>
+#include <el_div.h>
+#include <el_font.h>
+#include <el_image.h>
+#include <el_link.h>
+#include <el_para.h>
+#include <el_style.h>
+#include <el_table.h>
+#include <el_td.h>
+#include <el_title.h>
+#include <el_tr.h>
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "html/htmlcontainer.h"
+#include "html/htmlpath.h"
+
+namespace eb::html {
+
+namespace {
+
+using Props = std::vector<std::pair<std::string, std::string>>;
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string Trim(std::string s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.erase(s.begin());
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.pop_back();
+    return s;
+}
+
+std::string Attr(const litehtml::element* el, const char* name) {
+    const char* v = el ? el->get_attr(name) : nullptr;
+    return v ? Trim(v) : std::string();
+}
+bool HasAttr(const litehtml::element* el, const char* name) { return el && el->get_attr(name) != nullptr; }
+
+// "12" -> "12px", "50%" -> "50%", "12px" stays; anything else is ignored.
+std::optional<std::string> Length(const std::string& v) {
+    std::size_t i = 0;
+    while (i < v.size() && (std::isdigit(static_cast<unsigned char>(v[i])) || v[i] == '.')) ++i;
+    if (i == 0) return std::nullopt;
+    std::string num = v.substr(0, i);
+    double d = std::atof(num.c_str());
+    if (d > 100000) d = 100000;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", d);
+    std::string rest = Trim(v.substr(i));
+    if (rest == "%") return std::string(buf) + "%";
+    return std::string(buf) + "px";
+}
+
+std::optional<int> Int(const std::string& v) {
+    std::size_t i = 0;
+    bool neg = false;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) neg = v[i++] == '-';
+    long n = 0;
+    std::size_t start = i;
+    while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])) && n < 1000000) n = n * 10 + (v[i++] - '0');
+    if (i == start) return std::nullopt;
+    return static_cast<int>(neg ? -n : n);
+}
+
+// Colours as old pages write them: names, "#rrggbb", and "rrggbb" without the hash.
+std::string Color(const std::string& v) {
+    if (v.empty()) return v;
+    if (v[0] != '#' && (v.size() == 6 || v.size() == 3) && std::all_of(v.begin(), v.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return "#" + v;
+    return v;
+}
+
+std::string Url(const std::string& v) {
+    std::string s;
+    for (char c : v)
+        if (c != '"' && c != '\'' && c != '(' && c != ')') s.push_back(c);
+    return "url(\"" + s + "\")";
+}
+
+std::string PxString(double px) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%dpx", static_cast<int>(std::lround(px)));
+    return buf;
+}
+
+// The HTML font sizes 1..7 as factors of the default (size 3) font.
+double FontFactor(int size) {
+    static const double f[] = {0.625, 0.8125, 1.0, 1.125, 1.5, 2.0, 3.0};
+    return f[std::clamp(size, 1, 7) - 1];
+}
+
+const litehtml::element* Ancestor(const litehtml::element* el, std::initializer_list<const char*> tags, std::initializer_list<const char*> stopAt = {}) {
+    for (auto p = el ? el->parent() : nullptr; p; p = p->parent()) {
+        const std::string t = p->get_tagName() ? p->get_tagName() : "";
+        for (const char* s : stopAt)
+            if (t == s) return nullptr;
+        for (const char* s : tags)
+            if (t == s) return p.get();
+    }
+    return nullptr;
+}
+
+// Attributes whose values are keywords compared without case.
+bool KeywordAttr(const std::string& tag, const std::string& name) {
+    static const char* names[] = {"align", "valign", "clear", "nowrap", "noshade", "shape", "scrolling", "frameborder", "method", "dir", "rules", "frame"};
+    for (const char* n : names)
+        if (name == n) return true;
+    if (name == "type" && tag != "ol" && tag != "li") return true;
+    return false;
+}
+
+}  // namespace
+
+// Elements of the layer can take attribute styles from their children (<basefont>).
+class IAttrStyled {
+public:
+    virtual void AddAttrStyle(const std::string& name, const std::string& value) = 0;
+
+protected:
+    ~IAttrStyled() = default;
+};
+
+template <class Base>
+class Fx : public Base, public IAttrStyled {
+public:
+    Fx(const std::shared_ptr<litehtml::document>& doc, TDocContainer* c) : Base(doc), container_(c) {}
+
+    void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* val) override {
+        if (!name || !val) return Base::set_attr(name, val);
+        const std::string n = Lower(name);
+        std::string v = val;
+        if (n == "colspan" || n == "rowspan") {
+            int span = Int(Trim(v)).value_or(1);
+            v = std::to_string(std::clamp(span, 1, kMaxSpan));
+        } else if (KeywordAttr(Lower(this->get_tagName() ? this->get_tagName() : ""), n)) {
+            v = Lower(Trim(v));
+        }
+        Base::set_attr(name, v.c_str());
+    }
+
+    void parse_attributes() override {
+        Props props;
+        Translate(props);
+        std::vector<std::optional<std::string>> before;
+        for (auto& p : props) {
+            const char* b = this->m_style.get_property(p.first.c_str());
+            before.push_back(b ? std::optional<std::string>(b) : std::nullopt);
+        }
+        Base::parse_attributes();
+        for (std::size_t i = 0; i < props.size(); ++i) Add(props[i].first, props[i].second, before[i]);
+    }
+
+    void AddAttrStyle(const std::string& name, const std::string& value) override {
+        const char* b = this->m_style.get_property(name.c_str());
+        Add(name, value, b ? std::optional<std::string>(b) : std::nullopt);
+    }
+
+    void parse_styles(bool is_reparse) override {
+        if (!is_reparse && !checked_) {
+            checked_ = true;
+            for (auto& a : attr_) {
+                const char* cur = this->m_style.get_property(a.name.c_str());
+                a.overridden = !cur || a.stored != cur;
+            }
+        }
+        Base::parse_styles(is_reparse);
+    }
+
+    void refresh_styles() override {
+        Base::refresh_styles();
+        for (auto& a : attr_) {
+            if (a.overridden) continue;
+            const char* cur = this->m_style.get_property(a.name.c_str());
+            const std::optional<std::string> now = cur ? std::optional<std::string>(cur) : std::nullopt;
+            if (now == a.before) this->m_style.add_property(a.name.c_str(), a.value.c_str(), nullptr, false, this);
+        }
+    }
+
+protected:
+    virtual void Translate(Props& out) { TranslateCommon(this, container_, out); }
+    TDocContainer* container_;
+
+private:
+    struct AttrStyle {
+        std::string name, value, stored;
+        std::optional<std::string> before;
+        bool overridden = false;
+    };
+    void Add(const std::string& name, const std::string& value, std::optional<std::string> before) {
+        this->m_style.add_property(name.c_str(), value.c_str(), nullptr, false, this);
+        const char* stored = this->m_style.get_property(name.c_str());
+        for (auto& a : attr_)
+            if (a.name == name) {
+                a.value = value;
+                a.stored = stored ? stored : "";
+                return;
+            }
+        attr_.push_back({name, value, stored ? stored : "", std::move(before), false});
+    }
+    std::vector<AttrStyle> attr_;
+    bool checked_ = false;
+
+public:
+    static void TranslateCommon(litehtml::element* el, TDocContainer* container, Props& out);
+};
+
+template <class Base>
+void Fx<Base>::TranslateCommon(litehtml::element* el, TDocContainer* container, Props& out) {
+    const std::string tag = Lower(el->get_tagName() ? el->get_tagName() : "");
+    TDocContainer::TLayerState& st = container->LayerState();
+    const int defPx = container->get_default_font_size();
+    const std::string align = Attr(el, "align");
+    const bool cell = tag == "td" || tag == "th";
+    const bool rowish = tag == "tr" || tag == "tbody" || tag == "thead" || tag == "tfoot";
+
+    // Block alignment.
+    if (!align.empty()) {
+        if (tag == "table") {
+            if (align == "center") {
+                out.emplace_back("margin-left", "auto");
+                out.emplace_back("margin-right", "auto");
+            } else if (align == "left" || align == "right") {
+                out.emplace_back("float", align);
+            }
+        } else if (tag == "img" || tag == "select" || tag == "input") {
+            if (align == "left" || align == "right") out.emplace_back("float", align);
+            else if (align == "middle" || align == "absmiddle" || align == "center") out.emplace_back("vertical-align", "middle");
+            else if (align == "top" || align == "texttop") out.emplace_back("vertical-align", "top");
+            else if (align == "bottom" || align == "baseline" || align == "absbottom") out.emplace_back("vertical-align", "baseline");
+        } else if (tag == "hr") {
+            if (align == "left") {
+                out.emplace_back("margin-left", "0");
+                out.emplace_back("margin-right", "auto");
+            } else if (align == "right") {
+                out.emplace_back("margin-left", "auto");
+                out.emplace_back("margin-right", "0");
+            }
+        } else if (align == "left" || align == "right" || align == "center" || align == "justify") {
+            out.emplace_back("text-align", align);
+        } else if (align == "middle") {
+            out.emplace_back("text-align", "center");
+        }
+    }
+    if (cell || rowish) {
+        const std::string valign = Attr(el, "valign");
+        if (valign == "top" || valign == "middle" || valign == "bottom" || valign == "baseline") out.emplace_back("vertical-align", valign);
+        else if (valign == "center") out.emplace_back("vertical-align", "middle");
+    }
+    // Backgrounds.
+    if (tag == "body" || tag == "table" || cell || rowish) {
+        if (std::string bg = Attr(el, "bgcolor"); !bg.empty()) out.emplace_back("background-color", Color(bg));
+        if (std::string img = Attr(el, "background"); !img.empty()) out.emplace_back("background-image", Url(img));
+    }
+    // Sizes.
+    if (tag == "table" || cell || tag == "img" || tag == "hr" || tag == "col" || tag == "iframe" || tag == "select" || tag == "input") {
+        if (auto w = Length(Attr(el, "width"))) out.emplace_back("width", *w);
+        if (tag != "hr")
+            if (auto h = Length(Attr(el, "height"))) out.emplace_back("height", *h);
+    }
+    if (cell) {
+        if (HasAttr(el, "nowrap")) out.emplace_back("white-space", "nowrap");
+        if (const litehtml::element* table = Ancestor(el, {"table"})) {
+            if (HasAttr(table, "cellpadding")) {
+                const int pad = std::clamp(Int(Attr(table, "cellpadding")).value_or(0), 0, 1000);
+                for (const char* side : {"padding-left", "padding-right", "padding-top", "padding-bottom"}) out.emplace_back(side, PxString(pad));
+            }
+            if (HasAttr(table, "border")) {
+                const std::string b = Attr(table, "border");
+                const int bw = b.empty() ? 1 : Int(b).value_or(1);
+                if (bw > 0) {
+                    const std::string bc = Attr(table, "bordercolor");
+                    for (const char* side : {"top", "right", "bottom", "left"}) {
+                        const std::string pre = std::string("border-") + side;
+                        out.emplace_back(pre + "-width", "1px");
+                        out.emplace_back(pre + "-style", bc.empty() ? "inset" : "solid");
+                        out.emplace_back(pre + "-color", bc.empty() ? "#808080" : Color(bc));
+                    }
+                }
+            }
+        }
+    }
+    if (tag == "table") {
+        if (HasAttr(el, "border")) {
+            const std::string b = Attr(el, "border");
+            const int bw = std::clamp(b.empty() ? 1 : Int(b).value_or(1), 0, 100);
+            const std::string bc = Attr(el, "bordercolor");
+            for (const char* side : {"top", "right", "bottom", "left"}) {
+                const std::string pre = std::string("border-") + side;
+                out.emplace_back(pre + "-width", PxString(bw));
+                out.emplace_back(pre + "-style", bw > 0 ? (bc.empty() ? "outset" : "solid") : "none");
+                out.emplace_back(pre + "-color", bc.empty() ? "#808080" : Color(bc));
+            }
+        }
+        if (HasAttr(el, "cellspacing")) {
+            const int sp = std::clamp(Int(Attr(el, "cellspacing")).value_or(2), 0, 1000);
+            out.emplace_back("border-spacing", PxString(sp));
+        }
+    }
+    // Text.
+    if (tag == "font" || tag == "basefont") {
+        if (std::string c = Attr(el, "color"); !c.empty()) out.emplace_back("color", Color(c));
+        if (std::string f = Attr(el, "face"); !f.empty()) out.emplace_back("font-family", f);
+        if (std::string s = Attr(el, "size"); !s.empty()) {
+            if (auto n = Int(s)) {
+                int size = (s[0] == '+' || s[0] == '-') ? st.baseFontSize + *n : *n;
+                size = std::clamp(size, 1, 7);
+                if (tag == "basefont") st.baseFontSize = size;
+                out.emplace_back("font-size", PxString(defPx * FontFactor(size)));
+            }
+        }
+    }
+    if (tag == "body") {
+        if (std::string c = Attr(el, "text"); !c.empty()) out.emplace_back("color", Color(c));
+        auto margin = [&](const char* a, std::initializer_list<const char*> sides) {
+            if (auto v = Int(Attr(el, a)))
+                for (const char* s : sides) out.emplace_back(s, PxString(std::clamp(*v, 0, 1000)));
+        };
+        margin("marginwidth", {"margin-left", "margin-right"});
+        margin("marginheight", {"margin-top", "margin-bottom"});
+        margin("leftmargin", {"margin-left"});
+        margin("rightmargin", {"margin-right"});
+        margin("topmargin", {"margin-top"});
+        margin("bottommargin", {"margin-bottom"});
+    }
+    if (tag == "a" && HasAttr(el, "href")) {
+        const litehtml::element* body = Ancestor(el, {"body"});
+        const std::string expanded = ExpandLink(container->BaseFile(), LinkToPathBytes(Attr(el, "href")));
+        const bool visited = container->isVisited && container->isVisited(expanded);
+        std::string c = Attr(body, visited ? "vlink" : "link");
+        const TViewSettings& s = container->Settings();
+        if (c.empty()) c = (visited ? s.DefVisitedColor : s.DefHotSpotColor).name().toStdString();
+        out.emplace_back("color", Color(c));
+        if (s.NoLinkUnderline) out.emplace_back("text-decoration", "none");
+    }
+    if (tag == "img" || tag == "select" || tag == "input") {
+        if (HasAttr(el, "border") && tag == "img") {
+            const int b = std::clamp(Int(Attr(el, "border")).value_or(0), 0, 100);
+            out.emplace_back("border-width", PxString(b));
+            out.emplace_back("border-style", b > 0 ? "solid" : "none");
+        }
+        if (auto h = Int(Attr(el, "hspace"))) {
+            out.emplace_back("margin-left", PxString(std::clamp(*h, 0, 1000)));
+            out.emplace_back("margin-right", PxString(std::clamp(*h, 0, 1000)));
+        }
+        if (auto v = Int(Attr(el, "vspace"))) {
+            out.emplace_back("margin-top", PxString(std::clamp(*v, 0, 1000)));
+            out.emplace_back("margin-bottom", PxString(std::clamp(*v, 0, 1000)));
+        }
+    }
+    if (tag == "hr") {
+        const bool noshade = HasAttr(el, "noshade");
+        const std::string color = Color(Attr(el, "color"));
+        if (auto w = Length(Attr(el, "width"))) out.emplace_back("width", *w);
+        int size = std::clamp(Int(Attr(el, "size")).value_or(2), 1, 1000);
+        if (noshade || !color.empty()) {
+            out.emplace_back("border-style", "solid");
+            out.emplace_back("border-width", "0");
+            out.emplace_back("height", PxString(size));
+            out.emplace_back("background-color", color.empty() ? "#808080" : color);
+        } else if (HasAttr(el, "size")) {
+            out.emplace_back("height", PxString(std::max(0, size - 2)));
+        }
+    }
+    if (tag == "br") {
+        const std::string clear = Attr(el, "clear");
+        if (clear == "left" || clear == "right") out.emplace_back("clear", clear);
+        else if (clear == "all" || clear == "both") out.emplace_back("clear", "both");
+    }
+    if (tag == "ul" || tag == "ol") {
+        const std::string type = Attr(el, "type");
+        std::string lst;
+        if (tag == "ul") {
+            if (type == "disc" || type == "circle" || type == "square") lst = type;
+        } else if (type == "1") lst = "decimal";
+        else if (type == "a") lst = "lower-alpha";
+        else if (type == "A") lst = "upper-alpha";
+        else if (type == "i") lst = "lower-roman";
+        else if (type == "I") lst = "upper-roman";
+        if (!lst.empty()) out.emplace_back("list-style-type", lst);
+    }
+}
+
+namespace {
+
+// <basefont> changes the text of its container (usually the whole body).
+class FxBaseFont : public Fx<litehtml::html_tag> {
+public:
+    using Fx::Fx;
+    void parse_attributes() override {
+        Props props;
+        TranslateCommon(this, container_, props);
+        if (auto* parent = dynamic_cast<IAttrStyled*>(this->parent().get()))
+            for (auto& p : props) parent->AddAttrStyle(p.first, p.second);
+        html_tag::parse_attributes();
+    }
+};
+
+// A line break is a block of its own here; one that ends no line of text (at the start of its
+// block or after another break) stands for an empty line, as browsers draw it.
+class FxBreak : public Fx<litehtml::el_break> {
+public:
+    using Fx::Fx;
+    int render(int x, int y, int max_width, bool second_pass) override {
+        const int w = Fx::render(x, y, max_width, second_pass);
+        if (EndsNoLine()) m_pos.height = std::max(m_pos.height, line_height());
+        return w;
+    }
+
+private:
+    bool EndsNoLine() const {
+        auto parent = this->parent();
+        if (!parent) return false;
+        litehtml::element* prev = nullptr;
+        const std::size_t n = parent->get_children_count();
+        for (std::size_t i = 0; i < n; ++i) {
+            auto c = parent->get_child(static_cast<int>(i));
+            if (c.get() == this) break;
+            if (c->is_white_space() || c->get_display() == litehtml::display_none) continue;
+            prev = c.get();
+        }
+        if (!prev) return true;
+        if (prev->is_break()) return true;
+        const auto d = prev->get_display();
+        return d == litehtml::display_block || d == litehtml::display_table || d == litehtml::display_list_item;
+    }
+};
+
+// A picture that cannot be shown is a framed box with its alternative text, as old browsers drew it.
+class FxImage : public Fx<litehtml::el_image> {
+public:
+    using Fx::Fx;
+    void parse_attributes() override {
+        Fx::parse_attributes();
+        const char* src = get_attr("src");
+        const QString alt = QString::fromUtf8(get_attr("alt", "")).simplified();
+        missing_ = !src || !*src || !container_->Settings().ViewImages || container_->Picture(container_->Resolve(src, nullptr)).isNull();
+        if (!missing_ || alt.isEmpty()) return;
+        QFontMetrics m(Font());
+        if (!get_attr("width")) AddAttrStyle("width", PxString(std::min(m.horizontalAdvance(alt) + 8, 2000)));
+        if (!get_attr("height")) AddAttrStyle("height", PxString(m.height() + 6));
+    }
+    void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override {
+        if (!missing_) return Fx::draw(hdc, x, y, clip);
+        auto* p = reinterpret_cast<QPainter*>(hdc);
+        if (!p || m_pos.width <= 0 || m_pos.height <= 0) return;
+        const QRect r(m_pos.x + x, m_pos.y + y, m_pos.width, m_pos.height);
+        p->save();
+        p->setClipRect(r, Qt::IntersectClip);
+        p->setPen(QColor(128, 128, 128));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(r.adjusted(0, 0, -1, -1));
+        p->setPen(Qt::black);
+        p->setFont(Font());
+        p->drawText(r.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf8(get_attr("alt", "")).simplified());
+        p->restore();
+    }
+
+private:
+    QFont Font() const {
+        return container_->ResolveFont(container_->Settings().DefFontName, std::max(9, container_->get_default_font_size() - 2), 400,
+                                       false, 0);
+    }
+    bool missing_ = false;
+};
+
+// <style> whose whole text is wrapped in <!-- --> (the old way of hiding it) loses the markers.
+class FxStyle : public litehtml::el_style {
+public:
+    explicit FxStyle(const std::shared_ptr<litehtml::document>& doc) : el_style(doc) {}
+    bool appendChild(const ptr& el) override {
+        kids_.push_back(el);
+        return el_style::appendChild(el);
+    }
+    void parse_attributes() override {
+        std::string text;
+        for (auto& k : kids_) k->get_text(text);
+        for (const char* marker : {"<!--", "-->"}) {
+            for (std::size_t p = text.find(marker); p != std::string::npos; p = text.find(marker, p)) text.replace(p, std::strlen(marker), " ");
+        }
+        if (auto doc = get_document()) doc->add_stylesheet(text.c_str(), nullptr, get_attr("media"));
+    }
+
+private:
+    litehtml::elements_vector kids_;
+};
+
+// A form control: the layout reserves its box (like a picture), the viewer puts a real widget there.
+class FxControl : public Fx<litehtml::el_image> {
+public:
+    FxControl(const std::shared_ptr<litehtml::document>& doc, TDocContainer* c, int id) : Fx(doc, c) {
+        key_ = "eb-control:" + std::to_string(id);
+        el_image::set_attr("src", key_.c_str());
+    }
+    void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* val) override {
+        if (name && Lower(name) == "src") return;  // the reserved-box key stays
+        Fx::set_attr(name, val);
+    }
+    void parse_attributes() override {
+        container_->SetControlSize(key_, MeasureControl());
+        Fx::parse_attributes();
+    }
+    void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override {
+        auto* p = reinterpret_cast<QPainter*>(hdc);
+        if (!p) return;
+        litehtml::position pos = m_pos;
+        pos.x += x;
+        pos.y += y;
+        const QRect r(pos.x, pos.y, pos.width, pos.height);
+        if (clip && !r.intersects(QRect(clip->x, clip->y, clip->width, clip->height))) return;
+        // The printed (and widget-less) form: a framed box with the current text.
+        p->save();
+        p->setPen(QColor(128, 128, 128));
+        p->setBrush(Qt::white);
+        p->drawRect(r.adjusted(0, 0, -1, -1));
+        p->setPen(Qt::black);
+        p->setFont(Font());
+        p->drawText(r.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, CurrentText());
+        p->restore();
+    }
+    const std::string& Key() const { return key_; }
+    QString CurrentText() const {
+        const std::string tag = Lower(get_tagName() ? get_tagName() : "");
+        if (tag == "textarea") {
+            litehtml::tstring t;
+            for (auto& child : m_children) child->get_text(t);
+            return QString::fromUtf8(t.c_str());
+        }
+        if (tag != "select") {
+            const std::string type = Lower(get_attr("type", "text"));
+            if (type == "checkbox" || type == "radio") return get_attr("checked") ? QStringLiteral("x") : QString();
+            QString v = QString::fromUtf8(get_attr("value", ""));
+            if (v.isEmpty() && type == "submit") v = QStringLiteral("Submit");
+            if (v.isEmpty() && type == "reset") v = QStringLiteral("Reset");
+            if (type == "password") v.fill(QChar('*'));
+            return v;
+        }
+        QString first, selected;
+        for (auto& child : m_children) {
+            if (Lower(child->get_tagName() ? child->get_tagName() : "") != "option") continue;
+            litehtml::tstring t;
+            child->get_text(t);
+            if (first.isNull()) first = QString::fromUtf8(t.c_str()).simplified();
+            if (child->get_attr("selected")) selected = QString::fromUtf8(t.c_str()).simplified();
+        }
+        return selected.isNull() ? first : selected;
+    }
+
+private:
+    QFont Font() const { return QFont(container_->ResolveFamily(container_->Settings().DefFontName), -1); }
+    QSize MeasureControl() const {
+        QFont f = container_->ResolveFont(container_->Settings().DefFontName, container_->get_default_font_size(), 400, false, 0);
+        QFontMetrics m(f);
+        const std::string tag = Lower(get_tagName() ? get_tagName() : "");
+        const int avg = std::max(1, m.averageCharWidth());
+        auto number = [&](const char* attr, int def, int hi) { return std::clamp(Int(Attr(this, attr)).value_or(def), 1, hi); };
+        if (tag == "textarea")
+            return QSize(std::min(number("cols", 20, 500) * avg + 12, 4000), std::min(number("rows", 2, 500) * m.lineSpacing() + 10, 4000));
+        if (tag == "input") {
+            const std::string type = Lower(get_attr("type", "text"));
+            if (type == "checkbox" || type == "radio") return QSize(18, 18);
+            if (type == "submit" || type == "reset" || type == "button")
+                return QSize(std::min(m.horizontalAdvance(CurrentText()) + 20, 2000), m.height() + 10);
+            return QSize(std::min(number("size", 20, 500) * avg + 10, 4000), m.height() + 8);
+        }
+        int w = 0;
+        for (auto& child : m_children) {
+            litehtml::tstring t;
+            child->get_text(t);
+            w = std::max(w, m.horizontalAdvance(QString::fromUtf8(t.c_str()).simplified()));
+        }
+        return QSize(std::min(w + 32, 2000), m.height() + 8);
+    }
+    std::string key_;
+};
+
+}  // namespace
+
+QString ControlText(const litehtml::element* el) {
+    auto* c = dynamic_cast<const FxControl*>(el);
+    return c ? c->CurrentText() : QString();
+}
+std::string ControlKey(const litehtml::element* el) {
+    auto* c = dynamic_cast<const FxControl*>(el);
+    return c ? c->Key() : std::string();
+}
+
+std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& rawTag, const litehtml::string_map& attributes,
+                                                         const std::shared_ptr<litehtml::document>& doc, TDocContainer* c) {
+    const std::string tag = Lower(rawTag);
+    using namespace litehtml;
+    if (tag == "br") return std::make_shared<FxBreak>(doc, c);
+    if (tag == "p") return std::make_shared<Fx<el_para>>(doc, c);
+    if (tag == "img") return std::make_shared<FxImage>(doc, c);
+    if (tag == "table") return std::make_shared<Fx<el_table>>(doc, c);
+    if (tag == "td" || tag == "th") return std::make_shared<Fx<el_td>>(doc, c);
+    if (tag == "tr") return std::make_shared<Fx<el_tr>>(doc, c);
+    if (tag == "style") return std::make_shared<FxStyle>(doc);
+    if (tag == "a") return std::make_shared<Fx<el_anchor>>(doc, c);
+    if (tag == "body") return std::make_shared<Fx<el_body>>(doc, c);
+    if (tag == "div") return std::make_shared<Fx<el_div>>(doc, c);
+    if (tag == "font") return std::make_shared<Fx<el_font>>(doc, c);
+    if (tag == "basefont") return std::make_shared<FxBaseFont>(doc, c);
+    if (tag == "select" || tag == "textarea") return std::make_shared<FxControl>(doc, c, ++c->LayerState().controlCounter);
+    if (tag == "input") {
+        // Image buttons are pictures; hidden fields take no space (the master sheet hides them).
+        for (auto& [name, value] : attributes)
+            if (Lower(name) == "type" && Lower(Trim(value)) == "image") return std::make_shared<FxImage>(doc, c);
+        return std::make_shared<FxControl>(doc, c, ++c->LayerState().controlCounter);
+    }
+    if (tag == "hr" || tag == "ul" || tag == "ol" || tag == "tbody" || tag == "thead" || tag == "tfoot" || tag == "center" ||
+        tag == "h1" || tag == "h2" || tag == "h3" || tag == "h4" || tag == "h5" || tag == "h6" || tag == "caption" || tag == "col" ||
+        tag == "span" || tag == "blockquote")
+        return std::make_shared<Fx<html_tag>>(doc, c);
+    return nullptr;  // the engine's own element (li, link, title, base, script, ...)
+}
+
+}  // namespace eb::html

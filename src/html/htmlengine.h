@@ -1,0 +1,149 @@
+#pragma once
+// The document engine under the viewers: one litehtml document drawn with QPainter through our
+// own container, with the presentational-attribute layer that pages of around 2000 rely on.
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace litehtml {
+class document;
+class element;
+class context;
+}  // namespace litehtml
+
+namespace eb::html {
+
+// Default presentation of a viewer (the pane settings).
+struct TViewSettings {
+    QString DefFontName = QStringLiteral("Arial");
+    int DefFontSize = 12;  // points
+    QColor DefFontColor = Qt::black;
+    QColor DefHotSpotColor = QColor(0, 0, 255);
+    QColor DefVisitedColor = QColor(128, 0, 128);
+    QColor DefOverLinkColor = QColor(255, 0, 0);
+    QColor DefBackground = Qt::white;
+    bool OverLinksActive = false;   // links take the over-link colour under the pointer
+    bool NoLinkUnderline = false;
+    bool ViewImages = true;
+    bool PrintTableBackground = true;
+};
+
+// The HTML 4 default style sheet.
+const char* MasterStyleSheet();
+
+// Pages and pictures come through here: the content store by default.
+struct TContentSource {
+    std::function<bool(const std::string& path)> exists;
+    std::function<std::string(const std::string& path)> read;  // throws when the file is unreadable
+};
+// The content store (TComprStream, ContentExists).
+TContentSource StoreContentSource();
+
+// Width and height of the last picture any viewer loaded.
+QSize LastPictureSize();
+
+// Page bytes to UTF-8: BOM, then a declared charset (meta), else Windows-1251.
+std::string DecodePage(const std::string& bytes);
+// A page prepared for layout: hostile nesting (deep tables, thousands of unclosed tags) is
+// flattened so that layout time stays bounded. Returns the text unchanged for ordinary pages.
+std::string BoundPage(const std::string& utf8);
+// What a file is shown as.
+enum class TPageKind { Html, Picture, Text };
+TPageKind PageKindOf(const std::string& path);
+// Wraps a picture or a text file into a page of its own.
+std::string PictureAsPage(const std::string& fileName);
+std::string TextAsPage(const std::string& bytes);
+
+// Limits of the hostile-page layer.
+inline constexpr int kMaxTableDepth = 8;
+inline constexpr int kMaxElementDepth = 160;
+inline constexpr int kMaxSpan = 1000;
+
+class TDocContainer;
+
+// A text run laid out on the page (one word or one blank), in document coordinates.
+struct TTextRun {
+    QRect rect;
+    QString text;
+    QFont font;
+    int order = 0;  // document order of the element
+};
+
+// One loaded document.
+class THtmlDocument {
+public:
+    enum class Media { Screen, Print };
+    THtmlDocument(const TViewSettings& settings, TContentSource source, Media media = Media::Screen);
+    ~THtmlDocument();
+    THtmlDocument(const THtmlDocument&) = delete;
+    THtmlDocument& operator=(const THtmlDocument&) = delete;
+
+    // Builds the document from UTF-8 text; baseFile is the content path links are relative to.
+    void Load(const std::string& utf8, const std::string& baseFile);
+    bool Loaded() const;
+    // Lays out at a width; returns the document height. The view height sizes percentages of the viewport.
+    int Render(int width);
+    void SetViewHeight(int h) { viewHeight_ = h; }
+    int Width() const;
+    int Height() const;
+    // Draws the part of the document inside clip (document coordinates) with its top-left at origin.
+    void Draw(QPainter* painter, const QRect& clip, const QPoint& origin);
+
+    QString Title() const;
+    std::string BaseFile() const;
+    QColor Background() const;
+
+    // Links: called when a link is activated by the pointer.
+    std::function<void(const std::string& href, const std::string& target)> onAnchorClick;
+    // Whether an expanded link counts as visited (asked while the document is built).
+    std::function<bool(const std::string& expanded)> isVisited;
+
+    litehtml::document* Doc() const;
+    std::shared_ptr<litehtml::document> DocPtr() const;
+    TDocContainer* Container() const { return container_.get(); }
+
+    // Pointer hooks: redraw needed?
+    bool MouseMove(int x, int y);
+    bool MouseLeave();
+    bool ButtonDown(int x, int y);
+    bool ButtonUp(int x, int y);
+    QString Cursor() const;
+
+    // Text runs and anchor positions after Render.
+    const std::vector<TTextRun>& Runs() const { return runs_; }
+    // Top of the named anchor (name= or id=); -1 when there is none.
+    int AnchorTop(const std::string& name) const;
+    // Form controls the layout reserves space for (select boxes), with their document rectangle.
+    struct TControlBox {
+        std::shared_ptr<litehtml::element> el;
+        QRect rect;
+    };
+    std::vector<TControlBox> ControlBoxes() const;
+
+private:
+    void CollectRuns();
+    TViewSettings settings_;
+    std::unique_ptr<TDocContainer> container_;
+    std::shared_ptr<litehtml::context> context_;
+    std::shared_ptr<litehtml::document> doc_;
+    std::vector<TTextRun> runs_;
+    std::map<const litehtml::element*, int> order_;
+    int width_ = 0;
+    int viewHeight_ = 600;
+};
+
+// Position of an element in document coordinates (its border box).
+QRect ElementRect(const std::shared_ptr<litehtml::element>& el);
+
+}  // namespace eb::html

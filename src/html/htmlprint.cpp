@@ -1,0 +1,174 @@
+#include "html/htmlprint.h"
+
+#include <litehtml.h>
+
+#include <QPainter>
+#include <QPrinter>
+
+#include <cmath>
+
+#include "html/htmlviewer.h"
+
+namespace eb::html {
+
+namespace {
+constexpr double kMarginInch = 0.7874015748031496;  // 2 cm
+
+// Rectangles of every line of text and every picture of a laid-out document.
+std::vector<QRect> LinesOf(const THtmlDocument& doc) {
+    std::vector<QRect> out;
+    for (const auto& r : doc.Runs()) out.push_back(r.rect);
+    if (!doc.Doc() || !doc.Doc()->root()) return out;
+    std::vector<std::shared_ptr<litehtml::element>> stack{doc.Doc()->root()};
+    while (!stack.empty()) {
+        auto el = stack.back();
+        stack.pop_back();
+        if (el->get_display() == litehtml::display_none) continue;
+        if (el->is_replaced()) out.push_back(ElementRect(el));
+        for (std::size_t i = 0; i < el->get_children_count(); ++i) stack.push_back(el->get_child(static_cast<int>(i)));
+    }
+    return out;
+}
+}  // namespace
+
+int PageBreakBefore(const std::vector<QRect>& lines, int top, int limit) {
+    int b = limit;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRect& r : lines) {
+            const int rt = r.top(), rb = r.top() + r.height();
+            if (rt < b && rb > b && rt > top) {
+                b = rt;
+                moved = true;
+            }
+        }
+    }
+    return b > top ? b : limit;
+}
+
+TMetaFilePrinter::TMetaFilePrinter(QPrinter* printer) : printer_(printer) {}
+TMetaFilePrinter::~TMetaFilePrinter() = default;
+
+bool TMetaFilePrinter::HasDevice() const { return printer_ && printer_->isValid(); }
+int TMetaFilePrinter::PixelsPerInchX() const { return printer_->logicalDpiX(); }
+int TMetaFilePrinter::PixelsPerInchY() const { return printer_->logicalDpiY(); }
+int TMetaFilePrinter::PaperWidth() const { return printer_->paperRect(QPrinter::DevicePixel).toRect().width(); }
+int TMetaFilePrinter::PaperHeight() const { return printer_->paperRect(QPrinter::DevicePixel).toRect().height(); }
+int TMetaFilePrinter::OffsetX() const {
+    return static_cast<int>(printer_->pageRect(QPrinter::DevicePixel).left() - printer_->paperRect(QPrinter::DevicePixel).left());
+}
+int TMetaFilePrinter::OffsetY() const {
+    return static_cast<int>(printer_->pageRect(QPrinter::DevicePixel).top() - printer_->paperRect(QPrinter::DevicePixel).top());
+}
+int TMetaFilePrinter::PrintableWidth() const { return printer_->pageRect(QPrinter::DevicePixel).toRect().width(); }
+int TMetaFilePrinter::PrintableHeight() const { return printer_->pageRect(QPrinter::DevicePixel).toRect().height(); }
+QPageLayout::Orientation TMetaFilePrinter::Orientation() const { return printer_->pageLayout().orientation(); }
+void TMetaFilePrinter::SetOrientation(QPageLayout::Orientation o) { printer_->setPageOrientation(o); }
+
+QRect TMetaFilePrinter::ContentRect() const {
+    const int mx = static_cast<int>(kMarginInch * PixelsPerInchX());
+    const int my = static_cast<int>(kMarginInch * PixelsPerInchY());
+    const int left = std::max(0, mx - OffsetX());
+    const int top = std::max(0, my - OffsetY());
+    const int right = std::max(0, mx - std::max(0, PaperWidth() - PrintableWidth() - OffsetX()));
+    const int bottom = std::max(0, my - std::max(0, PaperHeight() - PrintableHeight() - OffsetY()));
+    return QRect(left, top, std::max(1, PrintableWidth() - left - right), std::max(1, PrintableHeight() - top - bottom));
+}
+
+bool TMetaFilePrinter::Format(const THTMLViewer& viewer, double zoom, const TPageReport& report) {
+    TViewSettings s = const_cast<THTMLViewer&>(viewer).Settings();
+    return Format(viewer.SourceText(), viewer.CurrentFile(), s, viewer.ContentSource(), zoom, report);
+}
+
+bool TMetaFilePrinter::Format(const std::string& utf8, const std::string& baseFile, const TViewSettings& settings,
+                              const TContentSource& source, double zoom, const TPageReport& report) {
+    if (report && !report(0)) return false;
+    zoom = std::clamp(zoom, 0.01, 100.0);
+    TViewSettings s = settings;
+    s.PrintTableBackground = PrintBackground;
+    s.ViewImages = true;
+    THtmlDocument doc(s, source, THtmlDocument::Media::Print);
+    doc.Load(utf8, baseFile);
+    const QRect content = ContentRect();
+    // Device pixels per document pixel.
+    const double sx = zoom * PixelsPerInchX() / 96.0;
+    const double sy = zoom * PixelsPerInchY() / 96.0;
+    const int docWidth = std::max(1, static_cast<int>(content.width() / sx));
+    const int pageHeight = std::max(1, static_cast<int>(content.height() / sy));
+    doc.SetViewHeight(pageHeight);
+    const int height = std::max(1, doc.Render(docWidth));
+    const std::vector<QRect> lines = LinesOf(doc);
+
+    std::vector<QPicture> pages;
+    std::vector<int> breaks{0};
+    for (int top = 0; top < height;) {
+        const int bottom = PageBreakBefore(lines, top, top + pageHeight);
+        QPicture pic;
+        QPainter p(&pic);
+        p.setClipRect(QRect(0, 0, PrintableWidth(), PrintableHeight()));
+        // The picture covers the printable page, so every page has the same bounds.
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(0, 0, PrintableWidth() - 1, PrintableHeight() - 1));
+        p.save();
+        p.translate(content.topLeft());
+        p.scale(sx, sy);
+        p.setClipRect(QRectF(0, 0, docWidth, bottom - top));
+        p.translate(0, -top);
+        doc.Draw(&p, QRect(0, top, docWidth, bottom - top), QPoint(0, 0));
+        p.restore();
+        const int number = static_cast<int>(pages.size()) + 1;
+        if (PageNumbers && OnPrintHeader) {
+            p.save();
+            OnPrintHeader(&p, number, PrintableWidth());
+            p.restore();
+        }
+        p.end();
+        pages.push_back(std::move(pic));
+        breaks.push_back(bottom);
+        top = bottom;
+        if (report && !report(number)) return false;
+    }
+    pages_ = std::move(pages);
+    breaks_ = std::move(breaks);
+    lines_ = lines;
+    zoom_ = zoom;
+    return true;
+}
+
+bool TMetaFilePrinter::Print(int from, int to, const TPageReport& report) {
+    if (!HasDevice() || pages_.empty()) return false;
+    from = std::clamp(from, 1, PageCount());
+    to = std::clamp(to, from, PageCount());
+    if (report && !report(0)) return false;
+    QPainter p;
+    if (!p.begin(printer_)) return false;
+    for (int i = from; i <= to; ++i) {
+        if (i > from && !printer_->newPage()) {
+            p.end();
+            return false;
+        }
+        p.drawPicture(0, 0, pages_[i - 1]);
+        if (report && !report(i)) {
+            printer_->abort();
+            p.end();
+            return false;
+        }
+    }
+    return p.end();
+}
+
+int PrintToPdf(const THTMLViewer& viewer, const QString& fileName, double zoom, std::function<void(QPainter*, int, int)> header,
+               int resolution) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(fileName);
+    printer.setResolution(resolution);
+    TMetaFilePrinter mp(&printer);
+    mp.OnPrintHeader = std::move(header);
+    if (!mp.Format(viewer, zoom)) return 0;
+    if (!mp.Print(1, mp.PageCount())) return 0;
+    return mp.PageCount();
+}
+
+}  // namespace eb::html

@@ -1,0 +1,65 @@
+// HTML 4 default presentation: the engine ships none, so every document starts from this sheet.
+#include "html/htmlengine.h"
+
+namespace eb::html {
+
+const char* MasterStyleSheet() {
+    return R"CSS(
+html { display: block; }
+head, script, style, title, meta, link, base, noscript, noembed, noframes, param, option, optgroup, frameset, frame, area, map { display: none; }
+body { display: block; margin: 8px; }
+address, blockquote, center, div, dd, dl, dt, fieldset, form, h1, h2, h3, h4, h5, h6, hr, menu, dir, ol, p, pre, ul, listing, xmp, plaintext, nav, section, article, header, footer, main, figure, figcaption { display: block; }
+li { display: list-item; }
+table { display: table; border-collapse: separate; border-spacing: 2px; text-indent: 0; }
+caption { display: table-caption; text-align: center; }
+thead { display: table-header-group; vertical-align: middle; }
+tbody { display: table-row-group; vertical-align: middle; }
+tfoot { display: table-footer-group; vertical-align: middle; }
+colgroup { display: table-column-group; }
+col { display: table-column; }
+tr { display: table-row; vertical-align: inherit; }
+td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
+th { font-weight: bold; text-align: center; }
+td[nowrap], th[nowrap] { white-space: nowrap; }
+h1 { font-size: 2em; margin: .67em 0; font-weight: bold; }
+h2 { font-size: 1.5em; margin: .83em 0; font-weight: bold; }
+h3 { font-size: 1.17em; margin: 1em 0; font-weight: bold; }
+h4 { font-size: 1em; margin: 1.33em 0; font-weight: bold; }
+h5 { font-size: .83em; margin: 1.67em 0; font-weight: bold; }
+h6 { font-size: .67em; margin: 2.33em 0; font-weight: bold; }
+p, blockquote, ul, fieldset, form, ol, dl, dir, menu { margin: 1em 0; }
+form { margin-bottom: 1em; }
+blockquote { margin-left: 40px; margin-right: 40px; }
+dd { margin-left: 40px; }
+ol, ul, dir, menu { padding-left: 40px; }
+ul { list-style-type: disc; }
+ol { list-style-type: decimal; }
+ul ul, ol ul { list-style-type: circle; }
+ol ol ul, ol ul ul, ul ol ul, ul ul ul { list-style-type: square; }
+ol ol, ol ul, ul ol, ul ul { margin-top: 0; margin-bottom: 0; }
+b, strong { font-weight: bold; }
+i, cite, em, var, address, dfn { font-style: italic; }
+pre, tt, code, kbd, samp, listing, xmp, plaintext { font-family: monospace; }
+pre, listing, xmp, plaintext { white-space: pre; margin: 1em 0; }
+big { font-size: larger; }
+small, sub, sup { font-size: smaller; }
+sub { vertical-align: sub; }
+sup { vertical-align: super; }
+s, strike, del { text-decoration: line-through; }
+u, ins { text-decoration: underline; }
+center { text-align: center; }
+nobr { white-space: nowrap; }
+hr { border: 1px inset; margin: 0.5em auto; height: 0; }
+br { display: block; }
+img { display: inline-block; }
+select, input, textarea, button { display: inline-block; }
+input[type=hidden] { display: none; }
+br[clear=left] { clear: left; }
+br[clear=right] { clear: right; }
+br[clear=all], br[clear=both] { clear: both; }
+a { cursor: pointer; }
+:link { text-decoration: underline; }
+)CSS";
+}
+
+}  // namespace eb::html

@@ -1,0 +1,251 @@
+// TFrameViewer: frame sets, link targets, history and visited links, as real widgets.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "fixture_book.h"
+#include "html/frameviewer.h"
+#include "html_test_util.h"
+#include "store/container.h"
+
+namespace eb::html {
+namespace {
+
+using test::HasColor;
+
+std::string Page(int i) {
+    return "<title>Page " + std::to_string(i) + "</title><p>page number " + std::to_string(i) + "</p>" +
+           "<p><a id=next href=\"p" + std::to_string(i + 1) + ".htm\">next</a></p>" + std::string(40, '\n') + "<p style=\"height:2000px\">tall</p>";
+}
+
+class FramesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::FixtureFiles files = {
+            {"run/pages/frames.htm", "<html><head><title>The set</title></head><frameset cols=\"150,*\" border=0>"
+                                     "<frame name=toc src=toc.htm><frame name=main src=a.htm></frameset></html>"},
+            {"run/pages/toc.htm", "<p><a id=tob href=b.htm target=main>Bee</a></p><p><a id=top href=a.htm target=_top>Whole</a></p>"},
+            {"run/pages/a.htm", "<title>A</title><p>page a</p>"},
+            {"run/pages/b.htm", "<title>B</title><p>page b</p>"},
+            {"run/pages/nested.htm", "<frameset rows=\"40,*\"><frame name=head src=a.htm><frameset cols=\"50%,*\">"
+                                     "<frame name=left src=b.htm><frame name=right src=toc.htm></frameset></frameset>"},
+        };
+        std::string all = "<title>All</title>";
+        for (int i = 0; i < 25; ++i) {
+            files.push_back({"run/pages/p" + std::to_string(i) + ".htm", Page(i)});
+            all += "<p><a id=l" + std::to_string(i) + " href=p" + std::to_string(i) + ".htm>link" + std::to_string(i) + "</a></p>";
+        }
+        files.push_back({"run/pages/all.htm", all});
+        book_ = std::make_unique<testsupport::FixtureBook>(files);
+        book_->Pack(true);
+        book_->Mount();
+        fv_ = std::make_unique<TFrameViewer>();
+        fv_->SetHistoryMaxCount(10);
+        fv_->VisitedMaxCount = 20;
+        fv_->Settings().DefHotSpotColor = QColor(0, 0, 255);
+        fv_->Settings().DefVisitedColor = QColor(255, 0, 0);
+        fv_->resize(600, 400);
+        fv_->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        fv_.reset();
+        CloseContainer();
+    }
+    static std::string P(const std::string& name) { return "d:\\run\\pages\\" + name; }
+    // Clicks the link with this id in a viewer.
+    static void ClickLink(THTMLViewer* v, const char* id) {
+        auto el = v->Document()->Doc()->root()->select_one(std::string("#") + id);
+        ASSERT_TRUE(el);
+        litehtml::tstring text;
+        el->get_text(text);
+        const auto& runs = v->Document()->Runs();
+        auto run = std::find_if(runs.begin(), runs.end(), [&](const TTextRun& r) { return r.text == QString::fromUtf8(text.c_str()); });
+        ASSERT_NE(run, runs.end());
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, run->rect.center() - QPoint(0, v->VScrollBarPosition()));
+        QApplication::processEvents();
+    }
+    std::unique_ptr<testsupport::FixtureBook> book_;
+    std::unique_ptr<TFrameViewer> fv_;
+};
+
+TEST_F(FramesTest, TwoFrameSetWithALinkTargetedAtTheOtherFrame) {
+    fv_->LoadFromFile(P("frames.htm"));
+    ASSERT_EQ(fv_->FrameCount(), 2);
+    THTMLViewer* toc = fv_->FrameByName("toc");
+    THTMLViewer* main = fv_->FrameByName("MAIN");
+    ASSERT_TRUE(toc && main);
+    EXPECT_EQ(toc->width(), 150);
+    EXPECT_EQ(main->width(), 450);
+    EXPECT_EQ(main->CurrentFile(), P("a.htm"));
+    EXPECT_EQ(fv_->DocumentTitle(), "The set");
+    std::vector<std::string> clicked;
+    fv_->OnHotSpotTargetClick = [&](TFrameViewer*, const std::string& target, const std::string& url, bool&) {
+        clicked.push_back(target + "|" + url);
+    };
+    ClickLink(toc, "tob");
+    EXPECT_EQ(clicked, std::vector<std::string>{"main|b.htm"});
+    EXPECT_EQ(fv_->FrameByName("main")->CurrentFile(), P("b.htm"));
+    EXPECT_EQ(fv_->FrameByName("toc")->CurrentFile(), P("toc.htm"));
+    EXPECT_EQ(fv_->CurrentFile(), P("b.htm"));
+    EXPECT_EQ(fv_->History(), (std::vector<std::string>{P("b.htm"), P("frames.htm")}));
+    EXPECT_EQ(fv_->TitleHistory(), (QStringList{"B", "The set"}));
+    EXPECT_TRUE(fv_->IsVisited(P("b.htm")));
+    fv_->GoBack();
+    EXPECT_EQ(fv_->FrameByName("main")->CurrentFile(), P("a.htm"));
+    EXPECT_EQ(fv_->CurrentFile(), P("frames.htm"));
+    fv_->GoFwd();
+    EXPECT_EQ(fv_->FrameByName("main")->CurrentFile(), P("b.htm"));
+    // _top replaces the whole set.
+    ClickLink(fv_->FrameByName("toc"), "top");
+    EXPECT_EQ(fv_->FrameCount(), 1);
+    EXPECT_EQ(fv_->CurrentFile(), P("a.htm"));
+}
+
+TEST_F(FramesTest, NewSettingsRedrawEveryFrameInPlace) {
+    fv_->LoadFromFile(P("frames.htm"));
+    THTMLViewer* main = fv_->FrameByName("main");
+    EXPECT_EQ(main->viewport()->grab().toImage().pixelColor(5, 5), QColor(255, 255, 255));
+    fv_->Settings().DefBackground = QColor(0, 0, 128);
+    fv_->ApplySettings();
+    EXPECT_EQ(main->viewport()->grab().toImage().pixelColor(5, 5), QColor(0, 0, 128));
+    EXPECT_EQ(fv_->FrameByName("toc")->viewport()->grab().toImage().pixelColor(5, 5), QColor(0, 0, 128));
+    EXPECT_EQ(main->CurrentFile(), P("a.htm"));
+}
+
+TEST_F(FramesTest, HandledClicksAreLeftToTheCaller) {
+    fv_->LoadFromFile(P("frames.htm"));
+    fv_->OnHotSpotTargetClick = [](TFrameViewer*, const std::string&, const std::string&, bool& handled) { handled = true; };
+    ClickLink(fv_->FrameByName("toc"), "tob");
+    EXPECT_EQ(fv_->FrameByName("main")->CurrentFile(), P("a.htm"));
+    EXPECT_EQ(fv_->History().size(), 1u);
+}
+
+TEST_F(FramesTest, NestedFrameSetsAndPlainPages) {
+    fv_->LoadFromFile(P("nested.htm"));
+    ASSERT_EQ(fv_->FrameCount(), 3);
+    EXPECT_EQ(fv_->FrameByName("head")->height(), 40);
+    EXPECT_EQ(fv_->FrameByName("left")->CurrentFile(), P("b.htm"));
+    EXPECT_NEAR(fv_->FrameByName("left")->width(), fv_->FrameByName("right")->width(), 6);
+    fv_->LoadFromFile(P("a.htm"));
+    EXPECT_EQ(fv_->FrameCount(), 1);
+    EXPECT_EQ(fv_->ActiveViewer()->CurrentFile(), P("a.htm"));
+    EXPECT_EQ(fv_->ActiveViewer()->width(), 600);
+    EXPECT_THROW(fv_->LoadFromFile(P("absent.htm")), ELoadError);
+    EXPECT_EQ(fv_->CurrentFile(), P("a.htm"));
+}
+
+TEST_F(FramesTest, HistoryKeepsTenNewestFirstWithBackAndForwardStates) {
+    int changes = 0;
+    fv_->OnHistoryChange = [&](TFrameViewer*) { ++changes; };
+    EXPECT_FALSE(fv_->BackButtonEnabled());
+    for (int i = 0; i < 14; ++i) fv_->LoadFromFile(P("p" + std::to_string(i) + ".htm"));
+    EXPECT_EQ(changes, 14);
+    auto history = fv_->History();
+    ASSERT_EQ(history.size(), 10u);
+    EXPECT_EQ(history.front(), P("p13.htm"));
+    EXPECT_EQ(history.back(), P("p4.htm"));
+    EXPECT_EQ(fv_->TitleHistory().front(), "Page 13");
+    EXPECT_EQ(fv_->HistoryIndex(), 0);
+    EXPECT_TRUE(fv_->BackButtonEnabled());
+    EXPECT_FALSE(fv_->FwdButtonEnabled());
+
+    fv_->SetVScrollBarPosition(300);
+    fv_->GoBack();
+    fv_->GoBack();
+    EXPECT_EQ(fv_->HistoryIndex(), 2);
+    EXPECT_EQ(fv_->CurrentFile(), P("p11.htm"));
+    EXPECT_TRUE(fv_->FwdButtonEnabled());
+    fv_->GoFwd();
+    fv_->GoFwd();
+    EXPECT_EQ(fv_->CurrentFile(), P("p13.htm"));
+    EXPECT_EQ(fv_->VScrollBarPosition(), 300);  // the place is kept with the entry
+
+    const int beforeJump = changes;
+    fv_->SetHistoryIndex(9);
+    EXPECT_EQ(changes, beforeJump + 1);
+    EXPECT_EQ(fv_->CurrentFile(), P("p4.htm"));
+    EXPECT_FALSE(fv_->BackButtonEnabled());
+    const int before = changes;
+    fv_->GoBack();  // nothing older
+    EXPECT_EQ(changes, before);
+    fv_->SetHistoryIndex(3);
+    // A new page drops the entries newer than the current one.
+    fv_->LoadFromFile(P("p20.htm"));
+    history = fv_->History();
+    EXPECT_EQ(history.size(), 8u);
+    EXPECT_EQ(history[0], P("p20.htm"));
+    EXPECT_EQ(history[1], P("p10.htm"));
+    EXPECT_FALSE(fv_->FwdButtonEnabled());
+}
+
+TEST_F(FramesTest, VisitedLinksKeepTwentyAndAreDrawnInTheVisitedColour) {
+    for (int i = 0; i < 21; ++i) fv_->AddVisitedLink(P("p" + std::to_string(i) + ".htm"));
+    ASSERT_EQ(fv_->Visited().size(), 20u);
+    EXPECT_EQ(fv_->Visited().front(), P("p20.htm"));
+    EXPECT_FALSE(fv_->IsVisited(P("p0.htm")));
+    EXPECT_TRUE(fv_->IsVisited(P("P1.HTM")));  // case does not matter
+    fv_->AddVisitedLink(P("p5.htm"));           // present: moves to the front
+    EXPECT_EQ(fv_->Visited().front(), P("p5.htm"));
+    EXPECT_EQ(fv_->Visited().size(), 20u);
+
+    fv_->LoadFromFile(P("all.htm"));
+    THTMLViewer* v = fv_->ActiveViewer();
+    const QImage img = v->viewport()->grab().toImage();
+    auto runRect = [&](const QString& text) {
+        for (auto& r : v->Document()->Runs())
+            if (r.text == text) return r.rect.translated(0, -v->VScrollBarPosition());
+        return QRect();
+    };
+    EXPECT_TRUE(HasColor(img, runRect("link0"), QColor(0, 0, 255), 30));
+    EXPECT_FALSE(HasColor(img, runRect("link0"), QColor(255, 0, 0), 30));
+    EXPECT_TRUE(HasColor(img, runRect("link3"), QColor(255, 0, 0), 30));
+
+    // Following a link marks it visited and re-marks the pages shown.
+    fv_->AddVisitedLink(P("zz.htm"));
+    ClickLink(v, "l0");
+    EXPECT_EQ(fv_->Visited().front(), P("p0.htm"));
+    fv_->GoBack();
+    v = fv_->ActiveViewer();
+    const QImage after = v->viewport()->grab().toImage();
+    EXPECT_TRUE(HasColor(after, runRect("link0"), QColor(255, 0, 0), 30));
+}
+
+struct SizeCase {
+    std::vector<std::string> spec;
+    int count, extent;
+    std::vector<int> expected;
+};
+
+TEST(FrameSizes, FixedPercentAndRelativeParts) {
+    const SizeCase cases[] = {
+        {{"150", "*"}, 2, 600, {150, 450}},
+        {{"30%", "*"}, 2, 500, {150, 350}},
+        {{"*", "2*"}, 2, 300, {100, 200}},
+        {{"100", "200"}, 2, 600, {200, 400}},  // no relative part: fixed parts share in proportion
+        {{"50"}, 3, 250, {50, 100, 100}},       // missing sizes count as "*"
+        {{"900", "*"}, 2, 300, {900, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FrameSizes(c.spec, c.count, c.extent), c.expected);
+}
+
+TEST(FrameSets, ParsedFromTheDocumentTree) {
+    auto spec = ParseFrameSet("<FRAMESET ROWS=\"40, *\" FRAMEBORDER=no><FRAME NAME=top SRC=t.htm><frameset cols=*,*>"
+                              "<frame name=l src=l.htm><frame src=r.htm></frameset></FRAMESET>");
+    ASSERT_TRUE(spec);
+    EXPECT_TRUE(spec->rows);
+    EXPECT_EQ(spec->sizes, (std::vector<std::string>{"40", "*"}));
+    EXPECT_EQ(spec->border, 0);
+    ASSERT_EQ(spec->items.size(), 2u);
+    EXPECT_EQ(spec->items[0].name, "top");
+    EXPECT_EQ(spec->items[0].src, "t.htm");
+    ASSERT_TRUE(spec->items[1].nested);
+    EXPECT_FALSE(spec->items[1].nested->rows);
+    EXPECT_EQ(spec->items[1].nested->items[1].src, "r.htm");
+    EXPECT_FALSE(ParseFrameSet("<p>frameset is just a word here</p>"));
+    EXPECT_FALSE(ParseFrameSet("<body><frameset cols=*><frame src=a.htm></frameset></body>"));
+}
+
+}  // namespace
+}  // namespace eb::html

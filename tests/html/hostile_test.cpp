@@ -1,0 +1,97 @@
+// Hostile pages: they must come back laid out, without a crash, and with their nesting bounded.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "html/htmlengine.h"
+#include "html_test_util.h"
+
+namespace eb::html {
+namespace {
+
+using test::Render;
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+int MaxNesting(const std::shared_ptr<litehtml::element>& root, const char* tag) {
+    int best = 0;
+    std::vector<std::pair<std::shared_ptr<litehtml::element>, int>> stack{{root, 0}};
+    while (!stack.empty()) {
+        auto [el, depth] = stack.back();
+        stack.pop_back();
+        const bool match = el->get_tagName() && std::string(el->get_tagName()) == tag;
+        const int d = depth + (match ? 1 : 0);
+        best = std::max(best, d);
+        for (std::size_t i = 0; i < el->get_children_count(); ++i) stack.push_back({el->get_child(static_cast<int>(i)), d});
+    }
+    return best;
+}
+
+int MaxDepth(const std::shared_ptr<litehtml::element>& root) {
+    int best = 0;
+    std::vector<std::pair<std::shared_ptr<litehtml::element>, int>> stack{{root, 0}};
+    while (!stack.empty()) {
+        auto [el, depth] = stack.back();
+        stack.pop_back();
+        best = std::max(best, depth);
+        for (std::size_t i = 0; i < el->get_children_count(); ++i) stack.push_back({el->get_child(static_cast<int>(i)), depth + 1});
+    }
+    return best;
+}
+
+TEST(HostilePages, SpansOfZeroAndBelowAreClamped) {
+    auto r = Render("<table border=1><tr><td id=a colspan=0 rowspan=0>a</td><td id=b colspan=-5>b</td><td id=c rowspan=99999999>c</td></tr>"
+                    "<tr><td colspan=abc>d</td></tr></table>");
+    EXPECT_STREQ(r.El("#a")->get_attr("colspan"), "1");
+    EXPECT_STREQ(r.El("#a")->get_attr("rowspan"), "1");
+    EXPECT_STREQ(r.El("#b")->get_attr("colspan"), "1");
+    EXPECT_STREQ(r.El("#c")->get_attr("rowspan"), "1000");
+    ASSERT_TRUE(r.Run("a") && r.Run("d"));
+}
+
+TEST(HostilePages, DeepNestedTablesAreFlattenedPastTheBound) {
+    for (int depth : {kMaxTableDepth, 16, 400}) {
+        auto r = Render(Repeat("<table><tr><td>", depth) + "deepest" + Repeat("</td></tr></table>", depth));
+        EXPECT_EQ(MaxNesting(r.doc->Doc()->root(), "table"), std::min(depth, kMaxTableDepth)) << depth;
+        EXPECT_NE(r.Run("deepest"), nullptr) << depth;
+    }
+}
+
+TEST(HostilePages, ThousandsOfUnclosedTagsAreBounded) {
+    const std::string pages[] = {"<p>" + Repeat("<font color=red>word ", 3000), Repeat("<b><i><u>w ", 1500),
+                                 Repeat("<div><span><ul><li>t", 800), Repeat("<x-unknown>", 2000) + "text"};
+    for (const auto& page : pages) {
+        auto r = Render(page);
+        EXPECT_LE(MaxDepth(r.doc->Doc()->root()), kMaxElementDepth + 4);
+        EXPECT_FALSE(r.doc->Runs().empty());
+    }
+}
+
+TEST(HostilePages, OrdinaryPagesAreLeftAlone) {
+    const std::string page = "<table><tr><td><b><i>x</i></b></td></tr></table>";
+    EXPECT_EQ(BoundPage(page), page);
+}
+
+TEST(HostilePages, RandomBytesNeverCrash) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20; ++round) {
+        std::string bytes(2000 + round * 500, '\0');
+        for (char& c : bytes) c = static_cast<char>(rng() & 0xff);
+        if (round % 2) {  // markup-rich noise
+            static const char* bits[] = {"<table>", "<td colspan=0>", "<font size=+9>", "</", "<!--", "<style>", "<img src=",
+                                         "<a href=#", "<br clear=", "\"", ">", "<select><option>", "<frameset cols=", "&#"};
+            std::string s;
+            while (s.size() < bytes.size()) s += bits[rng() % 14] + std::string(1, static_cast<char>('a' + rng() % 26));
+            bytes = s;
+        }
+        auto r = Render(DecodePage(bytes), 300);
+        EXPECT_GE(r.doc->Height(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace eb::html

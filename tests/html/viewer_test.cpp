@@ -1,0 +1,311 @@
+// THTMLViewer as a real widget on pages packed into a container: pixels, pointer, keys, clipboard.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include "fixture_book.h"
+#include "html/htmlviewer.h"
+#include "html_test_util.h"
+#include "store/container.h"
+
+namespace eb::html {
+namespace {
+
+using test::HasColor;
+
+std::string Png(QColor c, int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes.toStdString();
+}
+
+std::string LongText(const char* word, int lines) {
+    std::string s;
+    for (int i = 0; i < lines; ++i) s += std::string("<p>") + word + " " + std::to_string(i) + "</p>";
+    return s;
+}
+
+const std::string kIndex =
+    "<html><head><title>Index page</title></head><body>"
+    "<table cellpadding=8 bgcolor=#ff0000><tr><td id=cell bgcolor=#0000ff>cell text</td></tr></table>"
+    "<p><img id=pic src=\"../pics/red.png\" alt=\"Red box\" width=40 height=30> <img id=plain src=\"../pics/red.png\"></p>"
+    "<form><select name=serial><option>AAA-111<option selected>BBB-222<option>CCC-333</select></form>"
+    "<p id=words>alpha beta gamma Needle</p>" +
+    LongText("filler", 60) + "<a name=far></a><p>Far place needle</p>" + LongText("tail", 40) +
+    "<p><a id=lnk href=\"second.htm\" target=other>to second</a></p></body></html>";
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        book_ = std::make_unique<testsupport::FixtureBook>(testsupport::FixtureFiles{
+            {"run/pages/index.htm", kIndex},
+            {"run/pages/second.htm", "<title>Second</title><p>second page</p>"},
+            {"run/pics/red.png", Png(QColor(255, 0, 0), 40, 30)},
+            {"run/pages/notes.txt", "plain <text> file"},
+            {"run/pages/form.htm", "<form><input name=who value=\"Ivan\" size=10> <input type=PASSWORD name=pw value=secret>"
+                                   "<input type=checkbox name=agree checked> <input type=submit value=\"Send it\">"
+                                   "<input type=hidden name=h value=x><textarea name=note rows=3>first line</textarea>"
+                                   "<input type=image name=go src=\"../pics/red.png\"></form>"},
+        });
+        book_->Pack(true);
+        book_->Mount();
+        viewer_ = std::make_unique<THTMLViewer>();
+        viewer_->resize(500, 300);
+        viewer_->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        viewer_.reset();
+        CloseContainer();
+    }
+    QImage Grab() { return viewer_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QPoint ViewPos(const char* selector) {
+        QRect r = ElementRect(viewer_->Document()->Doc()->root()->select_one(selector));
+        return r.center() - QPoint(0, viewer_->VScrollBarPosition());
+    }
+    void SendMouse(QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, pos, viewer_->viewport()->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewer_->viewport(), &e);
+    }
+    std::unique_ptr<testsupport::FixtureBook> book_;
+    std::unique_ptr<THTMLViewer> viewer_;
+};
+
+TEST_F(ViewerTest, LoadsFromTheContainerAndPaints) {
+    ASSERT_FALSE(std::filesystem::exists(book_->Native("run/pages/index.htm")));
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    EXPECT_EQ(viewer_->CurrentFile(), "d:\\run\\pages\\index.htm");
+    EXPECT_EQ(viewer_->DocumentTitle(), "Index page");
+    const QImage img = Grab();
+    const QPoint cell = ViewPos("#cell");
+    EXPECT_TRUE(HasColor(img, QRect(cell.x() - 30, cell.y() - 3, 6, 6), QColor(0, 0, 255), 10));
+    const QPoint pic = ViewPos("#pic");
+    EXPECT_EQ(img.pixelColor(pic), QColor(255, 0, 0));
+    EXPECT_EQ(LastPictureSize(), QSize(40, 30));
+}
+
+TEST_F(ViewerTest, PagesOnDiskAndInTheContainerTogether) {
+    // A page only on disk, with its picture only in the container.
+    book_->Write("run/pages/disk.htm", "<title>On disk</title><p><img id=pic src=\"../pics/red.png\"> disk page</p>");
+    viewer_->LoadFromFile("d:\\run\\pages\\disk.htm");
+    EXPECT_EQ(viewer_->DocumentTitle(), "On disk");
+    EXPECT_EQ(Grab().pixelColor(ViewPos("#pic")), QColor(255, 0, 0));
+}
+
+TEST_F(ViewerTest, LinksExpandAgainstTheDocumentAndItsBase) {
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    EXPECT_EQ(viewer_->HTMLExpandFilename("../pics/x.gif"), "d:\\run\\pics\\x.gif");
+    viewer_->LoadFromString("<base href=\"../pics/\"><p><img id=pic src=red.png></p>", "d:\\run\\pages\\based.htm");
+    EXPECT_EQ(viewer_->HTMLExpandFilename("x.gif"), "d:\\run\\pics\\x.gif");
+    EXPECT_EQ(Grab().pixelColor(ViewPos("#pic")), QColor(255, 0, 0));
+}
+
+TEST_F(ViewerTest, ZeroBoundsViewerLaysOutWhenItGetsASize) {
+    viewer_->resize(0, 0);
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    EXPECT_TRUE(viewer_->Document()->Runs().empty());
+    viewer_->resize(420, 300);
+    QApplication::processEvents();
+    ASSERT_FALSE(viewer_->Document()->Runs().empty());
+    EXPECT_LE(viewer_->Document()->Width(), 420);
+    // Positions asked for before a size come from a default layout.
+    viewer_->resize(0, 0);
+    viewer_->LoadFromFile("d:\\run\\pages\\second.htm");
+    EXPECT_TRUE(viewer_->FindEx("second", true));
+    EXPECT_EQ(viewer_->SelText(), "second");
+}
+
+TEST_F(ViewerTest, MissingPageRaisesALoadError) {
+    EXPECT_THROW(viewer_->LoadFromFile("d:\\run\\pages\\nowhere.htm"), ELoadError);
+}
+
+TEST_F(ViewerTest, PicturesAndTextFilesOpenAsPages) {
+    viewer_->LoadFromFile("d:\\run\\pics\\red.png");
+    EXPECT_EQ(Grab().pixelColor(10, 10), QColor(255, 0, 0));
+    viewer_->LoadFromFile("d:\\run\\pages\\notes.txt");
+    EXPECT_TRUE(viewer_->DocumentText().contains("plain <text> file"));
+}
+
+TEST_F(ViewerTest, PictureUnderThePointerWithItsAlternativeText) {
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    const TObjectInfo pic = viewer_->ObjectAtPoint(ViewPos("#pic"));
+    EXPECT_EQ(pic.kind, TObjectInfo::Image);
+    EXPECT_EQ(pic.alt, "Red box");
+    EXPECT_EQ(pic.path, "d:\\run\\pics\\red.png");
+    const TObjectInfo plain = viewer_->ObjectAtPoint(ViewPos("#plain"));
+    EXPECT_EQ(plain.kind, TObjectInfo::Image);
+    EXPECT_TRUE(plain.alt.isEmpty());
+    EXPECT_NE(plain.id, pic.id);
+    EXPECT_NE(viewer_->ObjectAtPoint(ViewPos("#words")).kind, TObjectInfo::Image);
+}
+
+TEST_F(ViewerTest, SelectBoxIsARealComboOverItsReservedSpace) {
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    const auto controls = viewer_->FormControlList();
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_EQ(controls[0].name, "serial");
+    EXPECT_EQ(controls[0].Text(), "BBB-222");
+    EXPECT_EQ(viewer_->FormControlText("SERIAL"), "BBB-222");
+    auto* combo = qobject_cast<QComboBox*>(controls[0].widget);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_TRUE(combo->isVisible());
+    QRect reserved = ElementRect(viewer_->Document()->Doc()->root()->select_one("select"));
+    EXPECT_EQ(combo->geometry(), reserved.translated(0, -viewer_->VScrollBarPosition()));
+    combo->setCurrentIndex(2);
+    EXPECT_EQ(viewer_->FormControlText("serial"), "CCC-333");
+    // The combo follows the scrolled document.
+    viewer_->SetVScrollBarPosition(20);
+    EXPECT_EQ(combo->geometry().top(), reserved.top() - 20);
+}
+
+TEST_F(ViewerTest, InputControlsAreRealWidgets) {
+    viewer_->LoadFromFile("d:\\run\\pages\\form.htm");
+    std::map<QString, TFormControl> byName;
+    for (auto& c : viewer_->FormControlList()) byName[c.name] = c;
+    ASSERT_EQ(byName.size(), 6u);  // the image button is a picture
+    EXPECT_EQ(byName["who"].Text(), "Ivan");
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(byName["who"].widget));
+    auto* pw = qobject_cast<QLineEdit*>(byName["pw"].widget);
+    ASSERT_TRUE(pw);
+    EXPECT_EQ(pw->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(byName["agree"].Text(), "on");
+    EXPECT_EQ(byName["note"].Text(), "first line");
+    EXPECT_EQ(qobject_cast<QPushButton*>(byName[""].widget)->text(), "Send it");
+    EXPECT_EQ(byName["h"].widget, nullptr);
+    const QRect reserved = ElementRect(viewer_->Document()->Doc()->root()->select_one("input[name=who]"));
+    EXPECT_EQ(byName["who"].widget->geometry(), reserved);
+    // Typing into the field is what the page reads back.
+    auto* who = qobject_cast<QLineEdit*>(byName["who"].widget);
+    who->setFocus();
+    who->selectAll();
+    QTest::keyClicks(who, "Olga");
+    EXPECT_EQ(viewer_->FormControlText("who"), "Olga");
+    EXPECT_EQ(Grab().pixelColor(ViewPos("input[name=go]")), QColor(255, 0, 0));
+}
+
+TEST_F(ViewerTest, AnchorsScrollIntoPlace) {
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    EXPECT_EQ(viewer_->VScrollBarPosition(), 0);
+    ASSERT_TRUE(viewer_->PositionTo("far"));  // an empty <a name>: the text after it marks the place
+    const int pos = viewer_->VScrollBarPosition();
+    EXPECT_GT(pos, 500);
+    const auto& runs = viewer_->Document()->Runs();
+    auto far = std::find_if(runs.begin(), runs.end(), [](const TTextRun& r) { return r.text == "Far"; });
+    ASSERT_NE(far, runs.end());
+    EXPECT_EQ(far->rect.top(), pos);
+    EXPECT_FALSE(viewer_->PositionTo("nothing"));
+    EXPECT_EQ(viewer_->VScrollBarPosition(), pos);
+    // A fragment in the file name scrolls too.
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm#far");
+    EXPECT_EQ(viewer_->VScrollBarPosition(), pos);
+}
+
+TEST_F(ViewerTest, FindWithAndWithoutMatchCaseSelectsAndScrolls) {
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    ASSERT_TRUE(viewer_->FindEx("needle", true));
+    EXPECT_EQ(viewer_->SelText(), "needle");  // the lower-case one, far down
+    const int pos = viewer_->VScrollBarPosition();
+    EXPECT_GT(pos, 500);
+    EXPECT_FALSE(viewer_->FindEx("needle", true));  // nothing after the selection
+    viewer_->ClearSelection();
+    ASSERT_TRUE(viewer_->FindEx("NEEDLE", false));
+    EXPECT_EQ(viewer_->SelText(), "Needle");  // the first one, near the top
+    EXPECT_LT(viewer_->VScrollBarPosition(), pos);
+    ASSERT_TRUE(viewer_->FindEx("needle", false));
+    EXPECT_EQ(viewer_->SelText(), "needle");
+    EXPECT_FALSE(viewer_->FindEx("NEEDLE", true));
+    // The hit is drawn selected.
+    const QImage img = Grab();
+    const auto& runs = viewer_->Document()->Runs();
+    auto hit = std::find_if(runs.begin(), runs.end(), [](const TTextRun& r) { return r.text == "needle"; });
+    ASSERT_NE(hit, runs.end());
+    const QRect onScreen = hit->rect.translated(0, -viewer_->VScrollBarPosition());
+    ASSERT_TRUE(img.rect().contains(onScreen));
+    EXPECT_TRUE(HasColor(img, onScreen, QColor(155, 200, 240), 60));
+}
+
+TEST_F(ViewerTest, PointerSelectionCopyAndSelectAll) {
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    const auto& runs = viewer_->Document()->Runs();
+    auto find = [&](const char* w) { return std::find_if(runs.begin(), runs.end(), [&](const TTextRun& r) { return r.text == w; }); };
+    auto alpha = find("alpha"), gamma = find("gamma");
+    ASSERT_TRUE(alpha != runs.end() && gamma != runs.end());
+    const QPoint from = alpha->rect.topLeft() + QPoint(1, alpha->rect.height() / 2);
+    const QPoint to = gamma->rect.topRight() + QPoint(0, gamma->rect.height() / 2);
+    SendMouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    SendMouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    SendMouse(QEvent::MouseMove, to, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    EXPECT_EQ(viewer_->SelText(), "alpha beta gamma");
+    QApplication::clipboard()->clear();
+    QTest::keyClick(viewer_.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "alpha beta gamma");
+    // Ctrl with Shift is not the copy key.
+    QApplication::clipboard()->clear();
+    QTest::keyClick(viewer_.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+    viewer_->SelectAll();
+    viewer_->CopyToClipboard();
+    const QString all = QApplication::clipboard()->text();
+    EXPECT_TRUE(all.startsWith("cell text"));
+    EXPECT_TRUE(all.contains("alpha beta gamma Needle\n"));
+    EXPECT_TRUE(all.endsWith("to second"));
+}
+
+TEST_F(ViewerTest, LinkEventsCarryTargetAndLink) {
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    viewer_->PositionTo("far");
+    viewer_->SetVScrollBarPosition(viewer_->Document()->Height());
+    const auto& runs = viewer_->Document()->Runs();
+    auto second = std::find_if(runs.begin(), runs.end(), [](const TTextRun& r) { return r.text == "second"; });
+    ASSERT_NE(second, runs.end());
+    const QPoint link = second->rect.center() - QPoint(0, viewer_->VScrollBarPosition());
+    std::vector<std::pair<std::string, std::string>> covered;
+    viewer_->OnHotSpotCovered = [&](THTMLViewer*, const std::string& t, const std::string& u) { covered.push_back({t, u}); };
+    std::string clickedTarget, clickedUrl;
+    bool handle = true;
+    viewer_->OnHotSpotClick = [&](THTMLViewer*, const std::string& t, const std::string& u, bool& handled) {
+        clickedTarget = t;
+        clickedUrl = u;
+        handled = handle;
+    };
+    SendMouse(QEvent::MouseMove, link, Qt::NoButton);
+    ASSERT_FALSE(covered.empty());
+    EXPECT_EQ(covered.back(), std::make_pair(std::string("other"), std::string("second.htm")));
+    EXPECT_EQ(viewer_->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    SendMouse(QEvent::MouseMove, QPoint(2, 2), Qt::NoButton);
+    EXPECT_EQ(covered.back(), std::make_pair(std::string(), std::string()));
+    QTest::mouseClick(viewer_->viewport(), Qt::LeftButton, {}, link);
+    EXPECT_EQ(clickedUrl, "second.htm");
+    EXPECT_EQ(clickedTarget, "other");
+    EXPECT_EQ(viewer_->CurrentFile(), "d:\\run\\pages\\index.htm");  // handled by the caller
+    handle = false;
+    QTest::mouseClick(viewer_->viewport(), Qt::LeftButton, {}, link);
+    EXPECT_EQ(viewer_->CurrentFile(), "d:\\run\\pages\\second.htm");  // followed by the viewer
+    EXPECT_EQ(viewer_->DocumentTitle(), "Second");
+}
+
+TEST_F(ViewerTest, HiddenModeReadsTextWithoutLayout) {
+    viewer_->SetHiddenMode(true);
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    EXPECT_EQ(viewer_->Document(), nullptr);
+    EXPECT_EQ(viewer_->DocumentTitle(), "Index page");
+    EXPECT_TRUE(viewer_->FindEx("Far place", true));
+    EXPECT_FALSE(viewer_->FindEx("far PLACE", true));
+}
+
+}  // namespace
+}  // namespace eb::html
