@@ -11,6 +11,7 @@
 #include "platform/instance_lock.h"
 #include "platform/qtext.h"
 #include "platform/settings.h"
+#include "shell/Owners.h"
 #include "shell/SkinPaint.h"
 #include "store/stream.h"
 #include "store/text1251.h"
@@ -423,8 +424,14 @@ void TMainForm::FormMouseMove(int x, int y) {
     }
 }
 
-void TMainForm::FormMouseDown(Qt::MouseButton, Qt::KeyboardModifiers shift, int x, int y) {
+void TMainForm::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
     HideAllPopups();
+    // A press on the 3D clip freezes or resumes it; a frozen clip is part of the window and
+    // drags it like the background.
+    if (IClip3D* clip = Owners().clip3d; clip && clip->ClipClick(x, y)) {
+        if (button == Qt::LeftButton && clip->IsClipStill()) StartDrag(dragPress_);
+        return;
+    }
     RScreen* scr = Screen();
     if (!scr) {
         StartDrag(dragPress_);
@@ -486,6 +493,10 @@ void TMainForm::FormMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y
         RBtnPic& p = btnPics_[i];
         if (p.pressed) {
             p.pressed = false;
+            // The frame the clip shows when the second screen is asked for stays in the picture.
+            if (b.go.rfind("screen2", 0) == 0)
+                if (IClip3D* clip = Owners().clip3d; clip && clip->IsClipActive() && !clip->IsClipStill())
+                    clip->FreezeClip();
             const bool leaves = b.go.rfind("screen2", 0) == 0 || b.go.rfind("exit", 0) == 0 || b.go == "1";
             if (!leaves) p.fade->StartCrossFade(p.down, p.move, QPoint(b.vx, b.vy));
             ExecuteCommand(b.go, b.wav, static_cast<int>(i), kKindButton, 0);

@@ -11,18 +11,21 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "describe/folders.h"
 #include "describe/records.h"
 #include "dialogs/Effect.h"
 #include "shell/Services.h"
+#include "shell/StatusWidgets.h"
 #include "shell/WindowShape.h"
 
 class QMovie;
 class QPainter;
 class QLabel;
 class QSplitter;
+class QTimer;
 
 namespace eb {
 
@@ -102,7 +105,8 @@ std::filesystem::path ProgramFolderForBook(const std::filesystem::path& folder);
 // Takes "--book <folder>" (or "--book=<folder>") off the arguments; returns the folder or empty.
 QString TakeBookOption(QStringList& arguments);
 
-class TMainForm : public QWidget {
+// The main window is also the surface its text lines are painted on.
+class TMainForm : public QWidget, public TSkinSurface {
     Q_OBJECT
 public:
     enum class TRunMode { Main, HelpWindow, Thesaurus };
@@ -131,6 +135,23 @@ public:
     // The command executor (ExecuteCommand.cpp).
     void ExecuteCommand(const std::string& command, const std::string& sound, int index, int kind, int silent);
     void SwitchScreen(int target, int index, int kind);
+    // Case-sensitive page search ("caseon" / "caseoff").
+    bool MatchCase() const { return matchCase_; }
+    // The one-shot timer that resumes the 3D clip after a switch to the first screen (none
+    // before the first need).
+    QTimer* ClipTimer() const { return clipTimer_; }
+
+    // Status widgets (MainFormStatus.cpp). TextMsg is empty when the book has no text lines.
+    TTextMsg* TextMsg() const { return textMsg_.get(); }
+    TStatusLine* StatusLine() const { return statusLine_.get(); }
+    TScaleBar* ScaleBar() const { return scaleBar_.get(); }
+    // The skinned dialog is made after the window: once it has registered (Owners().dialog),
+    // this hands its surface to the text lines and the scale bar.
+    void AttachDialogSurface();
+    // TSkinSurface: the background picture, and a rectangle of the face restored from it with
+    // the texts drawn over it again.
+    QImage& BackgroundPicture() override { return background_; }
+    void RepaintRect(const QRect& r) override;
 
     // The skinned dialog of the book, made by the program entry in main mode when the book has
     // Dialog.txt; its window comes with the dialog itself.
@@ -201,10 +222,10 @@ private:
     // Steps of later parts: each has its place in the sequence and does nothing yet.
     void InstallCodecs() {}
     void EnableOptionsBoxes() {}
-    void CreateStatusLine() {}
+    void CreateStatusLine();
     void CreateFontInstaller() {}
     void CreateMusicPlayer() {}
-    void CreateTextMessages() {}
+    void CreateTextMessages();
     void CreateHtmlPanes() {}
     void CreateFindFields() {}
     void CreatePathBoxes() {}
@@ -212,16 +233,23 @@ private:
     void CreatePictureAreas() {}
     void CreateContextPopup() {}
     void CreateContentsTrees() {}
-    void CreateScaleBar() {}
+    void CreateScaleBar();
     // The start clip's window runs the start routine when it ends; false: no clip played.
     bool StartStartClip() { return false; }
     void StartMusicPlayer() {}
-    void StartBackgroundMusic() {}
-    void StopBackgroundMusic() {}
-    void HideAllPopups() {}
-    void PaintTextMessages(QPainter&) {}
+    void StartBackgroundMusic();
+    void StopBackgroundMusic(bool fade);
+    void HideAllPopups();
+    void PaintTextMessages(QPainter& p);
     bool TreesVisible() const { return false; }
-    void NotifyScreenChanged() {}
+    // Tells every screen-aware widget that exists that the current screen changed.
+    void NotifyScreenChanged();
+    // Actions of the vocabulary words (ExecuteCommand.cpp).
+    void RunCommandWord(std::string_view word, const std::string& command, int index, int kind);
+    void ShowPopupAtButton(int popup, int index, bool rightEdge);
+    void ToggleBackgroundSound();
+    void ClipTimerTick();
+    void ReleaseStatusWidgets();
 
     // Skin helpers.
     QImage LoadPicture(const std::string& name) const;
@@ -282,7 +310,11 @@ private:
     QPoint dragOffset_;
     QPoint dragPress_;
     int switchDepth_ = 0;
-    std::string pendingTreePage_;
+    bool matchCase_ = false;
+    QTimer* clipTimer_ = nullptr;
+    std::unique_ptr<TTextMsg> textMsg_;
+    std::unique_ptr<TStatusLine> statusLine_;
+    std::unique_ptr<TScaleBar> scaleBar_;
 };
 
 }  // namespace eb

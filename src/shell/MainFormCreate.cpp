@@ -9,6 +9,7 @@
 #include <QMovie>
 #include <QPolygon>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "describe/catalogue.h"
@@ -511,7 +512,7 @@ void TMainForm::FormDestroy() {
             PlayButtonSound(*services_.sound, folders_.exeFolder, scr->buttons[static_cast<std::size_t>(exitButton_)].wav,
                             options_.wav, SoundWait::kYes);
     }
-    if (options_.bgSound) StopBackgroundMusic();
+    if (options_.bgSound) StopBackgroundMusic(true);
     if (services_.fonts)
         for (const QString& f : runFonts_) {
             try {
@@ -521,6 +522,8 @@ void TMainForm::FormDestroy() {
         }
     runFonts_.clear();
     // Panes, players and the archive library are freed here once they exist.
+    if (clipTimer_) clipTimer_->stop();
+    ReleaseStatusWidgets();
     if (created_ && !secondaryMode_ && runMode_ == TRunMode::Main) SaveSwitchStates();
     btnPics_.clear();
     swthOnePics_.clear();

@@ -64,6 +64,8 @@ class TStatusLine : public QObject {
     Q_OBJECT
 public:
     explicit TStatusLine(TTextMsg* texts, QObject* parent = nullptr);
+    // The text lines arrive after the status line at start-up.
+    void SetTexts(TTextMsg* texts) { texts_ = texts; }
     void ShowStatus(const QString& message);
     void ClearStatus();
     // One blink step (the 200 ms timer calls it).

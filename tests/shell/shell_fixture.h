@@ -12,6 +12,7 @@
 #include "fixture_book.h"
 #include "platform/fake/fake_fonts.h"
 #include "platform/fake/fake_instance_bus.h"
+#include "platform/fake/fake_shell.h"
 #include "platform/fake/fake_sound.h"
 #include "platform/settings.h"
 #include "shell/MainForm.h"
@@ -82,6 +83,7 @@ protected:
         s.lockFolder = QString::fromStdString(locks_.Path().string());
         s.sound = &sound_;
         s.fonts = &fonts_;
+        s.shell = &shell_;
         return s;
     }
 
@@ -109,6 +111,7 @@ protected:
     FakeInstanceBus bus_;
     FakeSoundPlayer sound_;
     FakeFontService fonts_;
+    FakeSystemShell shell_;
     testsupport::TempDir locks_;
     int appEnds_ = 0;
 };
