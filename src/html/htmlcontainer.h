@@ -114,6 +114,8 @@ private:
 // The element factory of the presentational-attribute layer (nullptr: the engine's own element).
 std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& tag, const litehtml::string_map& attributes,
                                                          const std::shared_ptr<litehtml::document>& doc, TDocContainer* container);
+// Every link of the tree takes the colour of its visited state again (no new layout: colours only).
+void RemarkVisitedLinks(const std::shared_ptr<litehtml::element>& root);
 // Current text and reserved-box key of a form-control element (empty for other elements).
 QString ControlText(const litehtml::element* el);
 std::string ControlKey(const litehtml::element* el);

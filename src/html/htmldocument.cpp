@@ -123,6 +123,10 @@ QColor THtmlDocument::Background() const {
     return settings_.DefBackground;
 }
 
+void THtmlDocument::RemarkVisited() {
+    if (doc_ && doc_->root()) RemarkVisitedLinks(doc_->root());
+}
+
 litehtml::document* THtmlDocument::Doc() const { return doc_.get(); }
 std::shared_ptr<litehtml::document> THtmlDocument::DocPtr() const { return doc_; }
 

@@ -124,7 +124,12 @@ void THTMLViewer::Reload() {
     LoadDocument(text, currentFile_, true);
 }
 
-void THTMLViewer::CheckVisitedLinks() { Reload(); }
+void THTMLViewer::CheckVisitedLinks() {
+    // In place: what the reader typed or chose in the page's controls stays.
+    if (!doc_) return;
+    doc_->RemarkVisited();
+    viewport()->update();
+}
 
 void THTMLViewer::LoadDocument(const std::string& utf8, const std::string& file, bool keepPosition) {
     const int pos = keepPosition ? VScrollBarPosition() : 0;

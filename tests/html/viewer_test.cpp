@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <set>
+
 #include "fixture_book.h"
 #include "html/htmlviewer.h"
 #include "html_test_util.h"
@@ -224,6 +226,30 @@ TEST_F(ViewerTest, InputControlsAreRealWidgets) {
     QTest::keyClicks(who, "Olga");
     EXPECT_EQ(viewer_->FormControlText("who"), "Olga");
     EXPECT_EQ(Grab().pixelColor(ViewPos("input[name=go]")), QColor(255, 0, 0));
+}
+
+TEST_F(ViewerTest, RemarkingVisitedLinksKeepsThePageAndItsControls) {
+    std::set<std::string> visited;
+    viewer_->IsVisited = [&](const std::string& e) { return visited.count(e) > 0; };
+    viewer_->Settings().DefHotSpotColor = QColor(0, 0, 255);
+    viewer_->Settings().DefVisitedColor = QColor(255, 0, 0);
+    viewer_->LoadFromString("<form><select name=s><option>one<option>two</select></form><p><a href=x.htm>linked</a></p>",
+                            "d:\\run\\pages\\v.htm");
+    auto* combo = qobject_cast<QComboBox*>(viewer_->FormControlList().at(0).widget);
+    combo->setCurrentIndex(1);
+    const THtmlDocument* doc = viewer_->Document();
+    auto runRect = [&] {
+        for (auto& r : viewer_->Document()->Runs())
+            if (r.text == "linked") return r.rect;
+        return QRect();
+    };
+    EXPECT_TRUE(HasColor(Grab(), runRect(), QColor(0, 0, 255), 30));
+    visited.insert("d:\\run\\pages\\x.htm");
+    viewer_->CheckVisitedLinks();
+    EXPECT_EQ(viewer_->Document(), doc);
+    EXPECT_EQ(viewer_->FormControlText("s"), "two");
+    EXPECT_TRUE(HasColor(Grab(), runRect(), QColor(255, 0, 0), 30));
+    EXPECT_FALSE(HasColor(Grab(), runRect(), QColor(0, 0, 255), 30));
 }
 
 TEST_F(ViewerTest, AnchorsScrollIntoPlace) {
