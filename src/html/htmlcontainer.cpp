@@ -155,6 +155,11 @@ litehtml::uint_ptr TDocContainer::create_font(const litehtml::tchar_t* faceName,
                                               unsigned int decoration, litehtml::font_metrics* fm) {
     auto font = std::make_unique<Font>();
     font->font = ResolveFont(QString::fromUtf8(faceName ? faceName : ""), size, weight, italic == litehtml::fontStyleItalic, decoration);
+    static std::map<QString, std::shared_ptr<std::unordered_map<std::string, int>>> widthsByFont;
+    if (widthsByFont.size() >= 512) widthsByFont.clear();  // fonts in use keep their own share
+    auto& widths = widthsByFont[font->font.key()];
+    if (!widths) widths = std::make_shared<std::unordered_map<std::string, int>>();
+    font->widths = widths;
     QFontMetrics m(font->font);
     font->ascent = m.ascent();
     font->height = m.height();
@@ -173,9 +178,14 @@ litehtml::uint_ptr TDocContainer::create_font(const litehtml::tchar_t* faceName,
 void TDocContainer::delete_font(litehtml::uint_ptr hFont) { fonts_.erase(hFont); }
 
 int TDocContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
-    const Font* f = FontOf(hFont);
+    auto* f = const_cast<Font*>(FontOf(hFont));
     if (!f || !text) return 0;
-    return QFontMetrics(f->font).horizontalAdvance(QString::fromUtf8(text));
+    auto it = f->widths->find(text);
+    if (it != f->widths->end()) return it->second;
+    const int w = QFontMetrics(f->font).horizontalAdvance(QString::fromUtf8(text));
+    if (f->widths->size() >= 50000) f->widths->clear();
+    f->widths->emplace(text, w);
+    return w;
 }
 
 void TDocContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont, litehtml::web_color color,

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "html/htmlengine.h"
 
@@ -25,6 +26,9 @@ public:
         QFont font;
         int ascent = 0;
         int height = 0;
+        // Widths of words already measured with this font, shared by all documents: pages repeat
+        // their words, and shaping them is the dear part of layout.
+        std::shared_ptr<std::unordered_map<std::string, int>> widths;
     };
     static const Font* FontOf(litehtml::uint_ptr h) { return reinterpret_cast<const Font*>(h); }
 
