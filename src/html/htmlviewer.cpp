@@ -245,6 +245,10 @@ void THTMLViewer::BuildText() {
             while (text_.endsWith(' ')) text_.chop(1);
             text_ += '\n';
         }
+        // Runs apart on one line with no blank between them (table cells, floats) read as two words.
+        if (i > 0 && !text_.endsWith('\n') && !text_.endsWith(' ') && !runs[i].text.trimmed().isEmpty() &&
+            runs[i].rect.left() > runs[i - 1].rect.left() + runs[i - 1].rect.width() + 1)
+            text_ += ' ';
         if (runs[i].text.trimmed().isEmpty() && (text_.isEmpty() || text_.endsWith('\n') || text_.endsWith(' '))) {
             runStart_.push_back(static_cast<int>(text_.size()));
             continue;  // a blank at a line start has no text of its own
@@ -519,6 +523,23 @@ void THTMLViewer::mousePressEvent(QMouseEvent* e) {
     selecting_ = true;
     selAnchor_ = IndexAt(d);
     if (!(e->modifiers() & Qt::ShiftModifier)) selStart_ = selEnd_ = selAnchor_;
+    viewport()->update();
+}
+
+void THTMLViewer::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !doc_) return QAbstractScrollArea::mouseDoubleClickEvent(e);
+    // The word under the pointer becomes the selection.
+    int a = IndexAt(DocPos(e->position().toPoint()));
+    int b = a;
+    auto inWord = [this](int i) { return i >= 0 && i < text_.size() && text_.at(i).isLetterOrNumber(); };
+    if (!inWord(a) && inWord(a - 1)) --a, --b;
+    if (!inWord(a)) return;
+    while (inWord(a - 1)) --a;
+    while (inWord(b)) ++b;
+    selStart_ = selAnchor_ = a;
+    selEnd_ = b;
+    selecting_ = false;
+    dragged_ = true;  // the release that follows is no click
     viewport()->update();
 }
 

@@ -331,6 +331,17 @@ TEST_F(ViewerTest, PointerSelectionCopyAndSelectAll) {
     EXPECT_TRUE(all.endsWith("to second"));
 }
 
+TEST_F(ViewerTest, DoubleClickSelectsAWordAndCellsReadApart) {
+    viewer_->LoadFromString("<p>first second-third</p><table><tr><td>left</td><td>right</td></tr></table>", "d:\\run\\pages\\w.htm");
+    const auto& runs = viewer_->Document()->Runs();
+    auto second = std::find_if(runs.begin(), runs.end(), [](const TTextRun& r) { return r.text.startsWith("second"); });
+    ASSERT_NE(second, runs.end());
+    QTest::mouseDClick(viewer_->viewport(), Qt::LeftButton, {}, second->rect.topLeft() + QPoint(3, second->rect.height() / 2));
+    EXPECT_EQ(viewer_->SelText(), "second");
+    viewer_->SelectAll();
+    EXPECT_TRUE(viewer_->SelText().endsWith("left right")) << viewer_->SelText().toStdString();
+}
+
 TEST_F(ViewerTest, LinkEventsCarryTargetAndLink) {
     viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
     viewer_->PositionTo("far");
