@@ -37,30 +37,30 @@ std::vector<std::string> SplitSizes(const std::string& s) {
     return out;
 }
 
-std::unique_ptr<TFrameSetSpec> ReadSet(const GumboNode* node, int depth) {
-    auto spec = std::make_unique<TFrameSetSpec>();
+std::unique_ptr<TFrameSet> ReadSet(const GumboNode* node, int depth) {
+    auto fs = std::make_unique<TFrameSet>();
     const GumboElement& e = node->v.element;
     std::string rows = AttrOf(e, "rows"), cols = AttrOf(e, "cols");
-    spec->rows = !rows.empty();
-    spec->sizes = SplitSizes(spec->rows ? rows : cols);
+    fs->rows = !rows.empty();
+    fs->sizes = SplitSizes(fs->rows ? rows : cols);
     std::string border = AttrOf(e, "border");
     if (border.empty()) border = AttrOf(e, "framespacing");
-    if (!border.empty()) spec->border = std::clamp(std::atoi(border.c_str()), 0, 20);
+    if (!border.empty()) fs->border = std::clamp(std::atoi(border.c_str()), 0, 20);
     std::string fb = AttrOf(e, "frameborder");
     for (char& c : fb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (fb == "0" || fb == "no") spec->border = 0;
-    for (unsigned i = 0; i < e.children.length && spec->items.size() < 64; ++i) {
+    if (fb == "0" || fb == "no") fs->border = 0;
+    for (unsigned i = 0; i < e.children.length && fs->items.size() < 64; ++i) {
         auto* c = static_cast<const GumboNode*>(e.children.data[i]);
         if (c->type != GUMBO_NODE_ELEMENT) continue;
         if (c->v.element.tag == GUMBO_TAG_FRAME) {
-            spec->items.push_back({AttrOf(c->v.element, "name"), AttrOf(c->v.element, "src"), nullptr});
+            fs->items.push_back({AttrOf(c->v.element, "name"), AttrOf(c->v.element, "src"), nullptr});
         } else if (c->v.element.tag == GUMBO_TAG_FRAMESET && depth < 8) {
-            TFrameSetSpec::Item item;
+            TFrameSet::Item item;
             item.nested = ReadSet(c, depth + 1);
-            spec->items.push_back(std::move(item));
+            fs->items.push_back(std::move(item));
         }
     }
-    return spec;
+    return fs;
 }
 
 const GumboNode* FindFrameSet(const GumboNode* root) {
@@ -98,24 +98,24 @@ QString TitleOf(const std::string& page) {
 
 }  // namespace
 
-std::unique_ptr<TFrameSetSpec> ParseFrameSet(const std::string& utf8) {
+std::unique_ptr<TFrameSet> ParseFrameSet(const std::string& utf8) {
     if (!MentionsFrameSet(utf8)) return nullptr;
     GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.c_str(), utf8.size());
-    std::unique_ptr<TFrameSetSpec> spec;
-    if (const GumboNode* fs = FindFrameSet(out->document)) spec = ReadSet(fs, 0);
+    std::unique_ptr<TFrameSet> fs;
+    if (const GumboNode* node = FindFrameSet(out->document)) fs = ReadSet(node, 0);
     gumbo_destroy_output(&kGumboDefaultOptions, out);
-    if (spec && spec->items.empty()) spec.reset();
-    return spec;
+    if (fs && fs->items.empty()) fs.reset();
+    return fs;
 }
 
-std::vector<int> FrameSizes(const std::vector<std::string>& spec, int count, int extent) {
+std::vector<int> FrameSizes(const std::vector<std::string>& fs, int count, int extent) {
     std::vector<int> sizes(count, 0);
     if (count <= 0) return sizes;
     std::vector<double> stars(count, 0);
     int fixed = 0;
     double starSum = 0;
     for (int i = 0; i < count; ++i) {
-        const std::string s = i < static_cast<int>(spec.size()) ? spec[i] : "*";
+        const std::string s = i < static_cast<int>(fs.size()) ? fs[i] : "*";
         if (!s.empty() && s.back() == '*') {
             double w = s.size() > 1 ? std::atof(s.c_str()) : 1.0;
             stars[i] = w > 0 ? w : 1.0;
@@ -217,12 +217,12 @@ THTMLViewer* TFrameViewer::NewViewer(QWidget* parent, const std::string& name) {
     return v;
 }
 
-QWidget* TFrameViewer::BuildSet(const TFrameSetSpec& spec, const std::string& base, QWidget* parent) {
-    auto* splitter = new QSplitter(spec.rows ? Qt::Vertical : Qt::Horizontal, parent);
-    splitter->setHandleWidth(spec.border);
+QWidget* TFrameViewer::BuildSet(const TFrameSet& fs, const std::string& base, QWidget* parent) {
+    auto* splitter = new QSplitter(fs.rows ? Qt::Vertical : Qt::Horizontal, parent);
+    splitter->setHandleWidth(fs.border);
     splitter->setChildrenCollapsible(false);
-    splitters_.push_back({splitter, &spec});
-    for (const auto& item : spec.items) {
+    splitters_.push_back({splitter, &fs});
+    for (const auto& item : fs.items) {
         if (item.nested) {
             splitter->addWidget(BuildSet(*item.nested, base, splitter));
             continue;
@@ -243,10 +243,10 @@ QWidget* TFrameViewer::BuildSet(const TFrameSetSpec& spec, const std::string& ba
 void TFrameViewer::Build(const std::string& page, const std::string& file) {
     ClearFrames();
     top_ = file;
-    spec_ = ParseFrameSet(page);
-    if (spec_) {
+    frameSet_ = ParseFrameSet(page);
+    if (frameSet_) {
         topTitle_ = TitleOf(page);
-        root_ = BuildSet(*spec_, file, this);
+        root_ = BuildSet(*frameSet_, file, this);
         layout()->addWidget(root_);
         ApplySizes();
     } else {
@@ -268,16 +268,16 @@ void TFrameViewer::resizeEvent(QResizeEvent* e) {
 void TFrameViewer::ApplySizes() {
     if (splitters_.empty()) return;
     // Top-down, each set from the extent its parent gave it.
-    std::function<void(QSplitter*, const TFrameSetSpec&, QSize)> apply = [&](QSplitter* s, const TFrameSetSpec& spec, QSize size) {
-        const int count = static_cast<int>(spec.items.size());
+    std::function<void(QSplitter*, const TFrameSet&, QSize)> apply = [&](QSplitter* s, const TFrameSet& fs, QSize size) {
+        const int count = static_cast<int>(fs.items.size());
         const int handles = std::max(0, count - 1) * s->handleWidth();
-        const int extent = std::max(0, (spec.rows ? size.height() : size.width()) - handles);
-        const std::vector<int> sizes = FrameSizes(spec.sizes, count, extent);
+        const int extent = std::max(0, (fs.rows ? size.height() : size.width()) - handles);
+        const std::vector<int> sizes = FrameSizes(fs.sizes, count, extent);
         s->setSizes(QList<int>(sizes.begin(), sizes.end()));
         for (int i = 0; i < count; ++i)
-            if (spec.items[i].nested)
+            if (fs.items[i].nested)
                 if (auto* child = qobject_cast<QSplitter*>(s->widget(i)))
-                    apply(child, *spec.items[i].nested, spec.rows ? QSize(size.width(), sizes[i]) : QSize(sizes[i], size.height()));
+                    apply(child, *fs.items[i].nested, fs.rows ? QSize(size.width(), sizes[i]) : QSize(sizes[i], size.height()));
     };
     apply(splitters_.front().first, *splitters_.front().second, size());
 }
@@ -317,7 +317,7 @@ THistory::Entry TFrameViewer::Snapshot(const std::string& file, const std::strin
     e.frame = frame;
     for (auto& f : frames_) e.frames.push_back({f.name, f.viewer->CurrentFile()});
     THTMLViewer* v = frame.empty() ? ActiveViewer() : FrameByName(frame);
-    e.title = spec_ && frame.empty() ? topTitle_ : (v ? v->DocumentTitle() : QString());
+    e.title = frameSet_ && frame.empty() ? topTitle_ : (v ? v->DocumentTitle() : QString());
     if (e.title.isEmpty() && v) e.title = v->DocumentTitle();
     return e;
 }
@@ -346,7 +346,7 @@ void TFrameViewer::Restore(const THistory::Entry& e) {
         }
     }
     for (auto& [name, file] : e.frames) {
-        if (spec_ == nullptr) break;  // a single page was rebuilt already
+        if (frameSet_ == nullptr) break;  // a single page was rebuilt already
         THTMLViewer* v = FrameByName(name);
         if (v && v->CurrentFile() != file && !file.empty()) {
             try {
@@ -397,7 +397,7 @@ std::string TFrameViewer::CurrentFile() const {
 }
 
 QString TFrameViewer::DocumentTitle() const {
-    if (spec_ && !topTitle_.isEmpty()) return topTitle_;
+    if (frameSet_ && !topTitle_.isEmpty()) return topTitle_;
     return active_ ? active_->DocumentTitle() : QString();
 }
 
@@ -481,7 +481,7 @@ void TFrameViewer::Route(THTMLViewer* from, const std::string& rawTarget, const 
     const std::string full = from ? from->HTMLExpandFilename(url) : ExpandLink(top_, LinkToPathBytes(url));
     AddVisitedLink(full);
     try {
-        if (!viewer || !spec_) LoadFromFile(full);
+        if (!viewer || !frameSet_) LoadFromFile(full);
         else NavigateFrame(viewer, full);
     } catch (const ELoadError&) {
         return;

@@ -23,20 +23,20 @@ enum TFrameViewerOption : unsigned {
 };
 
 // The frame structure of a frame-set page.
-struct TFrameSetSpec {
+struct TFrameSet {
     bool rows = false;                 // rows= (stacked) or cols= (side by side)
     std::vector<std::string> sizes;    // "100", "30%", "*", "2*"
     int border = 4;
     struct Item {
         std::string name, src;                 // a frame
-        std::unique_ptr<TFrameSetSpec> nested;  // or a frame set inside
+        std::unique_ptr<TFrameSet> nested;  // or a frame set inside
     };
     std::vector<Item> items;
 };
 // The frame set of a page (UTF-8); null when the page is an ordinary document.
-std::unique_ptr<TFrameSetSpec> ParseFrameSet(const std::string& utf8);
+std::unique_ptr<TFrameSet> ParseFrameSet(const std::string& utf8);
 // Pixel sizes of the parts of a frame set of the given extent.
-std::vector<int> FrameSizes(const std::vector<std::string>& spec, int count, int extent);
+std::vector<int> FrameSizes(const std::vector<std::string>& sizes, int count, int extent);
 
 class TFrameViewer : public QWidget {
     Q_OBJECT
@@ -110,7 +110,7 @@ private:
         THTMLViewer* viewer;
     };
     void Build(const std::string& page, const std::string& file);
-    QWidget* BuildSet(const TFrameSetSpec& spec, const std::string& base, QWidget* parent);
+    QWidget* BuildSet(const TFrameSet& fs, const std::string& base, QWidget* parent);
     THTMLViewer* NewViewer(QWidget* parent, const std::string& name);
     void ApplySizes();
     void Route(THTMLViewer* from, const std::string& target, const std::string& url);
@@ -127,10 +127,10 @@ private:
     std::vector<std::string> visited_;
     std::string top_;
     QString topTitle_;
-    std::unique_ptr<TFrameSetSpec> spec_;
+    std::unique_ptr<TFrameSet> frameSet_;
     QWidget* root_ = nullptr;
     std::vector<Frame> frames_;
-    std::vector<std::pair<QSplitter*, const TFrameSetSpec*>> splitters_;
+    std::vector<std::pair<QSplitter*, const TFrameSet*>> splitters_;
     THTMLViewer* active_ = nullptr;
 };
 

@@ -213,7 +213,7 @@ TEST_F(FramesTest, VisitedLinksKeepTwentyAndAreDrawnInTheVisitedColour) {
 }
 
 struct SizeCase {
-    std::vector<std::string> spec;
+    std::vector<std::string> fs;
     int count, extent;
     std::vector<int> expected;
 };
@@ -227,22 +227,22 @@ TEST(FrameSizes, FixedPercentAndRelativeParts) {
         {{"50"}, 3, 250, {50, 100, 100}},       // missing sizes count as "*"
         {{"900", "*"}, 2, 300, {900, 0}},
     };
-    for (const auto& c : cases) EXPECT_EQ(FrameSizes(c.spec, c.count, c.extent), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(FrameSizes(c.fs, c.count, c.extent), c.expected);
 }
 
 TEST(FrameSets, ParsedFromTheDocumentTree) {
-    auto spec = ParseFrameSet("<FRAMESET ROWS=\"40, *\" FRAMEBORDER=no><FRAME NAME=top SRC=t.htm><frameset cols=*,*>"
+    auto fs = ParseFrameSet("<FRAMESET ROWS=\"40, *\" FRAMEBORDER=no><FRAME NAME=top SRC=t.htm><frameset cols=*,*>"
                               "<frame name=l src=l.htm><frame src=r.htm></frameset></FRAMESET>");
-    ASSERT_TRUE(spec);
-    EXPECT_TRUE(spec->rows);
-    EXPECT_EQ(spec->sizes, (std::vector<std::string>{"40", "*"}));
-    EXPECT_EQ(spec->border, 0);
-    ASSERT_EQ(spec->items.size(), 2u);
-    EXPECT_EQ(spec->items[0].name, "top");
-    EXPECT_EQ(spec->items[0].src, "t.htm");
-    ASSERT_TRUE(spec->items[1].nested);
-    EXPECT_FALSE(spec->items[1].nested->rows);
-    EXPECT_EQ(spec->items[1].nested->items[1].src, "r.htm");
+    ASSERT_TRUE(fs);
+    EXPECT_TRUE(fs->rows);
+    EXPECT_EQ(fs->sizes, (std::vector<std::string>{"40", "*"}));
+    EXPECT_EQ(fs->border, 0);
+    ASSERT_EQ(fs->items.size(), 2u);
+    EXPECT_EQ(fs->items[0].name, "top");
+    EXPECT_EQ(fs->items[0].src, "t.htm");
+    ASSERT_TRUE(fs->items[1].nested);
+    EXPECT_FALSE(fs->items[1].nested->rows);
+    EXPECT_EQ(fs->items[1].nested->items[1].src, "r.htm");
     EXPECT_FALSE(ParseFrameSet("<p>frameset is just a word here</p>"));
     EXPECT_FALSE(ParseFrameSet("<body><frameset cols=*><frame src=a.htm></frameset></body>"));
 }
