@@ -1,5 +1,6 @@
 #include "describe/catalogue.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -45,7 +46,7 @@ std::vector<RKeyReader> BtnSubKeys(RBtn& b) {
             Str("fn3", b.fn3, 4), Str("hint", b.hint, 5), Str("wav", b.wav, 4)};
 }
 
-void ReadButton(const Lines& lines, std::size_t& i, RBtn& b) {
+void ReadButton(const Lines& lines, std::size_t& i, RBtn& b, RItemSource* src) {
     const std::vector<RKeyReader> keys = {Int("vx", b.vx),         Int("vy", b.vy),         Str("fn1", b.fn1, 4),
                                           Str("fn2", b.fn2, 4),    Str("fn3", b.fn3, 4),    Str("go", b.go, 3),
                                           Str("hint", b.hint, 5),  Str("wav", b.wav, 4)};
@@ -64,10 +65,10 @@ void ReadButton(const Lines& lines, std::size_t& i, RBtn& b) {
         Color("textfontcolormv", b.textfontcolormv, 14),
         Color("textfontcolordn", b.textfontcolordn, 14),
     };
-    ReadKeyBlock(lines, i, keys, text);
+    ReadKeyBlock(lines, i, keys, text, src);
 }
 
-void ReadSwitchOne(const Lines& lines, std::size_t& i, RSwthOne& s, const RFolders& folders) {
+void ReadSwitchOne(const Lines& lines, std::size_t& i, RSwthOne& s, const RFolders& folders, RItemSource* src) {
     const std::vector<RKeyReader> keys = {
         Int("vx", s.vx),          Int("vy", s.vy),           Str("fn1", s.fn1, 4),
         Str("fn2", s.fn2, 4),     Str("fn3", s.fn3, 4),      Str("fn4", s.fn4, 4),
@@ -95,10 +96,10 @@ void ReadSwitchOne(const Lines& lines, std::size_t& i, RSwthOne& s, const RFolde
         Color("textfontcolormvup", s.textfontcolormvup, 16),
         Color("textfontcolormvdn", s.textfontcolormvdn, 16),
     };
-    ReadKeyBlock(lines, i, keys, text);
+    ReadKeyBlock(lines, i, keys, text, src);
 }
 
-void ReadSwitchGroup(const Lines& lines, std::size_t& i, RSwthGrp& s, const RFolders& folders) {
+void ReadSwitchGroup(const Lines& lines, std::size_t& i, RSwthGrp& s, const RFolders& folders, RItemSource* src) {
     const std::vector<RKeyReader> keys = {
         Int("vx", s.vx),          Int("vy", s.vy),           Str("fn1", s.fn1, 4),
         Str("fn2", s.fn2, 4),     Str("fn3", s.fn3, 4),      Str("fn4", s.fn4, 4),
@@ -122,10 +123,10 @@ void ReadSwitchGroup(const Lines& lines, std::size_t& i, RSwthGrp& s, const RFol
         Color("textfontcolormvup", s.textfontcolormvup, 16),
         Color("textfontcolormvdn", s.textfontcolormvdn, 16),
     };
-    ReadKeyBlock(lines, i, keys, text);
+    ReadKeyBlock(lines, i, keys, text, src);
 }
 
-void ReadPopup(const Lines& lines, std::size_t& i, RPopupData& p, const RFolders& folders) {
+void ReadPopup(const Lines& lines, std::size_t& i, RPopupData& p, const RFolders& folders, RItemSource* src) {
     RKeyReader type{"type", [&p](const Lines& l, std::size_t& at, std::size_t pos) {
                         std::string v = ReadStringValue(l[at], pos + 5);
                         for (char& c : v)
@@ -164,65 +165,121 @@ void ReadPopup(const Lines& lines, std::size_t& i, RPopupData& p, const RFolders
         type,
         List("vertex", p.vertex, folders),
     };
-    ReadKeyBlock(lines, i, keys);
+    ReadKeyBlock(lines, i, keys, {}, src);
 }
 
-enum class Word { Button, SwitchOne, SwitchGrp, Html, FindTxt, Path, Clip, Text, Image, Popup, Tree, Splitter, Screen };
-
-constexpr std::array<std::pair<std::string_view, Word>, 13> kWords = {{
-    {"button", Word::Button},
-    {"switchone", Word::SwitchOne},
-    {"switchgrp", Word::SwitchGrp},
-    {"_html", Word::Html},
-    {"_findtxt", Word::FindTxt},
-    {"_path", Word::Path},
-    {"_clip", Word::Clip},
-    {"_text", Word::Text},
-    {"_image", Word::Image},
-    {"_popup", Word::Popup},
-    {"_tree", Word::Tree},
-    {"_splitter", Word::Splitter},
-    {"_screen", Word::Screen},
+constexpr std::array<std::pair<std::string_view, TElementKind>, 13> kWords = {{
+    {"button", TElementKind::Button},
+    {"switchone", TElementKind::SwitchOne},
+    {"switchgrp", TElementKind::SwitchGrp},
+    {"_html", TElementKind::Html},
+    {"_findtxt", TElementKind::FindTxt},
+    {"_path", TElementKind::Path},
+    {"_clip", TElementKind::Clip},
+    {"_text", TElementKind::Text},
+    {"_image", TElementKind::Image},
+    {"_popup", TElementKind::Popup},
+    {"_tree", TElementKind::Tree},
+    {"_splitter", TElementKind::Splitter},
+    {"_screen", TElementKind::Screen},
 }};
+
+// The index an element's record takes (see RElementSource::index).
+std::size_t NextIndex(TElementKind kind, const RScreen* s, const RCatalogue& c, const RSourceMap& sources,
+                      std::int32_t screen) {
+    if (s) {
+        switch (kind) {
+            case TElementKind::Button: return s->buttons.size();
+            case TElementKind::SwitchOne: return s->switchOnes.size();
+            case TElementKind::SwitchGrp: return s->switchGroups.size();
+            case TElementKind::Popup: return s->popups.size();
+            case TElementKind::Html: return c.htmls.size();
+            case TElementKind::FindTxt: return c.findTxts.size();
+            case TElementKind::Path: return c.pathInputs.size();
+            case TElementKind::Clip: return c.clips.size();
+            case TElementKind::Text: return c.texts.size();
+            case TElementKind::Image: return c.images.size();
+            case TElementKind::Tree: return c.trees.size();
+            case TElementKind::Splitter: return c.splitters.size();
+            case TElementKind::Screen: break;
+        }
+    }
+    return std::size_t(std::count_if(sources.elements.begin(), sources.elements.end(), [&](const RElementSource& e) {
+        return e.kind == kind && e.screen == screen;
+    }));
+}
 
 }  // namespace
 
-void ParseInterfaceHeader(const Lines& lines, const RFolders& folders, RCatalogue& catalogue) {
+void ParseInterfaceHeader(const Lines& lines, const RFolders& folders, RCatalogue& catalogue, RSourceMap* sources) {
     RInterfaceHeader& h = catalogue.header;
+    RHeaderSource* hs = sources ? &sources->header : nullptr;
     const std::vector<RKeyReader> helpwin = {Int("vw", h.helpwinVw), Int("vh", h.helpwinVh),
                                              Path("fn", h.helpwinFn, 3, folders)};
     const std::vector<RKeyReader> minimize = BtnSubKeys(h.minimize);
     const std::vector<RKeyReader> close = BtnSubKeys(h.close);
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        // The line of a value read now; called before a reader moves i on.
+        auto seen = [&](std::string_view key) {
+            if (hs) hs->keys.insert_or_assign(std::string(key), i + 1);
+        };
+        // A header item read again is recorded afresh: its values are those of the last reading.
+        auto restart = [hs](RItemSource RHeaderSource::*item) -> RItemSource* {
+            if (!hs) return nullptr;
+            hs->*item = {};
+            return &(hs->*item);
+        };
         std::size_t pos;
         if ((pos = FindKey(lines[i], "title")) != 0) {
+            seen("title");
             h.title = ReadStringValue(lines[i], pos + 6);
             if (!h.title.empty()) h.title.replace(0, 1, UpperCase1251(h.title.substr(0, 1)));
         }
-        if ((pos = FindKey(lines[i], "codec")) != 0) h.codec = ReadStringValue(lines[i], pos + 6);
-        if ((pos = FindKey(lines[i], "rolic")) != 0) h.rolic = ReadStringValue(lines[i], pos + 6);
-        if (FindKey(lines[i], "helpwin") != 0 && !ReadKeyBlock(lines, i, helpwin)) break;
-        if ((pos = FindKey(lines[i], "background")) != 0) h.background = ReadStringValue(lines[i], pos + 11);
-        if ((pos = FindKey(lines[i], "icon")) != 0) h.icon.push_back(ReadStringValue(lines[i], pos + 5));
-        if (FindKey(lines[i], "bgsounddef") != 0) h.bgsounddef = ReadListValue(lines, i, folders);
+        if ((pos = FindKey(lines[i], "codec")) != 0) {
+            seen("codec");
+            h.codec = ReadStringValue(lines[i], pos + 6);
+        }
+        if ((pos = FindKey(lines[i], "rolic")) != 0) {
+            seen("rolic");
+            h.rolic = ReadStringValue(lines[i], pos + 6);
+        }
+        if (FindKey(lines[i], "helpwin") != 0 &&
+            !ReadKeyBlock(lines, i, helpwin, {}, restart(&RHeaderSource::helpwin)))
+            break;
+        if ((pos = FindKey(lines[i], "background")) != 0) {
+            seen("background");
+            h.background = ReadStringValue(lines[i], pos + 11);
+        }
+        if ((pos = FindKey(lines[i], "icon")) != 0) {
+            if (hs) hs->icon.push_back(i + 1);
+            h.icon.push_back(ReadStringValue(lines[i], pos + 5));
+        }
+        if (FindKey(lines[i], "bgsounddef") != 0) {
+            seen("bgsounddef");
+            h.bgsounddef = ReadListValue(lines, i, folders);
+        }
         if (FindKey(lines[i], "vertexmain") != 0) {
-            if (auto points = ReadVertexRegion(lines, i, folders)) h.vertexmain = std::move(points);
+            const std::size_t at = i;
+            if (auto points = ReadVertexRegion(lines, i, folders)) {
+                h.vertexmain = std::move(points);
+                if (hs) hs->keys.insert_or_assign("vertexmain", at + 1);
+            }
         }
         if (FindKey(lines[i], "minimize") != 0) {
             h.minimize.go = "minimize";
-            if (!ReadKeyBlock(lines, i, minimize)) break;
+            if (!ReadKeyBlock(lines, i, minimize, {}, restart(&RHeaderSource::minimize))) break;
         }
         if (FindKey(lines[i], "close") != 0) {
             h.close.go = "exit";
-            if (!ReadKeyBlock(lines, i, close)) break;
+            if (!ReadKeyBlock(lines, i, close, {}, restart(&RHeaderSource::close))) break;
         }
     }
 }
 
-void ParseInterfaceElements(const Lines& lines, const RFolders& folders, RCatalogue& c) {
+void ParseInterfaceElements(const Lines& lines, const RFolders& folders, RCatalogue& c, RSourceMap* sources) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        const Word* word = nullptr;
+        const TElementKind* word = nullptr;
         for (const auto& [text, w] : kWords)
             if (line.find(text) != std::string::npos) {
                 word = &w;
@@ -237,36 +294,46 @@ void ParseInterfaceElements(const Lines& lines, const RFolders& folders, RCatalo
         const std::int32_t screen = number - 1;
         if (onScreen && c.screens.size() <= std::size_t(screen)) c.screens.resize(std::size_t(screen) + 1);
         RScreen* s = onScreen ? &c.screens[std::size_t(screen)] : nullptr;
+        RElementSource* src = nullptr;
+        if (sources) {
+            RElementSource e;
+            e.kind = *word;
+            e.screen = onScreen ? screen : -1;
+            e.index = NextIndex(*word, s, c, *sources, e.screen);
+            e.line = i + 1;
+            sources->elements.push_back(std::move(e));
+            src = &sources->elements.back();
+        }
         switch (*word) {
-            case Word::Button: {
+            case TElementKind::Button: {
                 RBtn b;
-                ReadButton(lines, i, b);
+                ReadButton(lines, i, b, src);
                 if (s) s->buttons.push_back(std::move(b));
                 break;
             }
-            case Word::SwitchOne: {
+            case TElementKind::SwitchOne: {
                 RSwthOne r;
-                ReadSwitchOne(lines, i, r, folders);
+                ReadSwitchOne(lines, i, r, folders, src);
                 if (s) s->switchOnes.push_back(std::move(r));
                 break;
             }
-            case Word::SwitchGrp: {
+            case TElementKind::SwitchGrp: {
                 RSwthGrp r;
-                ReadSwitchGroup(lines, i, r, folders);
+                ReadSwitchGroup(lines, i, r, folders, src);
                 if (s) s->switchGroups.push_back(std::move(r));
                 break;
             }
-            case Word::Html: {
+            case TElementKind::Html: {
                 RHTML r;
                 r.screen = screen;
                 const std::vector<RKeyReader> keys = {Int("vx", r.vx), Int("vy", r.vy), Int("vw", r.vw),
                                                       Int("vh", r.vh), Path("fn", r.fn, 3, folders),
                                                       Int("number", r.number)};
-                ReadKeyBlock(lines, i, keys);
+                ReadKeyBlock(lines, i, keys, {}, src);
                 if (s) c.htmls.push_back(std::move(r));
                 break;
             }
-            case Word::FindTxt: {
+            case TElementKind::FindTxt: {
                 RFindTxt r;
                 r.screen = screen;
                 const std::vector<RKeyReader> keys = {
@@ -274,31 +341,31 @@ void ParseInterfaceElements(const Lines& lines, const RFolders& folders, RCatalo
                     Int("vw", r.vw),          Int("vh", r.vh),
                     Str("frame", r.frame, 6), List("nofiles", r.nofiles, folders),
                     Int("number", r.number),  Str("hint", r.hint, 5)};
-                ReadKeyBlock(lines, i, keys);
+                ReadKeyBlock(lines, i, keys, {}, src);
                 if (s) c.findTxts.push_back(std::move(r));
                 break;
             }
-            case Word::Path: {
+            case TElementKind::Path: {
                 RPathInput r;
                 r.screen = screen;
                 const std::vector<RKeyReader> keys = {Int("vx", r.vx), Int("vy", r.vy),
                                                       Int("vw", r.vw), Int("vh", r.vh),
                                                       Str("pathdef", r.pathdef, 8), Str("hint", r.hint, 5)};
-                ReadKeyBlock(lines, i, keys);
+                ReadKeyBlock(lines, i, keys, {}, src);
                 if (s) c.pathInputs.push_back(std::move(r));
                 break;
             }
-            case Word::Clip: {
+            case TElementKind::Clip: {
                 RClip r;
                 r.screen = screen;
                 const std::vector<RKeyReader> keys = {Int("vx", r.vx), Int("vy", r.vy),
                                                       Int("vw", r.vw), Int("vh", r.vh),
                                                       Color("bgcolor", r.bgcolor, 8), Int("html", r.html)};
-                ReadKeyBlock(lines, i, keys);
+                ReadKeyBlock(lines, i, keys, {}, src);
                 if (s) c.clips.push_back(std::move(r));
                 break;
             }
-            case Word::Text: {
+            case TElementKind::Text: {
                 RText r;
                 r.screen = screen;
                 const std::vector<RKeyReader> keys = {
@@ -306,11 +373,11 @@ void ParseInterfaceElements(const Lines& lines, const RFolders& folders, RCatalo
                     Str("font", r.font, 5),    Int("size", r.size),      Str("style", r.style, 6),
                     Color("color", r.color, 6), Str("value", r.value, 6), Str("ident", r.ident, 6),
                     Int("number", r.number)};
-                ReadKeyBlock(lines, i, keys);
+                ReadKeyBlock(lines, i, keys, {}, src);
                 if (s) c.texts.push_back(std::move(r));
                 break;
             }
-            case Word::Image: {
+            case TElementKind::Image: {
                 RImage r;
                 r.screen = screen;
                 const std::vector<RKeyReader> keys = {
@@ -319,36 +386,36 @@ void ParseInterfaceElements(const Lines& lines, const RFolders& folders, RCatalo
                          r.dir = ResolvePath(ReadStringValue(l[at], pos + 4), folders);
                          if (r.dir.empty() || r.dir.back() != '\\') r.dir += '\\';
                      }}};
-                ReadKeyBlock(lines, i, keys);
+                ReadKeyBlock(lines, i, keys, {}, src);
                 if (s) c.images.push_back(std::move(r));
                 break;
             }
-            case Word::Popup: {
+            case TElementKind::Popup: {
                 RPopupData r;
-                ReadPopup(lines, i, r, folders);
+                ReadPopup(lines, i, r, folders, src);
                 if (s) s->popups.push_back(std::move(r));
                 break;
             }
-            case Word::Tree: {
+            case TElementKind::Tree: {
                 RTree r;
                 r.screen = screen;
                 const std::vector<RKeyReader> keys = {Int("vw", r.vw), Int("vh", r.vh),
                                                       Color("colorselect", r.colorselect, 12),
                                                       Color("colorselecttext", r.colorselecttext, 16),
                                                       Str("fn", r.fn, 3)};
-                ReadKeyBlock(lines, i, keys);
+                ReadKeyBlock(lines, i, keys, {}, src);
                 if (s) c.trees.push_back(std::move(r));
                 break;
             }
-            case Word::Splitter: {
+            case TElementKind::Splitter: {
                 RSplitter r;
                 r.screen = screen;
                 const std::vector<RKeyReader> keys = {Color("color", r.color, 6)};
-                ReadKeyBlock(lines, i, keys);
+                ReadKeyBlock(lines, i, keys, {}, src);
                 if (s) c.splitters.push_back(std::move(r));
                 break;
             }
-            case Word::Screen: {
+            case TElementKind::Screen: {
                 if (!s) break;
                 s->buttons.push_back(c.header.minimize);
                 s->buttons.push_back(c.header.close);
@@ -359,11 +426,24 @@ void ParseInterfaceElements(const Lines& lines, const RFolders& folders, RCatalo
     }
 }
 
-RCatalogue ParseStruct(const Lines& lines, const RFolders& folders) {
+RCatalogue ParseStruct(const Lines& lines, const RFolders& folders, RSourceMap* sources) {
     RCatalogue c;
-    ParseInterfaceHeader(lines, folders, c);
-    ParseInterfaceElements(lines, folders, c);
+    if (sources) *sources = {};
+    ParseInterfaceHeader(lines, folders, c, sources);
+    ParseInterfaceElements(lines, folders, c, sources);
     return c;
+}
+
+std::string_view ElementWord(TElementKind kind) {
+    for (const auto& [text, k] : kWords)
+        if (k == kind) return text;
+    return {};
+}
+
+const RElementSource* RSourceMap::Find(TElementKind kind, std::int32_t screen, std::size_t index) const {
+    for (const RElementSource& e : elements)
+        if (e.kind == kind && e.screen == screen && e.index == index) return &e;
+    return nullptr;
 }
 
 }  // namespace eb

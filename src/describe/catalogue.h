@@ -1,26 +1,72 @@
 #pragma once
 // The two passes over Struct.txt. Both take the file's lines already lower-cased (ASCII only,
 // as ReadDescriptionLines gives them) and the folders values are resolved against.
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "describe/folders.h"
+#include "describe/keyblock.h"
 #include "describe/records.h"
 
 namespace eb {
 
+// The element words of the element pass, in the order they are searched.
+enum class TElementKind { Button, SwitchOne, SwitchGrp, Html, FindTxt, Path, Clip, Text, Image, Popup, Tree, Splitter, Screen };
+
+// The word of a kind as the description writes it ("button", "_html" ...).
+std::string_view ElementWord(TElementKind kind);
+
+// Where one element of the element pass stood.
+struct RElementSource : RItemSource {
+    TElementKind kind = TElementKind::Button;
+    std::int32_t screen = -1;  // 0-based; -1 when the header line named no usable screen (dropped)
+    // Position of the record in the list it went to: the screen's buttons, switchOnes,
+    // switchGroups or popups, else the catalogue's flat list of its kind. A "_screen" line and a
+    // dropped element count the earlier ones of their kind and screen.
+    std::size_t index = 0;
+    bool operator==(const RElementSource&) const = default;
+};
+
+// Where the header values the catalogue keeps were read.
+struct RHeaderSource {
+    // Line of the kept value of "title", "codec", "rolic", "background", "bgsounddef" (the line
+    // of its key) and "vertexmain" (the last outline that converted).
+    TKeyLines keys;
+    std::vector<std::size_t> icon;         // line of every "icon" value, parallel to header.icon
+    RItemSource helpwin, minimize, close;  // the last reading of each
+    bool operator==(const RHeaderSource&) const = default;
+};
+
+// Lines of the description behind a catalogue, filled by the passes on request. The minimize and
+// close copies a "_screen" line appends to a screen's buttons have no entry: theirs is the header's.
+struct RSourceMap {
+    RHeaderSource header;
+    std::vector<RElementSource> elements;  // in file order, dropped elements included
+
+    // The element whose record is at index in its list on screen (-1: the dropped ones); nullptr
+    // when there is none.
+    const RElementSource* Find(TElementKind kind, std::int32_t screen, std::size_t index) const;
+};
+
 // Header pass: every line, every header key ("title", "codec", "rolic", "helpwin", "background",
 // "icon", "bgsounddef", "vertexmain", "minimize", "close"), later lines overriding earlier ones.
-// Fills catalogue.header only.
-void ParseInterfaceHeader(const std::vector<std::string>& lines, const RFolders& folders, RCatalogue& catalogue);
+// Fills catalogue.header only (and sources->header when given).
+void ParseInterfaceHeader(const std::vector<std::string>& lines, const RFolders& folders, RCatalogue& catalogue,
+                          RSourceMap* sources = nullptr);
 
 // Element pass: "button", "switchone", "switchgrp", "_html", "_findtxt", "_path", "_clip", "_text",
 // "_image", "_popup", "_tree", "_splitter", "_screen". Uses catalogue.header's minimize and close
-// buttons for the "_screen" copies, so run it after ParseInterfaceHeader. Appends to the lists.
-void ParseInterfaceElements(const std::vector<std::string>& lines, const RFolders& folders, RCatalogue& catalogue);
+// buttons for the "_screen" copies, so run it after ParseInterfaceHeader. Appends to the lists
+// (and to sources->elements when given).
+void ParseInterfaceElements(const std::vector<std::string>& lines, const RFolders& folders, RCatalogue& catalogue,
+                            RSourceMap* sources = nullptr);
 
-// Both passes on a fresh catalogue.
-RCatalogue ParseStruct(const std::vector<std::string>& lines, const RFolders& folders);
+// Both passes on a fresh catalogue and, when given, a fresh source map.
+RCatalogue ParseStruct(const std::vector<std::string>& lines, const RFolders& folders,
+                       RSourceMap* sources = nullptr);
 
 // A description file read through the content store (container first, then disk) into lines,
 // each lower-cased (ASCII letters only). Throws EContentError when the file cannot be opened.

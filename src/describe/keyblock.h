@@ -6,6 +6,7 @@
 // its last key; the line holding it is not searched for optional keys.
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,10 +21,27 @@ struct RKeyReader {
     std::function<void(const std::vector<std::string>& lines, std::size_t& index, std::size_t keyPos)> read;
 };
 
+// 1-based line where each key was found, by key. A value spanning lines (a list) counts from the
+// line of its key; an optional key found on several lines keeps the last, whose value stays.
+using TKeyLines = std::map<std::string, std::size_t, std::less<>>;
+
+// The line of key in lines, 0 when the key was not found.
+std::size_t KeyLine(const TKeyLines& lines, std::string_view key);
+
+// Where one item of a description stood, for tools that report by line.
+struct RItemSource {
+    std::size_t line = 0;   // 1-based line the item's reading started in; 0: never read
+    bool ranToEnd = false;  // the file ended before the item's last key
+    std::string missing;    // the key that was due when the file ended
+    TKeyLines keys;
+    bool operator==(const RItemSource&) const = default;
+};
+
 // Reads one item from lines[index]. On return index is the line that held the last key, or
 // lines.size() when the file ended first (the values read so far stay). Returns true when every
-// key was read.
+// key was read. A source, when given, is filled with where the reading went (its other contents
+// are kept: clear it first to record one reading alone).
 bool ReadKeyBlock(const std::vector<std::string>& lines, std::size_t& index, std::span<const RKeyReader> keys,
-                  std::span<const RKeyReader> optionalKeys = {});
+                  std::span<const RKeyReader> optionalKeys = {}, RItemSource* source = nullptr);
 
 }  // namespace eb

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -20,7 +19,6 @@
 #include "describe/book.h"
 #include "describe/catalogue.h"
 #include "describe/commands.h"
-#include "describe/keyblock.h"
 #include "describe/values.h"
 #include "platform/bookpath.h"
 #include "store/stream.h"
@@ -29,7 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
 using eb::RFolders;
 using eb::TDynamicStringArray;
 
@@ -38,179 +35,6 @@ struct RFinding {
     std::size_t line = 0;
     std::string text;  // Windows-1251 bytes; printed as UTF-8
 };
-
-// ---- the description, walked with the line of every value ----
-// The catalogue keeps values, not lines; this walk follows the same passes with the same readers
-// and key orders and notes where each value stood.
-
-enum class TReader { Skip, Str, Path, List };
-
-struct RKeySpec {
-    std::string_view key;
-    TReader reader = TReader::Skip;
-    std::size_t off = 0;  // value start counted from the key's first character
-};
-
-struct RValueAt {
-    bool read = false;
-    std::size_t line = 0;  // 1-based
-    std::string value;
-    TDynamicStringArray list;
-};
-
-struct RItemAt {
-    std::string word;
-    std::size_t line = 0;  // 1-based header line
-    std::int32_t screen = -1;
-    bool complete = true;
-    std::string missing;  // first key not found when incomplete
-    std::map<std::string, RValueAt, std::less<>> values;
-    std::int32_t popupType = 0;
-
-    const RValueAt* Get(std::string_view key) const {
-        auto it = values.find(key);
-        return it == values.end() || !it->second.read ? nullptr : &it->second;
-    }
-};
-
-// Reads one item with ReadKeyBlock; keys listed in the order the shell reads them.
-void ReadItem(const Lines& lines, std::size_t& i, const std::vector<RKeySpec>& specs, const RFolders& folders,
-              RItemAt& item) {
-    std::vector<eb::RKeyReader> readers;
-    readers.reserve(specs.size());
-    for (const RKeySpec& s : specs) {
-        RValueAt* at = &item.values[std::string(s.key)];
-        readers.push_back({s.key, [at, s, &folders, &item](const Lines& l, std::size_t& idx, std::size_t pos) {
-                               at->read = true;
-                               at->line = idx + 1;
-                               switch (s.reader) {
-                                   case TReader::Skip: break;
-                                   case TReader::Str: at->value = eb::ReadStringValue(l[idx], pos + s.off); break;
-                                   case TReader::Path:
-                                       at->value = eb::ResolvePath(eb::ReadStringValue(l[idx], pos + s.off), folders);
-                                       break;
-                                   case TReader::List: at->list = eb::ReadListValue(l, idx, folders); break;
-                               }
-                               if (s.key == "type") {
-                                   const std::string v = eb::ReadStringValue(l[idx], pos + 5);
-                                   item.popupType = v == "historyback"      ? eb::kPopupHistoryBack
-                                                    : v == "historyforward" ? eb::kPopupHistoryForward
-                                                    : v == "favorite"       ? eb::kPopupFavorite
-                                                    : v == "contexthtml"    ? eb::kPopupContextHtml
-                                                                            : eb::ReadIntValue(l[idx], pos);
-                               }
-                           }});
-    }
-    item.complete = eb::ReadKeyBlock(lines, i, readers);
-    if (!item.complete)
-        for (const RKeySpec& s : specs)
-            if (!item.values[std::string(s.key)].read) {
-                item.missing = std::string(s.key);
-                break;
-            }
-}
-
-constexpr TReader S = TReader::Str, P = TReader::Path, L = TReader::List;
-
-const std::vector<RKeySpec> kBtnSubKeys = {{"vx"}, {"vy"}, {"fn1", S, 4}, {"fn2", S, 4}, {"fn3", S, 4},
-                                           {"hint"}, {"wav", S, 4}};
-
-const std::vector<std::pair<std::string_view, std::vector<RKeySpec>>> kElements = {
-    {"button",
-     {{"vx"}, {"vy"}, {"fn1", S, 4}, {"fn2", S, 4}, {"fn3", S, 4}, {"go", S, 3}, {"hint"}, {"wav", S, 4}}},
-    {"switchone",
-     {{"vx"}, {"vy"}, {"fn1", S, 4}, {"fn2", S, 4}, {"fn3", S, 4}, {"fn4", S, 4}, {"state"}, {"store"},
-      {"goup", P, 5}, {"godown", P, 7}, {"hint"}, {"wav", S, 4}}},
-    {"switchgrp",
-     {{"vx"}, {"vy"}, {"fn1", S, 4}, {"fn2", S, 4}, {"fn3", S, 4}, {"fn4", S, 4}, {"state"}, {"store"},
-      {"group"}, {"go", P, 3}, {"hint"}, {"wav", S, 4}}},
-    {"_html", {{"vx"}, {"vy"}, {"vw"}, {"vh"}, {"fn", P, 3}, {"number"}}},
-    {"_findtxt", {{"vx"}, {"vy"}, {"vw"}, {"vh"}, {"frame"}, {"nofiles", L}, {"number"}, {"hint"}}},
-    {"_path", {{"vx"}, {"vy"}, {"vw"}, {"vh"}, {"pathdef"}, {"hint"}}},
-    {"_clip", {{"vx"}, {"vy"}, {"vw"}, {"vh"}, {"bgcolor"}, {"html"}}},
-    {"_text",
-     {{"vx"}, {"vy"}, {"vw"}, {"font"}, {"size"}, {"style"}, {"color"}, {"value"}, {"ident"}, {"number"}}},
-    {"_image", {{"vx"}, {"vy"}, {"vw"}, {"vh"}, {"dir", P, 4}}},
-    {"_popup",
-     {{"xfon"},    {"yfon"},    {"fnfon", S, 6}, {"xbtn"},      {"ybtn"},      {"fnbtnup", L},
-      {"fnbtnmove", L},         {"fnbtndown", L}, {"fontup"},   {"sizeup"},    {"styleup"},
-      {"colorup"}, {"fontmv"},  {"sizemv"},      {"stylemv"},   {"colormv"},   {"caption", L},
-      {"go", L},   {"parent"},  {"type"},        {"vertex", L}}},
-    {"_tree", {{"vw"}, {"vh"}, {"colorselect"}, {"colorselecttext"}, {"fn", S, 3}}},
-    {"_splitter", {{"color"}}},
-    {"_screen", {}},
-};
-
-struct RWalk {
-    // Header items: the last reading of each, as the shell keeps it.
-    std::map<std::string, RItemAt, std::less<>> header;  // "helpwin", "minimize", "close"
-    std::vector<RValueAt> icons;                           // every "icon" value
-    std::optional<RValueAt> rolic, bgsounddef;
-    std::vector<RItemAt> incompleteHeader;  // header items that ran to the end of the file
-    std::vector<RItemAt> elements;          // in file order, also those on no screen
-};
-
-RWalk Walk(const Lines& lines, const RFolders& folders) {
-    RWalk w;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::size_t pos;
-        if ((pos = eb::FindKey(lines[i], "rolic")) != 0)
-            w.rolic = RValueAt{true, i + 1, eb::ReadStringValue(lines[i], pos + 6), {}};
-        if ((pos = eb::FindKey(lines[i], "icon")) != 0)
-            w.icons.push_back({true, i + 1, eb::ReadStringValue(lines[i], pos + 5), {}});
-        bool stop = false;
-        auto item = [&](std::string_view key, const std::vector<RKeySpec>& specs) {
-            if (stop || eb::FindKey(lines[i], key) == 0) return;
-            RItemAt it;
-            it.word = std::string(key);
-            it.line = i + 1;
-            ReadItem(lines, i, specs, folders, it);
-            if (!it.complete) {
-                w.incompleteHeader.push_back(it);
-                stop = true;
-            }
-            w.header[std::string(key)] = std::move(it);
-        };
-        item("helpwin", {{"vw"}, {"vh"}, {"fn", P, 3}});
-        if (stop) break;
-        if (eb::FindKey(lines[i], "bgsounddef") != 0) {
-            RValueAt v{true, i + 1, {}, {}};
-            v.list = eb::ReadListValue(lines, i, folders);
-            w.bgsounddef = std::move(v);
-        }
-        if (eb::FindKey(lines[i], "vertexmain") != 0) eb::ReadListValue(lines, i, folders);
-        item("minimize", kBtnSubKeys);
-        if (stop) break;
-        item("close", kBtnSubKeys);
-        if (stop) break;
-    }
-
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        const std::pair<std::string_view, std::vector<RKeySpec>>* found = nullptr;
-        for (const auto& e : kElements)
-            if (line.find(e.first) != std::string::npos) {
-                found = &e;
-                break;
-            }
-        if (!found) continue;
-        RItemAt it;
-        it.word = std::string(found->first);
-        it.line = i + 1;
-        const std::int32_t number = eb::ReadIntValue(line, 1);
-        it.screen = number >= 1 && number <= eb::kMaxScreens ? number - 1 : -1;
-        if (found->first == "_screen") {
-            RValueAt& bg = it.values["background"];
-            bg = {true, i + 1, eb::ReadStringValue(line, eb::FindKey(line, "screen") + 7), {}};
-        } else {
-            ReadItem(lines, i, found->second, folders, it);
-        }
-        w.elements.push_back(std::move(it));
-    }
-    return w;
-}
-
-// ---- the checks ----
 
 class TChecker {
 public:
@@ -229,11 +53,11 @@ public:
     bool Exists(const std::string& bookPath) const { return eb::ContentExists(bookPath); }
 
     // A name the shell puts after the program folder.
-    void CheckInProgramFolder(const std::string& what, const RValueAt* v, const std::string& owner) {
-        if (!v || v->value.empty()) return;
-        if (!Exists(folders_.exeFolder + v->value))
-            Report(structName_, v->line,
-                   what + " " + Quote(v->value) + " (" + owner + ") is neither in the container nor on disk");
+    void CheckInProgramFolder(const std::string& what, const std::string& name, std::size_t line,
+                              const std::string& owner) {
+        if (name.empty()) return;
+        if (!Exists(folders_.exeFolder + name))
+            Report(structName_, line, what + " " + Quote(name) + " (" + owner + ") is neither in the container nor on disk");
     }
 
     void CheckResolved(const std::string& what, const std::string& path, std::size_t line, const std::string& owner) {
@@ -244,7 +68,7 @@ public:
 
     static std::string CutAnchor(const std::string& path) { return path.substr(0, path.find('#')); }
 
-    static bool IsSound(const RValueAt* v) { return v && !v->value.empty() && v->value != "no"; }
+    static bool IsSound(const std::string& wav) { return !wav.empty() && wav != "no"; }
 
     void CheckCommand(const std::string& command, std::size_t line, const std::string& owner, std::int32_t screen,
                       bool popupItem) {
@@ -309,90 +133,138 @@ public:
         }
     }
 
-    void CheckDescription(const RWalk& w) {
-        for (const RItemAt& it : w.incompleteHeader)
-            Report(structName_, it.line,
-                   Quote(it.word) + " lacks the key " + Quote(it.missing) +
-                       ": its reading runs to the end of the file and the header pass stops there");
+    // Pictures, sound and commands of a skin control, each at the line of its key.
+    struct RNamed {
+        const char* key;
+        const std::string& value;
+    };
+    void CheckControl(const eb::RElementSource& e, const std::string& owner, std::initializer_list<RNamed> pictures,
+                      const std::string& wav, std::initializer_list<RNamed> commands) {
+        for (const RNamed& p : pictures) CheckInProgramFolder("picture", p.value, eb::KeyLine(e.keys, p.key), owner);
+        if (IsSound(wav)) CheckInProgramFolder("sound", wav, eb::KeyLine(e.keys, "wav"), owner);
+        for (const RNamed& c : commands) CheckCommand(c.value, eb::KeyLine(e.keys, c.key), owner, e.screen, false);
+    }
+
+    void CheckDescription(const eb::RSourceMap& sources) {
+        const eb::RInterfaceHeader& h = catalogue_.header;
+        const eb::RHeaderSource& hs = sources.header;
+        const std::pair<const char*, const eb::RItemSource*> items[] = {
+            {"helpwin", &hs.helpwin}, {"minimize", &hs.minimize}, {"close", &hs.close}};
+        for (const auto& [word, it] : items)
+            if (it->ranToEnd)
+                Report(structName_, it->line,
+                       Quote(word) + " lacks the key " + Quote(it->missing) +
+                           ": its reading runs to the end of the file and the header pass stops there");
 
         // The window keeps the last icon that loads; only an icon that never loads is a fault.
-        if (!w.icons.empty() && std::none_of(w.icons.begin(), w.icons.end(), [&](const RValueAt& v) {
-                return !v.value.empty() && Exists(folders_.exeFolder + v.value);
+        if (!h.icon.empty() && std::none_of(h.icon.begin(), h.icon.end(), [&](const std::string& icon) {
+                return !icon.empty() && Exists(folders_.exeFolder + icon);
             }))
-            CheckInProgramFolder("icon", &w.icons.back(), "icon");
-        if (w.rolic && IsSound(&*w.rolic)) CheckInProgramFolder("start clip", &*w.rolic, "rolic");
-        if (w.bgsounddef)
-            for (const std::string& song : w.bgsounddef->list) {
-                // A song without folder or dot is taken in the program folder.
-                const bool bare = song.find('\\') == std::string::npos && song.find('.') == std::string::npos;
-                CheckResolved("song", bare ? folders_.exeFolder + song : song, w.bgsounddef->line, "bgsounddef");
-            }
-        if (const auto h = w.header.find("helpwin"); h != w.header.end() && h->second.complete)
-            if (const RValueAt* fn = h->second.Get("fn")) CheckResolved("help file", fn->value, fn->line, "helpwin");
-        const bool anyScreenLine = std::any_of(w.elements.begin(), w.elements.end(),
-                                               [](const RItemAt& e) { return e.word == "_screen" && e.screen >= 0; });
-        for (const char* name : {"minimize", "close"}) {
-            const auto h = w.header.find(name);
-            if (h == w.header.end() || !h->second.complete || !anyScreenLine) continue;
-            for (const char* key : {"fn1", "fn2", "fn3"}) CheckInProgramFolder("picture", h->second.Get(key), name);
-            if (IsSound(h->second.Get("wav"))) CheckInProgramFolder("sound", h->second.Get("wav"), name);
+            CheckInProgramFolder("icon", h.icon.back(), hs.icon.back(), "icon");
+        if (IsSound(h.rolic)) CheckInProgramFolder("start clip", h.rolic, eb::KeyLine(hs.keys, "rolic"), "rolic");
+        for (const std::string& song : h.bgsounddef) {
+            // A song without folder or dot is taken in the program folder.
+            const bool bare = song.find('\\') == std::string::npos && song.find('.') == std::string::npos;
+            CheckResolved("song", bare ? folders_.exeFolder + song : song, eb::KeyLine(hs.keys, "bgsounddef"),
+                          "bgsounddef");
+        }
+        if (hs.helpwin.line != 0 && !hs.helpwin.ranToEnd)
+            CheckResolved("help file", h.helpwinFn, eb::KeyLine(hs.helpwin.keys, "fn"), "helpwin");
+        // The minimize and close buttons show only on screens that have a "_screen" line.
+        const bool anyScreenLine = std::any_of(sources.elements.begin(), sources.elements.end(), [](const auto& e) {
+            return e.kind == eb::TElementKind::Screen && e.screen >= 0;
+        });
+        const std::pair<const char*, std::pair<const eb::RBtn*, const eb::RItemSource*>> buttons[] = {
+            {"minimize", {&h.minimize, &hs.minimize}}, {"close", {&h.close, &hs.close}}};
+        for (const auto& [name, button] : buttons) {
+            const auto& [b, src] = button;
+            if (src->line == 0 || src->ranToEnd || !anyScreenLine) continue;
+            for (const RNamed& p : {RNamed{"fn1", b->fn1}, RNamed{"fn2", b->fn2}, RNamed{"fn3", b->fn3}})
+                CheckInProgramFolder("picture", p.value, eb::KeyLine(src->keys, p.key), name);
+            if (IsSound(b->wav)) CheckInProgramFolder("sound", b->wav, eb::KeyLine(src->keys, "wav"), name);
         }
 
         std::set<std::int32_t> screensWithLine;
         std::map<std::int32_t, std::size_t> firstLineOfScreen;
         std::size_t trees = 0;
-        for (const RItemAt& e : w.elements) {
-            const std::string owner = e.word + " of line " + std::to_string(e.line);
-            if (!e.complete)
+        for (const eb::RElementSource& e : sources.elements) {
+            const std::string word(eb::ElementWord(e.kind));
+            const std::string owner = word + " of line " + std::to_string(e.line);
+            if (e.ranToEnd)
                 Report(structName_, e.line,
-                       Quote(e.word) + " lacks the key " + Quote(e.missing) +
-                           ": its block runs to the end of the file");
+                       Quote(word) + " lacks the key " + Quote(e.missing) + ": its block runs to the end of the file");
             if (e.screen < 0) {
-                Report(structName_, e.line, Quote(e.word) + " line names no screen number; the element is dropped");
+                Report(structName_, e.line, Quote(word) + " line names no screen number; the element is dropped");
                 continue;
             }
             firstLineOfScreen.emplace(e.screen, e.line);
-            if (e.word == "_screen") {
-                screensWithLine.insert(e.screen);
-                const RValueAt* bg = e.Get("background");
-                if (bg && bg->value.empty())
-                    Report(structName_, e.line, "\"_screen\" names no background picture");
-                else
-                    CheckInProgramFolder("background", bg, owner);
-                continue;
-            }
-            for (const char* key : {"fn1", "fn2", "fn3", "fn4"}) CheckInProgramFolder("picture", e.Get(key), owner);
-            if (IsSound(e.Get("wav"))) CheckInProgramFolder("sound", e.Get("wav"), owner);
-            for (const char* key : {"go", "goup", "godown"})
-                if (const RValueAt* v = e.Get(key); v && e.word != "_popup")
-                    CheckCommand(v->value, v->line, owner, e.screen, false);
-            if (e.word == "_html") {
-                if (const RValueAt* fn = e.Get("fn")) CheckResolved("page", fn->value, fn->line, owner);
-            } else if (e.word == "_image") {
-                if (const RValueAt* dir = e.Get("dir")) {
-                    std::string folder = dir->value;
-                    if (folder.empty() || folder.back() != '\\') folder += '\\';
-                    CheckFolder(folder, dir->line, owner);
-                }
-            } else if (e.word == "_popup") {
-                CheckInProgramFolder("picture", e.Get("fnfon"), owner);
-                for (const char* key : {"fnbtnup", "fnbtnmove", "fnbtndown"})
-                    if (const RValueAt* v = e.Get(key))
-                        for (const std::string& f : v->list) CheckResolved("picture", f, v->line, owner);
-                // The built-in lists fill their own items; only menus run their "go" entries.
-                if (const RValueAt* go = e.Get("go");
-                    go && (e.popupType >= 0 || e.popupType == eb::kPopupContextHtml))
-                    for (const std::string& cmd : go->list) CheckCommand(cmd, go->line, owner, e.screen, true);
-            } else if (e.word == "_tree") {
-                ++trees;
-                if (trees == 3)
-                    Report(structName_, e.line, "a third \"_tree\" element: with more than two the shell builds no tree");
-                if (const RValueAt* fn = e.Get("fn"); fn && !fn->value.empty()) {
-                    if (!Exists(folders_.exeFolder + fn->value))
-                        CheckInProgramFolder("tree file", fn, owner);
+            const eb::RScreen& screen = catalogue_.screens.at(std::size_t(e.screen));
+            switch (e.kind) {
+                case eb::TElementKind::Screen:
+                    screensWithLine.insert(e.screen);
+                    // A later "_screen" line of the same screen replaces the background.
+                    if (sources.Find(e.kind, e.screen, e.index + 1)) break;
+                    if (screen.background.empty())
+                        Report(structName_, e.line, "\"_screen\" names no background picture");
                     else
-                        treeFiles_.push_back(fn->value);
+                        CheckInProgramFolder("background", screen.background, e.line, owner);
+                    break;
+                case eb::TElementKind::Button: {
+                    const eb::RBtn& b = screen.buttons.at(e.index);
+                    CheckControl(e, owner, {{"fn1", b.fn1}, {"fn2", b.fn2}, {"fn3", b.fn3}}, b.wav, {{"go", b.go}});
+                    break;
                 }
+                case eb::TElementKind::SwitchOne: {
+                    const eb::RSwthOne& r = screen.switchOnes.at(e.index);
+                    CheckControl(e, owner, {{"fn1", r.fn1}, {"fn2", r.fn2}, {"fn3", r.fn3}, {"fn4", r.fn4}}, r.wav,
+                                 {{"goup", r.goup}, {"godown", r.godown}});
+                    break;
+                }
+                case eb::TElementKind::SwitchGrp: {
+                    const eb::RSwthGrp& r = screen.switchGroups.at(e.index);
+                    CheckControl(e, owner, {{"fn1", r.fn1}, {"fn2", r.fn2}, {"fn3", r.fn3}, {"fn4", r.fn4}}, r.wav,
+                                 {{"go", r.go}});
+                    break;
+                }
+                case eb::TElementKind::Html:
+                    CheckResolved("page", catalogue_.htmls.at(e.index).fn, eb::KeyLine(e.keys, "fn"), owner);
+                    break;
+                case eb::TElementKind::Image:
+                    if (const std::size_t line = eb::KeyLine(e.keys, "dir"))
+                        CheckFolder(catalogue_.images.at(e.index).dir, line, owner);
+                    break;
+                case eb::TElementKind::Popup: {
+                    const eb::RPopupData& p = screen.popups.at(e.index);
+                    CheckInProgramFolder("picture", p.fnfon, eb::KeyLine(e.keys, "fnfon"), owner);
+                    for (const auto& [key, list] :
+                         {std::pair<const char*, const TDynamicStringArray&>{"fnbtnup", p.fnbtnup},
+                          {"fnbtnmove", p.fnbtnmove},
+                          {"fnbtndown", p.fnbtndown}})
+                        for (const std::string& f : list) CheckResolved("picture", f, eb::KeyLine(e.keys, key), owner);
+                    // The built-in lists fill their own items; only menus run their "go" entries.
+                    if (p.type >= 0 || p.type == eb::kPopupContextHtml)
+                        for (const std::string& cmd : p.go)
+                            CheckCommand(cmd, eb::KeyLine(e.keys, "go"), owner, e.screen, true);
+                    break;
+                }
+                case eb::TElementKind::Tree: {
+                    ++trees;
+                    if (trees == 3)
+                        Report(structName_, e.line,
+                               "a third \"_tree\" element: with more than two the shell builds no tree");
+                    const std::string& fn = catalogue_.trees.at(e.index).fn;
+                    if (fn.empty()) break;
+                    if (!Exists(folders_.exeFolder + fn))
+                        CheckInProgramFolder("tree file", fn, eb::KeyLine(e.keys, "fn"), owner);
+                    else
+                        treeFiles_.push_back(fn);
+                    break;
+                }
+                case eb::TElementKind::FindTxt:
+                case eb::TElementKind::Path:
+                case eb::TElementKind::Clip:
+                case eb::TElementKind::Text:
+                case eb::TElementKind::Splitter: break;
             }
         }
         for (std::size_t s = 0; s < catalogue_.screens.size(); ++s)
@@ -563,8 +435,10 @@ int RunCheck(const std::vector<std::string>& args) {
         return 2;
     }
     eb::RFolders folders;
-    const eb::RCatalogue catalogue = eb::ReadBookCatalogue(args[0], &folders);
-    const Lines lines = eb::ReadDescriptionLines(folders.exeFolder + "Struct.txt");
+    eb::ReadBookCatalogue(args[0], &folders);  // opens the book: drive root and container
+    eb::RSourceMap sources;
+    const eb::RCatalogue catalogue =
+        eb::ParseStruct(eb::ReadDescriptionLines(folders.exeFolder + "Struct.txt"), folders, &sources);
     const std::string programDir = book->program.filename().string();
 
     TChecker checker(folders, catalogue, programDir + "/Struct.txt");
@@ -576,7 +450,7 @@ int RunCheck(const std::vector<std::string>& args) {
             checker.Report(programDir + "/Struct.txt", 1,
                            "the file has no CR line ends, so the shell reads it as one single line");
     }
-    checker.CheckDescription(Walk(lines, folders));
+    checker.CheckDescription(sources);
     checker.CheckTrees(programDir);
     for (const auto& [path, shown] : BookPages(*book, folders)) checker.CheckPage(path, shown);
 
