@@ -367,6 +367,7 @@ void TDocContainer::set_base_url(const litehtml::tchar_t* base_url) {
 }
 
 void TDocContainer::link(const std::shared_ptr<litehtml::document>& doc, const litehtml::element::ptr& el) {
+    if (!authorStyles_) return;
     const char* rel = el->get_attr("rel");
     const char* href = el->get_attr("href");
     if (!rel || !href || QString::fromUtf8(rel).trimmed().compare("stylesheet", Qt::CaseInsensitive) != 0) return;
@@ -407,6 +408,7 @@ void TDocContainer::transform_text(litehtml::tstring& text, litehtml::text_trans
 void TDocContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) {
     const std::string path = Resolve(url.c_str(), baseurl.c_str());
     text.clear();
+    if (!authorStyles_) return;
     try {
         if (source_.exists && source_.exists(path)) text = ReadText(path);
     } catch (const std::exception& e) {

@@ -46,6 +46,9 @@ public:
     QFont ResolveFont(const QString& faces, int px, int weight, bool italic, unsigned decoration) const;
     QString ResolveFamily(const QString& faces) const;
 
+    // Off: the page's own style sheets (<style>, <link>, @import) are left out.
+    void SetAuthorStyles(bool on) { authorStyles_ = on; }
+    bool AuthorStyles() const { return authorStyles_; }
     // Document-wide state of the attribute layer.
     struct TLayerState {
         int baseFontSize = 3;  // <basefont size>
@@ -105,11 +108,14 @@ private:
     std::map<std::string, QImage> images_;
     std::map<std::string, QSize> controls_;
     TLayerState layer_;
+    bool authorStyles_ = true;
 };
 
 // The element factory of the presentational-attribute layer (nullptr: the engine's own element).
 std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& tag, const litehtml::string_map& attributes,
                                                          const std::shared_ptr<litehtml::document>& doc, TDocContainer* container);
+// Every link of the tree takes the colour of its visited state again (no new layout: colours only).
+void RemarkVisitedLinks(const std::shared_ptr<litehtml::element>& root);
 // Current text and reserved-box key of a form-control element (empty for other elements).
 QString ControlText(const litehtml::element* el);
 std::string ControlKey(const litehtml::element* el);

@@ -51,7 +51,21 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
     }
     context_ = ctx;
     const std::string page = BoundPage(utf8);
-    doc_ = litehtml::document::createFromUTF8(page.c_str(), container_.get(), context_.get());
+    try {
+        doc_ = litehtml::document::createFromUTF8(page.c_str(), container_.get(), context_.get());
+    } catch (const std::exception&) {
+        // The engine throws on some malformed style sheets (an "@media (" prelude): the page is
+        // shown again without its own style sheets rather than not at all.
+        doc_.reset();
+        container_->SetAuthorStyles(false);
+        container_->LayerState() = {};
+        try {
+            doc_ = litehtml::document::createFromUTF8(page.c_str(), container_.get(), context_.get());
+        } catch (const std::exception&) {
+            doc_.reset();
+        }
+        container_->SetAuthorStyles(true);
+    }
     width_ = 0;
 }
 
@@ -61,7 +75,14 @@ int THtmlDocument::Render(int width) {
     if (!doc_) return 0;
     width = std::max(width, 1);
     container_->SetClientSize(width, viewHeight_);
-    doc_->render(width);
+    try {
+        doc_->render(width);
+    } catch (const std::exception&) {
+        runs_.clear();
+        order_.clear();
+        doc_.reset();
+        return 0;
+    }
     width_ = width;
     CollectRuns();
     return doc_->height();
@@ -76,7 +97,10 @@ void THtmlDocument::Draw(QPainter* painter, const QRect& clip, const QPoint& ori
     litehtml::position c(clip.x(), clip.y(), clip.width(), clip.height());
     painter->save();
     painter->translate(origin);
-    doc_->draw(reinterpret_cast<litehtml::uint_ptr>(painter), 0, 0, &c);
+    try {
+        doc_->draw(reinterpret_cast<litehtml::uint_ptr>(painter), 0, 0, &c);
+    } catch (const std::exception&) {
+    }
     painter->restore();
     container_->SetPainter(nullptr);
 }
@@ -99,28 +123,48 @@ QColor THtmlDocument::Background() const {
     return settings_.DefBackground;
 }
 
+void THtmlDocument::RemarkVisited() {
+    if (doc_ && doc_->root()) RemarkVisitedLinks(doc_->root());
+}
+
 litehtml::document* THtmlDocument::Doc() const { return doc_.get(); }
 std::shared_ptr<litehtml::document> THtmlDocument::DocPtr() const { return doc_; }
 
 bool THtmlDocument::MouseMove(int x, int y) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return doc_->on_mouse_over(x, y, x, y, boxes);
+    try {
+        return doc_->on_mouse_over(x, y, x, y, boxes);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 bool THtmlDocument::MouseLeave() {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return doc_->on_mouse_leave(boxes);
+    try {
+        return doc_->on_mouse_leave(boxes);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 bool THtmlDocument::ButtonDown(int x, int y) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return doc_->on_lbutton_down(x, y, x, y, boxes);
+    try {
+        return doc_->on_lbutton_down(x, y, x, y, boxes);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 bool THtmlDocument::ButtonUp(int x, int y) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return doc_->on_lbutton_up(x, y, x, y, boxes);
+    try {
+        return doc_->on_lbutton_up(x, y, x, y, boxes);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 QString THtmlDocument::Cursor() const { return container_->Cursor(); }
 

@@ -130,6 +130,8 @@ bool KeywordAttr(const std::string& tag, const std::string& name) {
 class IAttrStyled {
 public:
     virtual void AddAttrStyle(const std::string& name, const std::string& value) = 0;
+    // Links take the colour of their visited state again.
+    virtual void RemarkVisited() = 0;
 
 protected:
     ~IAttrStyled() = default;
@@ -168,6 +170,24 @@ public:
     void AddAttrStyle(const std::string& name, const std::string& value) override {
         const char* b = this->m_style.get_property(name.c_str());
         Add(name, value, b ? std::optional<std::string>(b) : std::nullopt);
+    }
+
+    void RemarkVisited() override {
+        const char* tag = this->get_tagName();
+        if (!tag || Lower(tag) != "a" || !this->get_attr("href")) return;
+        Props props;
+        TranslateCommon(this, container_, props);
+        for (auto& p : props) {
+            if (p.first != "color") continue;
+            for (auto& a : attr_) {
+                if (a.name != "color") continue;
+                a.value = p.second;
+                if (a.overridden) continue;  // the page's own style sheet colours this link
+                this->m_style.add_property("color", p.second.c_str(), nullptr, false, this);
+                const char* stored = this->m_style.get_property("color");
+                a.stored = stored ? stored : "";
+            }
+        }
     }
 
     void parse_styles(bool is_reparse) override {
@@ -487,6 +507,8 @@ public:
         return el_style::appendChild(el);
     }
     void parse_attributes() override {
+        auto* container = dynamic_cast<TDocContainer*>(get_document() ? get_document()->container() : nullptr);
+        if (container && !container->AuthorStyles()) return;
         std::string text;
         for (auto& k : kids_) k->get_text(text);
         for (const char* marker : {"<!--", "-->"}) {
@@ -589,6 +611,17 @@ private:
 };
 
 }  // namespace
+
+void RemarkVisitedLinks(const std::shared_ptr<litehtml::element>& root) {
+    std::vector<std::shared_ptr<litehtml::element>> stack{root};
+    while (!stack.empty()) {
+        auto el = stack.back();
+        stack.pop_back();
+        if (!el) continue;
+        if (auto* styled = dynamic_cast<IAttrStyled*>(el.get())) styled->RemarkVisited();
+        for (std::size_t i = 0; i < el->get_children_count(); ++i) stack.push_back(el->get_child(static_cast<int>(i)));
+    }
+}
 
 QString ControlText(const litehtml::element* el) {
     auto* c = dynamic_cast<const FxControl*>(el);

@@ -113,6 +113,9 @@ public:
     std::shared_ptr<litehtml::document> DocPtr() const;
     TDocContainer* Container() const { return container_.get(); }
 
+    // Links take the colour of their visited state again (isVisited is asked anew).
+    void RemarkVisited();
+
     // Pointer hooks: redraw needed?
     bool MouseMove(int x, int y);
     bool MouseLeave();

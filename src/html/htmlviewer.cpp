@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 #include "html/htmlcontainer.h"
@@ -123,7 +124,12 @@ void THTMLViewer::Reload() {
     LoadDocument(text, currentFile_, true);
 }
 
-void THTMLViewer::CheckVisitedLinks() { Reload(); }
+void THTMLViewer::CheckVisitedLinks() {
+    // In place: what the reader typed or chose in the page's controls stays.
+    if (!doc_) return;
+    doc_->RemarkVisited();
+    viewport()->update();
+}
 
 void THTMLViewer::LoadDocument(const std::string& utf8, const std::string& file, bool keepPosition) {
     const int pos = keepPosition ? VScrollBarPosition() : 0;
@@ -375,9 +381,12 @@ bool THTMLViewer::FindEx(const QString& what, bool matchCase, bool reverse) {
     if (what.isEmpty()) return false;
     EnsureLayout();
     const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // Line ends read as blanks: a phrase that wraps is still found (same length, same positions).
+    QString flat = text_;
+    flat.replace('\n', ' ');
     qsizetype hit;
-    if (reverse) hit = selStart_ > 0 ? text_.lastIndexOf(what, selStart_ - 1, cs) : -1;
-    else hit = text_.indexOf(what, HasSelection() ? selEnd_ : 0, cs);
+    if (reverse) hit = selStart_ > 0 ? flat.lastIndexOf(what, selStart_ - 1, cs) : -1;
+    else hit = flat.indexOf(what, HasSelection() ? selEnd_ : 0, cs);
     if (hit < 0) return false;
     selStart_ = static_cast<int>(hit);
     selEnd_ = static_cast<int>(hit + what.size());
@@ -399,6 +408,52 @@ void THTMLViewer::EnsureVisible(int index) {
         }
     }
 }
+
+namespace {
+// The <area> of a picture's image map under a point relative to the picture's content box.
+std::shared_ptr<litehtml::element> AreaAt(const std::shared_ptr<litehtml::element>& root, const QString& usemap, QPoint p) {
+    QString name = usemap.trimmed();
+    if (name.startsWith('#')) name.remove(0, 1);
+    if (name.isEmpty() || !root) return nullptr;
+    std::vector<std::shared_ptr<litehtml::element>> stack{root};
+    std::shared_ptr<litehtml::element> map;
+    while (!stack.empty() && !map) {
+        auto el = stack.back();
+        stack.pop_back();
+        if (el->get_tagName() && QString::fromUtf8(el->get_tagName()).compare("map", Qt::CaseInsensitive) == 0 &&
+            QString::fromUtf8(el->get_attr("name", el->get_attr("id", ""))).compare(name, Qt::CaseInsensitive) == 0)
+            map = el;
+        for (std::size_t i = 0; i < el->get_children_count(); ++i) stack.push_back(el->get_child(static_cast<int>(i)));
+    }
+    if (!map) return nullptr;
+    stack = {map};
+    std::vector<std::shared_ptr<litehtml::element>> areas;
+    while (!stack.empty()) {
+        auto el = stack.back();
+        stack.pop_back();
+        if (el->get_tagName() && QString::fromUtf8(el->get_tagName()).compare("area", Qt::CaseInsensitive) == 0) areas.push_back(el);
+        for (std::size_t i = el->get_children_count(); i-- > 0;) stack.push_back(el->get_child(static_cast<int>(i)));
+    }
+    for (auto& area : areas) {
+        const QString shape = QString::fromUtf8(area->get_attr("shape", "rect")).trimmed().toLower();
+        std::vector<int> c;
+        for (const QString& v : QString::fromUtf8(area->get_attr("coords", "")).split(QRegularExpression("[,\\s]+"), Qt::SkipEmptyParts))
+            c.push_back(v.toInt());
+        bool hit = false;
+        if (shape == "default") hit = true;
+        else if ((shape == "circle" || shape == "circ") && c.size() >= 3)
+            hit = (p.x() - c[0]) * (p.x() - c[0]) + (p.y() - c[1]) * (p.y() - c[1]) <= c[2] * c[2];
+        else if ((shape == "poly" || shape == "polygon") && c.size() >= 6) {
+            QPolygon poly;
+            for (std::size_t i = 0; i + 1 < c.size(); i += 2) poly << QPoint(c[i], c[i + 1]);
+            hit = poly.containsPoint(p, Qt::OddEvenFill);
+        } else if (c.size() >= 4)
+            hit = QRect(QPoint(std::min(c[0], c[2]), std::min(c[1], c[3])), QPoint(std::max(c[0], c[2]) - 1, std::max(c[1], c[3]) - 1)).contains(p);
+        if (hit) return area->get_attr("nohref") ? nullptr : area;
+    }
+    return nullptr;
+}
+}  // namespace
 
 TObjectInfo THTMLViewer::ObjectAtPoint(const QPoint& pos) const {
     TObjectInfo info;
@@ -426,6 +481,15 @@ TObjectInfo THTMLViewer::ObjectAtPoint(const QPoint& pos) const {
         info.path = doc_->Container()->Resolve(el->get_attr("src", ""), nullptr);
         info.alt = QString::fromUtf8(el->get_attr("alt", ""));
         if (info.alt.isEmpty()) info.alt = QString::fromUtf8(el->get_attr("title", ""));
+        if (const char* usemap = el->get_attr("usemap")) {
+            const litehtml::position box = el->get_placement();
+            if (auto area = AreaAt(doc_->Doc()->root(), QString::fromUtf8(usemap), d - QPoint(box.x, box.y))) {
+                info.href = QString::fromUtf8(area->get_attr("href", ""));
+                info.target = QString::fromUtf8(area->get_attr("target", ""));
+                if (const char* alt = area->get_attr("alt")) info.alt = QString::fromUtf8(alt);
+                info.fromMap = true;
+            }
+        }
     } else {
         info.kind = TObjectInfo::Text;
     }
@@ -478,6 +542,7 @@ void THTMLViewer::mouseMoveEvent(QMouseEvent* e) {
     const QString cur = doc_->Cursor();
     viewport()->setCursor(cur == "pointer" ? Qt::PointingHandCursor : cur == "text" ? Qt::IBeamCursor : Qt::ArrowCursor);
     const TObjectInfo info = ObjectAtPoint(v);
+    if (info.fromMap) viewport()->setCursor(Qt::PointingHandCursor);
     const std::string href = info.href.toStdString();
     if (href != hoverHref_) {
         hoverHref_ = href;
@@ -498,6 +563,11 @@ void THTMLViewer::mouseReleaseEvent(QMouseEvent* e) {
         if (!dragged_) {
             selStart_ = selEnd_ = selAnchor_;
             viewport()->update();
+            if (clicks.empty()) {
+                // Image maps are ours: the engine knows no <area>.
+                const TObjectInfo info = ObjectAtPoint(e->position().toPoint());
+                if (info.fromMap && !info.href.isEmpty()) clicks.push_back({info.href.toStdString(), info.target.toStdString()});
+            }
             for (auto& c : clicks) FollowLink(c.href, c.target);
         }
     }

@@ -62,6 +62,7 @@ struct TObjectInfo {
     QString target;
     QRect rect;        // document coordinates
     const void* id = nullptr;  // identity of the element (same picture, same id)
+    bool fromMap = false;      // the link comes from an image-map area of the picture
 };
 
 // A form control of the document.

@@ -48,6 +48,8 @@ sup { vertical-align: super; }
 s, strike, del { text-decoration: line-through; }
 u, ins { text-decoration: underline; }
 center { text-align: center; }
+center > table, div[align=center] > table, p[align=center] > table, td[align=center] > table, th > table { margin-left: auto; margin-right: auto; }
+div[align=right] > table, td[align=right] > table { margin-left: auto; margin-right: 0; }
 nobr { white-space: nowrap; }
 hr { border: 1px inset; margin: 0.5em auto; height: 0; }
 br { display: block; }

@@ -1,4 +1,5 @@
 // Arbitrary bytes as a page: decoded, bounded, laid out, painted, read as text and as a frame set.
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -54,5 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)eb::html::ExtractText(page);
     (void)eb::html::ParseFrameSet(page);
+    QCoreApplication::processEvents();  // font caches are trimmed by timers, as in the program
     return 0;
 }

@@ -240,6 +240,17 @@ TEST(EngineLayout, LineBreaks) {
     EXPECT_EQ(r.Run("c")->rect.top() - r.Run("b")->rect.top(), 2 * line);  // the second break is an empty line
 }
 
+TEST(EngineLayout, TablesInsideCentredBlocksAreCentred) {
+    for (const char* page : {"<center><table id=t width=200><tr><td>x</td></tr></table></center>",
+                             "<div ALIGN=CENTER><table id=t width=200><tr><td>x</td></tr></table></div>"}) {
+        auto r = Render(page, 600);
+        const QRect t = r.Rect("#t");
+        EXPECT_NEAR(t.center().x(), 300, 3) << page;
+    }
+    auto left = Render("<div><table id=t width=200><tr><td>x</td></tr></table></div>", 600);
+    EXPECT_EQ(left.Rect("#t").left(), 8);
+}
+
 TEST(EngineLayout, NowrapCellKeepsOneLine) {
     auto r = Render("<table width=60><tr><td nowrap>one two three four five</td></tr></table>");
     ASSERT_TRUE(r.Run("one") && r.Run("five"));

@@ -71,6 +71,19 @@ TEST(HostilePages, ThousandsOfUnclosedTagsAreBounded) {
     }
 }
 
+TEST(HostilePages, MalformedMediaQueriesDropThePageStylesNotThePage) {
+    const std::string pages[] = {
+        "<style>p { color: #ff0000 } @media( { p { color: blue } }</style><p>shown</p>",
+        "<style media=\"(\">p { color: #ff0000 }</style><p>shown</p>",
+        "<style>@media screen and ( { p { color: #ff0000 } }</style><p>shown</p>",
+    };
+    for (const auto& page : pages) {
+        auto r = Render(page);
+        ASSERT_TRUE(r.doc->Loaded()) << page;
+        EXPECT_NE(r.Run("shown"), nullptr) << page;
+    }
+}
+
 TEST(HostilePages, OrdinaryPagesAreLeftAlone) {
     const std::string page = "<table><tr><td><b><i>x</i></b></td></tr></table>";
     EXPECT_EQ(BoundPage(page), page);

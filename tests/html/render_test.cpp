@@ -1,6 +1,10 @@
 // Headless rendering of whole pages, as bookpack render does it.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QFile>
+#include <QProcess>
+
 #include "fixture_book.h"
 #include "html/htmlrender.h"
 #include "html/htmlviewer.h"
@@ -35,6 +39,45 @@ TEST(RenderPage, PaneDefaultsAreThePaneSettings) {
     EXPECT_EQ(s.DefFontSize, 8);
     EXPECT_EQ(s.DefHotSpotColor, QColor(0x66, 0x33, 0x00));
     EXPECT_EQ(s.DefBackground, QColor(255, 255, 255));
+}
+
+struct CommandCase {
+    const char* name;
+    QStringList args;  // {root} and {out} are replaced
+    int exitCode;
+    int width;  // of the picture written, 0 for none
+};
+
+TEST(RenderCommand, RendersABookPageToPng) {
+    testsupport::FixtureBook book{
+        {"run/Struct.txt", "title=Test\r\n"},
+        {"run/pages/page.htm", "<body bgcolor=#0000ff><p>page</p><div style=\"height:900px\"></div></body>"},
+    };
+    book.Pack(true);
+    const QString root = QString::fromStdString(book.Root().string());
+    const QString out = QString::fromStdString((book.Root() / "out.png").string());
+    const CommandCase cases[] = {
+        {"book root", {"render", "{root}", "pages\\page.htm", "{out}", "--width", "320"}, 0, 320},
+        {"program folder, forward slashes", {"render", "{root}/run", "pages/page.htm", "{out}"}, 0, 800},
+        {"missing page", {"render", "{root}", "pages/none.htm", "{out}"}, 1, 0},
+        {"bad width", {"render", "{root}", "pages/page.htm", "{out}", "--width", "0"}, 2, 0},
+        {"missing arguments", {"render", "{root}"}, 2, 0},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(out);
+        QStringList args;
+        for (QString a : c.args) args << a.replace("{root}", root).replace("{out}", out);
+        QProcess p;
+        p.start(EB_BOOKPACK_EXE, args);
+        ASSERT_TRUE(p.waitForFinished(60000)) << c.name;
+        EXPECT_EQ(p.exitCode(), c.exitCode) << c.name << ": " << p.readAllStandardError().toStdString();
+        const QImage img(out);
+        EXPECT_EQ(img.isNull() ? 0 : img.width(), c.width) << c.name;
+        if (!img.isNull()) {
+            EXPECT_GT(img.height(), 900) << c.name;
+            EXPECT_EQ(img.pixelColor(img.width() / 2, img.height() - 2), QColor(0, 0, 255)) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <set>
+
 #include "fixture_book.h"
 #include "html/htmlviewer.h"
 #include "html_test_util.h"
@@ -171,6 +173,36 @@ TEST_F(ViewerTest, SelectBoxIsARealComboOverItsReservedSpace) {
     EXPECT_EQ(combo->geometry().top(), reserved.top() - 20);
 }
 
+TEST_F(ViewerTest, ImageMapAreasAreLinks) {
+    viewer_->LoadFromString("<p><img id=m src=\"../pics/red.png\" usemap=\"#nav\" alt=Menu></p><map name=NAV>"
+                            "<area shape=rect coords=\"0,0,20,30\" href=second.htm>"
+                            "<area shape=circle coords=\"30,15,5\" href=\"index.htm\" target=side alt=\"Circle\"></map>",
+                            "d:\\run\\pages\\map.htm");
+    const QRect img = ElementRect(viewer_->Document()->Doc()->root()->select_one("#m"));
+    const TObjectInfo left = viewer_->ObjectAtPoint(img.topLeft() + QPoint(5, 5));
+    EXPECT_TRUE(left.fromMap);
+    EXPECT_EQ(left.href, "second.htm");
+    const TObjectInfo circle = viewer_->ObjectAtPoint(img.topLeft() + QPoint(31, 14));
+    EXPECT_EQ(circle.href, "index.htm");
+    EXPECT_EQ(circle.target, "side");
+    EXPECT_EQ(circle.alt, "Circle");
+    const TObjectInfo none = viewer_->ObjectAtPoint(img.topLeft() + QPoint(38, 2));
+    EXPECT_EQ(none.kind, TObjectInfo::Image);
+    EXPECT_FALSE(none.fromMap);
+    EXPECT_EQ(none.alt, "Menu");
+    std::string clicked;
+    bool handle = true;
+    viewer_->OnHotSpotClick = [&](THTMLViewer*, const std::string& t, const std::string& u, bool& handled) {
+        clicked = t + "|" + u;
+        handled = handle;
+    };
+    QTest::mouseClick(viewer_->viewport(), Qt::LeftButton, {}, img.topLeft() + QPoint(31, 14));
+    EXPECT_EQ(clicked, "side|index.htm");
+    handle = false;
+    QTest::mouseClick(viewer_->viewport(), Qt::LeftButton, {}, img.topLeft() + QPoint(5, 5));
+    EXPECT_EQ(viewer_->CurrentFile(), "d:\\run\\pages\\second.htm");
+}
+
 TEST_F(ViewerTest, InputControlsAreRealWidgets) {
     viewer_->LoadFromFile("d:\\run\\pages\\form.htm");
     std::map<QString, TFormControl> byName;
@@ -194,6 +226,30 @@ TEST_F(ViewerTest, InputControlsAreRealWidgets) {
     QTest::keyClicks(who, "Olga");
     EXPECT_EQ(viewer_->FormControlText("who"), "Olga");
     EXPECT_EQ(Grab().pixelColor(ViewPos("input[name=go]")), QColor(255, 0, 0));
+}
+
+TEST_F(ViewerTest, RemarkingVisitedLinksKeepsThePageAndItsControls) {
+    std::set<std::string> visited;
+    viewer_->IsVisited = [&](const std::string& e) { return visited.count(e) > 0; };
+    viewer_->Settings().DefHotSpotColor = QColor(0, 0, 255);
+    viewer_->Settings().DefVisitedColor = QColor(255, 0, 0);
+    viewer_->LoadFromString("<form><select name=s><option>one<option>two</select></form><p><a href=x.htm>linked</a></p>",
+                            "d:\\run\\pages\\v.htm");
+    auto* combo = qobject_cast<QComboBox*>(viewer_->FormControlList().at(0).widget);
+    combo->setCurrentIndex(1);
+    const THtmlDocument* doc = viewer_->Document();
+    auto runRect = [&] {
+        for (auto& r : viewer_->Document()->Runs())
+            if (r.text == "linked") return r.rect;
+        return QRect();
+    };
+    EXPECT_TRUE(HasColor(Grab(), runRect(), QColor(0, 0, 255), 30));
+    visited.insert("d:\\run\\pages\\x.htm");
+    viewer_->CheckVisitedLinks();
+    EXPECT_EQ(viewer_->Document(), doc);
+    EXPECT_EQ(viewer_->FormControlText("s"), "two");
+    EXPECT_TRUE(HasColor(Grab(), runRect(), QColor(255, 0, 0), 30));
+    EXPECT_FALSE(HasColor(Grab(), runRect(), QColor(0, 0, 255), 30));
 }
 
 TEST_F(ViewerTest, AnchorsScrollIntoPlace) {
@@ -235,6 +291,16 @@ TEST_F(ViewerTest, FindWithAndWithoutMatchCaseSelectsAndScrolls) {
     const QRect onScreen = hit->rect.translated(0, -viewer_->VScrollBarPosition());
     ASSERT_TRUE(img.rect().contains(onScreen));
     EXPECT_TRUE(HasColor(img, onScreen, QColor(155, 200, 240), 60));
+}
+
+TEST_F(ViewerTest, FindsPhrasesAcrossLineEndsAndBackwards) {
+    viewer_->resize(120, 300);
+    viewer_->LoadFromString("<p>one two three four five six seven</p><p>eight nine</p>", "d:\\run\\pages\\x.htm");
+    ASSERT_TRUE(viewer_->DocumentText().contains('\n'));
+    EXPECT_TRUE(viewer_->FindEx("four five six", false));
+    EXPECT_TRUE(viewer_->FindEx("seven eight", false));  // across the paragraph end too
+    EXPECT_TRUE(viewer_->FindEx("two", false, true));
+    EXPECT_EQ(viewer_->SelText(), "two");
 }
 
 TEST_F(ViewerTest, PointerSelectionCopyAndSelectAll) {
