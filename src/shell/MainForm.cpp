@@ -1,3 +1,4 @@
+#include "content/pane/HtmlFrame.h"
 #include "shell/MainForm.h"
 
 #include <QApplication>
@@ -519,6 +520,7 @@ void TMainForm::FormMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y
 }
 
 void TMainForm::StartDrag(const QPoint& globalPos) {
+    if (handedPress_) return;
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     if (QWindow* w = windowHandle(); w && w->startSystemMove()) return;
     // No window manager move available (bare X server, offscreen): follow the pointer ourselves.

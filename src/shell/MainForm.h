@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content/pane/HtmlFrameHost.h"
 #include "describe/folders.h"
 #include "describe/records.h"
 #include "dialogs/Effect.h"
@@ -30,6 +31,7 @@ class QTimer;
 namespace eb {
 
 class TMainForm;
+class THtmlFrame;
 class SettingsStore;
 class SingleInstanceLock;
 
@@ -105,8 +107,9 @@ std::filesystem::path ProgramFolderForBook(const std::filesystem::path& folder);
 // Takes "--book <folder>" (or "--book=<folder>") off the arguments; returns the folder or empty.
 QString TakeBookOption(QStringList& arguments);
 
-// The main window is also the surface its text lines are painted on.
-class TMainForm : public QWidget, public TSkinSurface {
+// The main window is also the surface its text lines are painted on, and the host of the HTML
+// pane: its parent, its screen, its text line and status line, and the way to the owners beside it.
+class TMainForm : public QWidget, public TSkinSurface, public THtmlFrameHost {
     Q_OBJECT
 public:
     enum class TRunMode { Main, HelpWindow, Thesaurus };
@@ -163,7 +166,37 @@ public:
     // State other parts and tests read.
     RCatalogue& Catalogue() { return catalogue_; }
     const RFolders& Folders() const { return folders_; }
-    int CurrentScreen() const { return currentScreen_; }
+    int CurrentScreen() const override { return currentScreen_; }
+    // The HTML pane; none when the book describes no "_html" element.
+    THtmlFrame* HtmlPane() const { return htmlPane_.get(); }
+
+    // THtmlFrameHost (MainFormPane.cpp).
+    QWidget* MainWindow() override { return this; }
+    QWidget* BackgroundPanel() override;
+    std::string ProgramFolder() const override { return folders_.exeFolder; }
+    std::string ProgramDrive() const override { return folders_.exeDrive; }
+    SettingsStore* Settings() override { return settings_.get(); }
+    SystemShell* Shell() override { return services_.shell; }
+    void SkinMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
+    void SkinMouseMove(int x, int y) override;
+    bool HasTextMessages() const override { return textMsg_ != nullptr; }
+    void SetTextMsg(const QString& text, int number) override;
+    void ShowStatus(const QString& message) override;
+    bool HasStatusBar() const override;
+    void SetStatusBarText(const QString& text) override;
+    void RefreshHistoryControls() override;
+    void SyncToPage(const std::string& origin) override;
+    THtmlFrameTree* ActiveTree() override;
+    void UpdateListingFlag(const std::string& file) override;
+    void OpenArchive(const std::string& archive, const std::string& page) override;
+    bool HasPathBoxes() const override;
+    std::string DestinationFolder() const override;
+    void SetFontFolder(const std::string& file) override;
+    void FindFieldsEnter() override;
+    InstanceBus* Bus() override { return services_.bus; }
+    void ClearPictureReply() override { pictureReplyReceived_ = pictureReplyPositive_ = false; }
+    bool PictureReplyReceived() const override { return pictureReplyReceived_; }
+    bool PictureReplyPositive() const override { return pictureReplyPositive_; }
     TRunMode RunMode() const { return runMode_; }
     bool SecondaryMode() const { return secondaryMode_; }
     bool AlreadyRunning() const { return alreadyRunning_; }
@@ -226,7 +259,7 @@ private:
     void CreateFontInstaller() {}
     void CreateMusicPlayer() {}
     void CreateTextMessages();
-    void CreateHtmlPanes() {}
+    void CreateHtmlPanes();
     void CreateFindFields() {}
     void CreatePathBoxes() {}
     void CreateClipAreas() {}
@@ -239,7 +272,7 @@ private:
     void StartMusicPlayer() {}
     void StartBackgroundMusic();
     void StopBackgroundMusic(bool fade);
-    void HideAllPopups();
+    void HideAllPopups() override;
     void PaintTextMessages(QPainter& p);
     bool TreesVisible() const { return false; }
     // Tells every screen-aware widget that exists that the current screen changed.
@@ -265,6 +298,8 @@ private:
     void HandlePointerRelease(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p);
     void CloseOtherWindows();
     void RegisterOnBus();
+    // Messages of other copies (and of this one) to this window.
+    void UserMessage(quint32 code, qint64 param);
     void EndApplication();
     void AnimationTick();
 
@@ -315,6 +350,12 @@ private:
     std::unique_ptr<TTextMsg> textMsg_;
     std::unique_ptr<TStatusLine> statusLine_;
     std::unique_ptr<TScaleBar> scaleBar_;
+    std::unique_ptr<THtmlFrame> htmlPane_;
+    // Answer of a picture window to the last picture query.
+    bool pictureReplyReceived_ = false;
+    bool pictureReplyPositive_ = false;
+    // A press handed in by the pane (a switch re-pressed) never starts a window drag.
+    bool handedPress_ = false;
 };
 
 }  // namespace eb

@@ -22,6 +22,7 @@
 #include "platform/qtext.h"
 #include "platform/settings.h"
 #include "platform/sound.h"
+#include "content/pane/HtmlFrame.h"
 #include "shell/MainForm.h"
 #include "store/container.h"
 #include "store/stream.h"
@@ -383,7 +384,11 @@ void TMainForm::EnterHelpWindowMode() {
 
 void TMainForm::RegisterOnBus() {
     // Other copies find this window by its caption and may ask it to close.
-    if (services_.bus) services_.bus->RegisterWindow(this, InstanceHandlers{{}, {}, [this] { close(); }});
+    if (!services_.bus) return;
+    InstanceHandlers h;
+    h.user = [this](quint32 code, qint64 param, const WindowHandle&) { UserMessage(code, param); };
+    h.close = [this] { close(); };
+    services_.bus->RegisterWindow(this, std::move(h));
 }
 
 // ---- start routine, opening, closing ----
@@ -521,7 +526,9 @@ void TMainForm::FormDestroy() {
             }
         }
     runFonts_.clear();
-    // Panes, players and the archive library are freed here once they exist.
+    // The pane writes its font settings as it goes. Players and the archive library are freed
+    // here once they exist.
+    htmlPane_.reset();
     if (clipTimer_) clipTimer_->stop();
     ReleaseStatusWidgets();
     if (created_ && !secondaryMode_ && runMode_ == TRunMode::Main) SaveSwitchStates();

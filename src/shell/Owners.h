@@ -8,6 +8,7 @@
 // reference before it is destroyed. The references do not own anything.
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,7 @@ class QWidget;
 namespace eb {
 
 class TSkinSurface;
+class THtmlFrameTree;
 class TTextMsg;
 class TStatusLine;
 class TScaleBar;
@@ -58,6 +60,8 @@ public:
     // Rebuilds the popups of the current screen (every screen switch).
     virtual void RebuildPopups() = 0;
     virtual void HideAllPopups() = 0;
+    // The HTML pane's page changed: the history back and forward popups are filled again.
+    virtual void RefillHistoryPopups() {}
 };
 
 // One contents tree (main or secondary).
@@ -78,6 +82,11 @@ public:
     virtual void SelectSecondaryTree() = 0;
     virtual void ExpandTreeColumn() = 0;
     virtual void CollapseTreeColumn() = 0;
+    // After every page change of the HTML pane ("fromhistory"): the active tree selects the
+    // item of the page shown.
+    virtual void SyncToPage(const std::string& /*origin*/) {}
+    // The tree the chapter commands walk (none: they do nothing).
+    virtual THtmlFrameTree* ActiveTree() { return nullptr; }
 };
 
 class IFavorites {
@@ -149,6 +158,14 @@ public:
     virtual ~IExtractor() = default;
     virtual void ExtractArchive(bool askDestination, bool intoListingFolder) = 0;
     virtual void ShowScreenPathBoxes() = 0;
+    // The HTML pane's page changed: sets or clears the archive-listing flag of its viewer.
+    virtual void UpdateListingFlag(const std::string& /*file*/) {}
+    // Shows the listing of an archive linked from a page.
+    virtual void OpenArchive(const std::string& /*archive*/, const std::string& /*page*/) {}
+    // Whether destination path boxes exist, and the current screen's first box with a trailing
+    // "" (empty when the screen has none).
+    virtual bool HasPathBoxes() const { return false; }
+    virtual std::string DestinationFolder() const { return {}; }
 };
 
 // The skinned message and search dialog (TCoolDialog).
@@ -174,6 +191,8 @@ public:
     virtual void SetSearchIdle(bool idle) = 0;
     virtual bool IsSearchIdle() const = 0;
     virtual void FindNext(int fieldNumber) = 0;
+    // Enter pressed in an HTML pane: handed to every visible find field.
+    virtual void FindFieldsEnter() {}
 };
 
 class IOptionsDialog {
@@ -194,6 +213,11 @@ class IStandardWindow {
 public:
     virtual ~IStandardWindow() = default;
     virtual void EnterStandardWindow() = 0;
+    // The toolbar's history buttons and menus follow the current viewer (standard layout only).
+    virtual void RefreshHistoryControls() {}
+    // The status bar of the layout; while it exists the pane shows pointed-at links on it.
+    virtual bool HasStatusBar() const { return false; }
+    virtual void SetStatusBarText(const QString& /*text*/) {}
 };
 
 // The book's help file at the topic of the current screen (the F1 key).
@@ -208,6 +232,8 @@ class IFontInstaller {
 public:
     virtual ~IFontInstaller() = default;
     virtual void InstallFonts() = 0;
+    // The HTML pane's page changed: the folder the next installation takes its fonts from.
+    virtual void SetFontFolder(const std::string& /*file*/) {}
 };
 
 struct ROwners {
