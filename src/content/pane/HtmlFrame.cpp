@@ -655,7 +655,8 @@ void THtmlFrame::HotSpotTargetClick(TFrameViewer* sender, const std::string& tar
         if (ContentExists(html::StripFragment(full))) PictureLink(full);
         return;
     }
-    if (lowerLink.find("http:") != std::string::npos || lowerLink.find("mailto:") != std::string::npos) {
+    if (lowerLink.find("http:") != std::string::npos || lowerLink.find("https:") != std::string::npos ||
+        lowerLink.find("mailto:") != std::string::npos) {
         MarkVisited(sender, full, handled);
         // Only what is a web or mail address goes to the system's handler: a local file or a
         // program named in a link that merely contains "http:" is not opened.

@@ -376,9 +376,14 @@ TEST_F(HtmlFrameTest, OutsideLinksGoToTheirHandlers) {
     ASSERT_EQ(host.shell.OpenedUrls().size(), 2u);
     EXPECT_EQ(host.shell.OpenedUrls()[0], QUrl("http://example.org/x"));
     EXPECT_EQ(host.shell.OpenedUrls()[1], QUrl("mailto:reader@example.org"));
+    // A secure web address is a web address too, never a program named by its ending.
+    ClickElement(v, "#secure");
+    ASSERT_EQ(host.shell.OpenedUrls().size(), 3u);
+    EXPECT_EQ(host.shell.OpenedUrls()[2], QUrl("https://example.org/s.com"));
+    EXPECT_TRUE(host.shell.StartedPrograms().empty());
     // A file link that merely contains "http:" opens nothing.
     ClickElement(v, "#fakeweb");
-    EXPECT_EQ(host.shell.OpenedUrls().size(), 2u);
+    EXPECT_EQ(host.shell.OpenedUrls().size(), 3u);
     EXPECT_TRUE(host.shell.OpenedFiles().isEmpty());
 
     ClickElement(v, "#exe");

@@ -45,6 +45,7 @@ inline const std::string& ChapterOne() {
         "<img id=noalt src=\"../pics/red.png\" width=40 height=30></p>"
         "<p><a id=anchor href=\"#sec\">anchorlink</a> <a id=next href=\"ch1b.htm\">nextlink</a> "
         "<a id=web href=\"http://example.org/x\">weblink</a> <a id=mail href=\"mailto:reader@example.org\">maillink</a> "
+        "<a id=secure href=\"https://example.org/s.com\">securelink</a> "
         "<a id=fakeweb href=\"../docs/manual.pdf?http:\">fakelink</a></p>"
         "<p><a id=exe href=\"../tools/setup.exe\">setuplink</a> <a id=doc href=\"../docs/manual.pdf\">manuallink</a> "
         "<a id=wav href=\"../snd/bell.wav\">belllink</a> <a id=rar href=\"../arc/data.rar\">rarlink</a> "
