@@ -12,7 +12,7 @@ constexpr const std::array<std::string_view, 32>& T = kCommandTable;
 constexpr RCommandWord kDispatch[] = {
     {"2d", TCommandForm::Exact},
     {"3d", TCommandForm::Exact},
-    {T[0], TCommandForm::Prefix},  // run
+    {T[0], TCommandForm::PrefixEqual},  // run: "rerun=" or "runtime=" start nothing
     {T[1], TCommandForm::Exact},   // about
     {T[2], TCommandForm::Exact},   // minimize
     {"tree1", TCommandForm::Contained},
@@ -69,6 +69,7 @@ bool CommandMatches(std::string_view command, const RCommandWord& word) {
         case TCommandForm::Exact: return command == word.word;
         case TCommandForm::Contained: return command.find(word.word) != std::string_view::npos;
         case TCommandForm::Prefix: return CommandPrefix(command).find(word.word) != std::string_view::npos;
+        case TCommandForm::PrefixEqual: return command.find('=') != std::string_view::npos && CommandPrefix(command) == word.word;
     }
     return false;
 }

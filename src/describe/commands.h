@@ -15,6 +15,7 @@ enum class TCommandForm {
     Exact,      // the whole command equals the word (case-sensitive)
     Contained,  // the word occurs anywhere in the command
     Prefix,     // the word occurs in the text before the first "=" (empty without "=")
+    PrefixEqual,  // the text before the first "=" is the word itself
 };
 
 struct RCommandWord {

@@ -129,11 +129,13 @@ void TMainForm::RunCommandWord(std::string_view word, const std::string& command
         if (!native || !services_.shell) return;
         const QString path = QString::fromStdString(native->string());
         services_.shell->SetCurrentFolder(QFileInfo(path).absolutePath());
-        // The parameters become an argument list; no text is ever handed to a command shell.
-        if (params.empty())
-            services_.shell->OpenFile(path);
-        else
+        // A program starts with its parameters as an argument list (no text is ever handed to a
+        // command shell); a document opens in the system's handler, which takes no parameters.
+        const QFileInfo info(path);
+        if (info.isFile() && info.isExecutable())
             services_.shell->StartProgram(path, QProcess::splitCommand(FromCp1251(params)));
+        else
+            services_.shell->OpenFile(path);
     } else if (is(T[1])) {  // about
         if (!o.about && o.createAboutBox && ContentExists(folders_.exeFolder + "About.txt")) o.about = o.createAboutBox();
         if (o.about) o.about->ShowAboutModal();

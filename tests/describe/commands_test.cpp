@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"copyhtml", TCommandStep::Word, "copyhtml", -1},
         CommandCase{"printhtml", TCommandStep::Word, "printhtml", -1},
         CommandCase{"run=setup.exe", TCommandStep::Word, "run", -1},
-        CommandCase{"rerun=setup.exe", TCommandStep::Word, "run", -1},
+        CommandCase{"rerun=setup.exe", TCommandStep::Nothing, "", -1},
+        CommandCase{"runtime=setup.exe", TCommandStep::Nothing, "", -1},
         CommandCase{"run", TCommandStep::Nothing, "", -1},
         CommandCase{"clip=a.avi=b.htm", TCommandStep::Word, "clip", -1},
         // Exact words are tested before the screen-number rule.
@@ -122,6 +123,9 @@ TEST(CommandMatches, EachFormTestsItsOwnPartOfTheCommand) {
         {"back=x", {"back", eb::TCommandForm::Prefix}, true},
         {"a=b=back", {"back", eb::TCommandForm::Prefix}, false},
         {"back", {"back", eb::TCommandForm::Prefix}, false},
+        {"run=x", {"run", eb::TCommandForm::PrefixEqual}, true},
+        {"rerun=x", {"run", eb::TCommandForm::PrefixEqual}, false},
+        {"run", {"run", eb::TCommandForm::PrefixEqual}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(eb::CommandMatches(c.command, c.word), c.match) << c.command;
     EXPECT_EQ(eb::CommandPrefix("html20=a=b"), "html20");

@@ -535,18 +535,35 @@ TEST_F(ExecutorTest, AboutBoxIsMadeOnlyWithItsDescription) {
 
 TEST_F(ExecutorTest, RunOpensTheFileOrStartsItWithAnArgumentList) {
     auto f = Open();
-    book_.Write("run/tools/setup.exe", "MZ");
-    const QString native = QString::fromStdString(book_.Native("run/tools/setup.exe").string());
-    f->ExecuteCommand("run=tools\\setup.exe", "", 0, kKindButton, 1);
+    book_.Write("run/docs/manual.pdf", "%PDF");
+    const QString doc = QString::fromStdString(book_.Native("run/docs/manual.pdf").string());
+    f->ExecuteCommand("run=docs\\manual.pdf", "", 0, kKindButton, 1);
     ASSERT_EQ(shell_.OpenedFiles().size(), 1);
-    EXPECT_EQ(QFileInfo(shell_.OpenedFiles()[0]).canonicalFilePath(), QFileInfo(native).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(shell_.OpenedFiles()[0]).canonicalFilePath(), QFileInfo(doc).canonicalFilePath());
     ASSERT_FALSE(shell_.CurrentFolders().isEmpty());
-    EXPECT_EQ(QFileInfo(shell_.CurrentFolders().back()).canonicalFilePath(), QFileInfo(native).canonicalPath());
+    EXPECT_EQ(QFileInfo(shell_.CurrentFolders().back()).canonicalFilePath(), QFileInfo(doc).canonicalPath());
+    // A document with parameters still opens in its handler; it is never started as a program.
+    f->ExecuteCommand("run=docs\\manual.pdf=-p 3", "", 0, kKindButton, 1);
+    EXPECT_EQ(shell_.OpenedFiles().size(), 2);
+    EXPECT_TRUE(shell_.StartedPrograms().empty());
 
-    // Parameters are split into arguments; quotes and ";" carry no meaning of a command shell.
+    // A program gets its parameters split into arguments; quotes and ";" carry no meaning of a
+    // command shell.
+    book_.Write("run/tools/setup.exe", "#!/bin/sh\n");
+    const auto exe = book_.Native("run/tools/setup.exe");
+    std::filesystem::permissions(exe, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
     f->ExecuteCommand("run=tools\\setup.exe=-q \"two words\" ;rm", "", 0, kKindButton, 1);
     ASSERT_EQ(shell_.StartedPrograms().size(), 1u);
+    EXPECT_EQ(QFileInfo(shell_.StartedPrograms()[0].program).canonicalFilePath(),
+              QFileInfo(QString::fromStdString(exe.string())).canonicalFilePath());
     EXPECT_EQ(shell_.StartedPrograms()[0].arguments, (QStringList{"-q", "two words", ";rm"}));
+    f->ExecuteCommand("run=tools\\setup.exe", "", 0, kKindButton, 1);
+    ASSERT_EQ(shell_.StartedPrograms().size(), 2u);
+    EXPECT_TRUE(shell_.StartedPrograms()[1].arguments.isEmpty());
+    EXPECT_EQ(shell_.OpenedFiles().size(), 2);
+    // "rerun=" is no "run" command.
+    f->ExecuteCommand("rerun=tools\\setup.exe", "", 0, kKindButton, 1);
+    EXPECT_EQ(shell_.StartedPrograms().size(), 2u);
     EXPECT_EQ(f->CurrentScreen(), 0);
 }
 
