@@ -214,8 +214,20 @@ struct Found {
     bool folder;
 };
 
-void Collect(const fs::path& dir, const std::string& prefix, const fs::path& skip, std::vector<Found>& out,
-             PackStats& stats) {
+// A file link is packed only when its target lies inside the book: a link to a file elsewhere would
+// ship that file (a password file, a private document) inside the container.
+bool InsideFolder(const fs::path& file, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(file, ec);
+    if (ec) return false;
+    const fs::path base = fs::canonical(folder, ec);
+    if (ec) return false;
+    auto [b, t] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+    return b == base.end();
+}
+
+void Collect(const fs::path& root, const fs::path& dir, const std::string& prefix, const fs::path& skip,
+             std::vector<Found>& out, PackStats& stats) {
     std::vector<fs::directory_entry> items;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) items.push_back(*it);
@@ -245,8 +257,12 @@ void Collect(const fs::path& dir, const std::string& prefix, const fs::path& ski
                 continue;
             }
             out.push_back({item.path(), prefix + *n1251, true});
-            Collect(item.path(), prefix + *n1251 + "\\", skip, out, stats);
+            Collect(root, item.path(), prefix + *n1251 + "\\", skip, out, stats);
         } else if (item.is_regular_file(ec)) {
+            if (isLink && !InsideFolder(item.path(), root)) {
+                stats.warnings.push_back("link to a file outside the book not followed: " + item.path().string());
+                continue;
+            }
             out.push_back({item.path(), prefix + *n1251, false});
         } else {
             stats.warnings.push_back("not a regular file, skipped: " + item.path().string());
@@ -271,7 +287,7 @@ PackStats PackFolder(const fs::path& root, const fs::path& out, const WriterOpti
     PackStats stats;
     std::vector<Found> found;
     fs::path skip = fs::exists(out, ec) ? out : fs::path();
-    Collect(root, "", skip, found, stats);
+    Collect(root, root, "", skip, found, stats);
     std::size_t total = 0;
     for (const auto& f : found) total += f.folder ? 0 : 1;
     TContainerWriter w;

@@ -159,6 +159,9 @@ TEST_F(PackTest, ProgressCoversBothPhasesAndLinksAreNotFollowed) {
     FixtureBook book({{"run/a.txt", "a"}, {"run/b.txt", "b"}, {"other/c.txt", "c"}});
     fs::create_directory_symlink(book.Root() / "other", book.Root() / "run/loop");
     fs::create_symlink(book.Root() / "other/c.txt", book.Root() / "run/c-link.txt");
+    TempDir outside;
+    testsupport::WriteNativeFile(outside.Path() / "secret.txt", "private");
+    fs::create_symlink(outside.Path() / "secret.txt", book.Root() / "run/secret.txt");
     std::vector<std::string> calls;
     auto stats = PackFolder(book.Root(), book.Root() / "x.dat", {},
                             [&](const char* phase, std::size_t done, std::size_t total) {
@@ -167,8 +170,10 @@ TEST_F(PackTest, ProgressCoversBothPhasesAndLinksAreNotFollowed) {
                             });
     EXPECT_EQ(calls, (std::vector<std::string>{"reading 1/4", "reading 2/4", "reading 3/4", "reading 4/4",
                                                "packing 1/4", "packing 2/4", "packing 3/4", "packing 4/4"}));
-    ASSERT_EQ(stats.warnings.size(), 1u);
+    // The link inside the book is packed; the one to a file outside it is not.
+    ASSERT_EQ(stats.warnings.size(), 2u);
     EXPECT_NE(stats.warnings[0].find("folder link not followed"), std::string::npos);
+    EXPECT_NE(stats.warnings[1].find("outside the book not followed"), std::string::npos);
     OpenContainer((book.Root() / "x.dat").string());
     EXPECT_EQ(ListContainerFiles(),
               (TDynamicStringArray{"OTHER\\C.TXT", "RUN\\A.TXT", "RUN\\B.TXT", "RUN\\C-LINK.TXT"}));
