@@ -114,12 +114,25 @@ void TMainForm::WorkOutFolders() {
     SetContainerBase(folders_.bookRoot);
 }
 
+namespace {
+
+// "/t" anywhere on the command line asks for the thesaurus window. A native path such as
+// /tmp/picture.bmp holds "/t" as well, so an argument naming an existing file or folder (a picture
+// window's picture, an extracted file) does not count.
+bool AsksForThesaurus(const QStringList& arguments) {
+    for (const QString& a : arguments)
+        if (a.contains(QLatin1String("/t")) && !QFileInfo::exists(a)) return true;
+    return false;
+}
+
+}  // namespace
+
 TMainForm::TCreateResult TMainForm::FormCreate() {
     try {
         WorkOutFolders();
         exitButton_ = -1;
         secondaryMode_ = !startup_.arguments.isEmpty();
-        if (startup_.arguments.join(' ').contains(QLatin1String("/t"))) {
+        if (AsksForThesaurus(startup_.arguments)) {
             EnterThesaurusMode();
             return TCreateResult::Running;
         }

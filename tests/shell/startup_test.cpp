@@ -1,5 +1,8 @@
 // Start-up, run modes, the single-instance rule, stored switch states, opening and closing.
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QDateTime>
 #include <QLabel>
 #include <QMovie>
@@ -241,6 +244,13 @@ TEST_F(StartupTest, StoredSwitchStatesSurviveARestartInMainModeOnly) {
     }
 }
 
+// An existing file below the temporary folder (/tmp/...), as a picture window may be given.
+QString TempPicture() {
+    static QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tpicture-XXXXXX.bmp"));
+    if (!file.isOpen()) (void)file.open();
+    return QFileInfo(file.fileName()).absoluteFilePath();
+}
+
 TEST_F(StartupTest, RunModeComesFromTheArguments) {
     Write(Titled(UniqueTitle("modes")));
     struct Case {
@@ -254,6 +264,8 @@ TEST_F(StartupTest, RunModeComesFromTheArguments) {
         {{"word/tail"}, TMainForm::TRunMode::Thesaurus, true, "Тезаурус"},
         {{"/h"}, TMainForm::TRunMode::HelpWindow, true, "Помощь"},
         {{"pictures/a.bmp"}, TMainForm::TRunMode::HelpWindow, true, nullptr},
+        // A picture in the temporary folder: its native path holds "/t" but names a file.
+        {{TempPicture()}, TMainForm::TRunMode::HelpWindow, true, nullptr},
     };
     for (const auto& c : cases) {
         auto f = MakeForm(book_, c.args);
