@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "html/htmlpath.h"
+#include "platform/qimage_bytes.h"
 #include "store/text1251.h"
 
 Q_LOGGING_CATEGORY(lcHtml, "eb.html", QtWarningMsg)
@@ -90,8 +91,7 @@ const QImage& TDocContainer::Picture(const std::string& path) {
     QImage img;
     try {
         if (source_.exists && source_.exists(path)) {
-            std::string bytes = source_.read(path);
-            img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+            img = ImageFromBytes(source_.read(path));
             if (img.isNull()) qCDebug(lcHtml) << "not a picture:" << QString::fromStdString(Cp1251ToUtf8(path));
         } else {
             qCDebug(lcHtml) << "picture not found:" << QString::fromStdString(Cp1251ToUtf8(path));

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/instance_lock.h"
+#include "platform/qimage_bytes.h"
 #include "platform/qtext.h"
 #include "platform/settings.h"
 #include "shell/Owners.h"
@@ -102,10 +103,7 @@ RScreen* TMainForm::Screen() {
 QImage TMainForm::LoadPicture(const std::string& name) const {
     if (name.empty()) return QImage();
     try {
-        TComprStream s(folders_.exeFolder + name);
-        const std::string& bytes = s.Bytes();
-        QImage img = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
-        return ToPixelBuffer(img);
+        return ToPixelBuffer(ReadContentImage(folders_.exeFolder + name));
     } catch (...) {
         return QImage();
     }

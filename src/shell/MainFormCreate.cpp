@@ -19,6 +19,7 @@
 #include "platform/fonts.h"
 #include "platform/instance_bus.h"
 #include "platform/instance_lock.h"
+#include "platform/qimage_bytes.h"
 #include "platform/qtext.h"
 #include "platform/settings.h"
 #include "platform/sound.h"
@@ -217,10 +218,8 @@ void TMainForm::ApplyHeader() {
     const RInterfaceHeader& h = catalogue_.header;
     for (const std::string& icon : h.icon) {
         try {
-            TComprStream s(folders_.exeFolder + icon);
-            QPixmap pm;
-            if (pm.loadFromData(reinterpret_cast<const uchar*>(s.Bytes().data()), static_cast<uint>(s.Size())))
-                QApplication::setWindowIcon(QIcon(pm));
+            const QImage img = ReadContentImage(folders_.exeFolder + icon);
+            if (!img.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(img)));
         } catch (...) {
         }
     }

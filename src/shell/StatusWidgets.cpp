@@ -3,8 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "platform/qimage_bytes.h"
 #include "platform/qtext.h"
-#include "store/stream.h"
 #include "store/text1251.h"
 
 namespace eb {
@@ -24,10 +24,7 @@ QFont SkinFont(const std::string& name, int points, const std::string& style) {
 
 QImage LoadSkinPicture(const std::string& path) {
     try {
-        TComprStream s(path);
-        QImage img;
-        img.loadFromData(reinterpret_cast<const uchar*>(s.Bytes().data()), static_cast<int>(s.Size()));
-        return img;
+        return ReadContentImage(path);
     } catch (const std::exception&) {
         return {};
     }
