@@ -278,45 +278,30 @@ void TMainForm::BuildScreenSkin(bool startup) {
         p.pressed = false;
     }
 
-    ResizeSwthPics(swthOnePics_, scr->switchOnes.size());
-    for (std::size_t i = 0; i < scr->switchOnes.size(); ++i) {
-        RSwthOne& s = scr->switchOnes[i];
-        RSwthPic& p = swthOnePics_[i];
-        const int idx = static_cast<int>(i);
-        const bool up = !s.textcaptionup.empty(), dn = !s.textcaptiondn.empty();
-        Guarded([&] {
-            if (load(p.fn1, s.fn1)) {
-                s.right = s.vx + p.fn1.width();
-                s.bottom = s.vy + p.fn1.height();
-                if (up) DrawStateCaption(kKindSwitchOne, idx, "up");
-            }
-        });
-        Guarded([&] { if (load(p.fn2, s.fn2) && up) DrawStateCaption(kKindSwitchOne, idx, "mvup"); });
-        Guarded([&] { if (load(p.fn3, s.fn3) && dn) DrawStateCaption(kKindSwitchOne, idx, "mvdn"); });
-        Guarded([&] { if (load(p.fn4, s.fn4) && dn) DrawStateCaption(kKindSwitchOne, idx, "dn"); });
-        place(p.control, s.vx, s.vy, s.right, s.bottom, s.hint);
-        p.fade->SetStep(4);
-    }
-
-    ResizeSwthPics(swthGrpPics_, scr->switchGroups.size());
-    for (std::size_t i = 0; i < scr->switchGroups.size(); ++i) {
-        RSwthGrp& s = scr->switchGroups[i];
-        RSwthPic& p = swthGrpPics_[i];
-        const int idx = static_cast<int>(i);
-        const bool up = !s.textcaptionup.empty(), dn = !s.textcaptiondn.empty();
-        Guarded([&] {
-            if (load(p.fn1, s.fn1)) {
-                s.right = s.vx + p.fn1.width();
-                s.bottom = s.vy + p.fn1.height();
-                if (up) DrawStateCaption(kKindSwitchGroup, idx, "up");
-            }
-        });
-        Guarded([&] { if (load(p.fn2, s.fn2) && up) DrawStateCaption(kKindSwitchGroup, idx, "mvup"); });
-        Guarded([&] { if (load(p.fn3, s.fn3) && dn) DrawStateCaption(kKindSwitchGroup, idx, "mvdn"); });
-        Guarded([&] { if (load(p.fn4, s.fn4) && dn) DrawStateCaption(kKindSwitchGroup, idx, "dn"); });
-        place(p.control, s.vx, s.vy, s.right, s.bottom, s.hint);
-        p.fade->SetStep(4);
-    }
+    // Single switches and switch groups carry the same four pictures and captions.
+    auto buildSwitches = [&](auto& switches, std::vector<RSwthPic>& pics, int kind) {
+        ResizeSwthPics(pics, switches.size());
+        for (std::size_t i = 0; i < switches.size(); ++i) {
+            auto& s = switches[i];
+            RSwthPic& p = pics[i];
+            const int idx = static_cast<int>(i);
+            const bool up = !s.textcaptionup.empty(), dn = !s.textcaptiondn.empty();
+            Guarded([&] {
+                if (load(p.fn1, s.fn1)) {
+                    s.right = s.vx + p.fn1.width();
+                    s.bottom = s.vy + p.fn1.height();
+                    if (up) DrawStateCaption(kind, idx, "up");
+                }
+            });
+            Guarded([&] { if (load(p.fn2, s.fn2) && up) DrawStateCaption(kind, idx, "mvup"); });
+            Guarded([&] { if (load(p.fn3, s.fn3) && dn) DrawStateCaption(kind, idx, "mvdn"); });
+            Guarded([&] { if (load(p.fn4, s.fn4) && dn) DrawStateCaption(kind, idx, "dn"); });
+            place(p.control, s.vx, s.vy, s.right, s.bottom, s.hint);
+            p.fade->SetStep(4);
+        }
+    };
+    buildSwitches(scr->switchOnes, swthOnePics_, kKindSwitchOne);
+    buildSwitches(scr->switchGroups, swthGrpPics_, kKindSwitchGroup);
 }
 
 void TMainForm::PaintRestLooks() {
