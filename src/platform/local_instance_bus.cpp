@@ -71,6 +71,18 @@ private:
   QByteArray b_;
 };
 
+// A user message is framed alike whether it is sent (answered) or posted.
+QByteArray UserMessageFrame(quint8 op, const WindowHandle& target, quint32 code, qint64 param,
+                            const WindowHandle& sender) {
+  Writer w;
+  w.U8(op);
+  w.U32(target.window);
+  w.Handle(sender);
+  w.U32(code);
+  w.I64(param);
+  return w.Frame();
+}
+
 class Reader {
 public:
   explicit Reader(QByteArrayView b) : b_(b) {}
@@ -448,25 +460,15 @@ bool LocalInstanceBus::SendRecord(const WindowHandle& target, const WindowHandle
 bool LocalInstanceBus::SendUserMessage(const WindowHandle& target, quint32 code, qint64 param,
                                        const WindowHandle& sender) {
   if (target.endpoint == d_->endpoint) return d_->windows.DeliverUser(target.window, code, param, sender);
-  Writer w;
-  w.U8(kOpSendUser);
-  w.U32(target.window);
-  w.Handle(sender);
-  w.U32(code);
-  w.I64(param);
-  return d_->RequestOk(target, w.Frame());
+  return d_->RequestOk(target, UserMessageFrame(kOpSendUser, target, code, param, sender));
 }
 
 bool LocalInstanceBus::PostUserMessage(const WindowHandle& target, quint32 code, qint64 param,
                                        const WindowHandle& sender) {
   if (target.endpoint == d_->endpoint) return d_->windows.PostUser(target.window, code, param, sender);
-  Writer w;
-  w.U8(kOpPostUser);
-  w.U32(target.window);
-  w.Handle(sender);
-  w.U32(code);
-  w.I64(param);
-  return d_->Request(target.endpoint, w.Frame(), false, d_->timeoutMs).has_value();
+  return d_->Request(target.endpoint, UserMessageFrame(kOpPostUser, target, code, param, sender), false,
+                    d_->timeoutMs)
+      .has_value();
 }
 
 bool LocalInstanceBus::SendClose(const WindowHandle& target) {
