@@ -1,4 +1,5 @@
 #include "media.h"
+#include "le_bytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,14 +8,6 @@
 namespace demo {
 namespace {
 
-void put16(std::string& s, std::uint32_t v) {
-    s.push_back(char(v & 0xFF));
-    s.push_back(char((v >> 8) & 0xFF));
-}
-void put32(std::string& s, std::uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
 void set32(std::string& s, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xFF);
 }

@@ -1,4 +1,5 @@
 #include "rar4.h"
+#include "le_bytes.h"
 
 #include <stdexcept>
 
@@ -7,14 +8,6 @@
 namespace demo {
 namespace {
 
-void put16(std::string& s, std::uint32_t v) {
-    s.push_back(char(v & 0xFF));
-    s.push_back(char((v >> 8) & 0xFF));
-}
-void put32(std::string& s, std::uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
 std::uint32_t crc(const std::string& bytes, std::size_t from = 0) {
     return std::uint32_t(::crc32(0L, reinterpret_cast<const Bytef*>(bytes.data() + from),
                                  uInt(bytes.size() - from)));
