@@ -1,14 +1,10 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <map>
 
 #include "fixture_book.h"
+#include "run_program.h"
 #include "store/container_writer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -18,35 +14,12 @@ using eb::testsupport::ReadNativeFile;
 using eb::testsupport::TempDir;
 using eb::testsupport::WriteNativeFile;
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
+using Result = eb::testsupport::ProgramResult;
 
 class BookpackTest : public ::testing::Test {
 protected:
     Result Run(const std::vector<std::string>& args) {
-        std::vector<std::string> all{BOOKPACK_EXE};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        fs::path out = io_.Path() / "out", err = io_.Path() / "err";
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid;
-        Result r;
-        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&fa);
-        r.out = ReadNativeFile(out);
-        r.err = ReadNativeFile(err);
-        return r;
+        return eb::testsupport::RunProgram(BOOKPACK_EXE, args, io_.Path());
     }
     TempDir io_;
 };

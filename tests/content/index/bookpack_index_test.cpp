@@ -1,15 +1,11 @@
 // bookpack index and bookpack thesaurus, run as the authors run them.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include "content/index/MakeFindUsingIndex.h"
 #include "content/index/MakeTesaurusFindUsingIndex.h"
 #include "index_test_util.h"
+#include "run_program.h"
 #include "store/container.h"
-
-extern char** environ;
 
 namespace eb {
 namespace {
@@ -20,16 +16,7 @@ using test::W;
 
 // Exit code of bookpack with these arguments (no shell in between).
 int bookpack(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {BOOKPACK_EXE};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testsupport::RunProgramCode(BOOKPACK_EXE, args);
 }
 
 TEST(BookpackIndex, PagesOfAFolderTreeAreFoundWordByWord) {

@@ -1,20 +1,17 @@
 // The indexes inside a packed book: written by bookpack, packed, found through the container.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <map>
 #include <optional>
-#include <sys/wait.h>
 
 #include "content/index/MakeFindUsingIndex.h"
 #include "content/index/MakeTesaurusFindUsingIndex.h"
 #include "fixture_book.h"
 #include "index_test_util.h"
 #include "platform/bookpath.h"
+#include "run_program.h"
 #include "store/container.h"
 #include "store/container_writer.h"
-
-extern char** environ;
 
 namespace eb {
 namespace {
@@ -24,16 +21,9 @@ using test::MessageRecorder;
 using test::U;
 using test::W;
 
-int bookpack(std::vector<std::string> args) {
-    args.insert(args.begin(), BOOKPACK_EXE);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Exit code of bookpack with these arguments (no shell in between).
+int bookpack(const std::vector<std::string>& args) {
+    return testsupport::RunProgramCode(BOOKPACK_EXE, args);
 }
 
 class PackedIndexTest : public ::testing::Test {
