@@ -1,11 +1,11 @@
 // The engine on in-memory pages: attribute translation, style fixes, fonts, pictures, charsets.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFontInfo>
 
 #include "html/htmlengine.h"
 #include "html_test_util.h"
+#include "picture_bytes.h"
 
 namespace eb::html {
 namespace {
@@ -14,15 +14,7 @@ using test::HasColor;
 using test::MemorySource;
 using test::Render;
 
-std::string Png(QColor c, int w = 20, int h = 10) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return bytes.toStdString();
-}
+std::string Png(QColor c, int w = 20, int h = 10) { return testsupport::SolidPicture("PNG", c, w, h); }
 
 TEST(EngineTables, CellBackgroundsAndCellpadding) {
     auto r = Render(
@@ -278,15 +270,7 @@ TEST(EnginePictures, PicturesComeThroughTheSourceAndSetTheLastSize) {
 
 TEST(EnginePictures, EveryPictureFormatOfTheBooks) {
     auto files = std::make_shared<std::map<std::string, std::string>>();
-    auto encoded = [](const char* format) {
-        QImage img(12, 8, QImage::Format_RGB32);
-        img.fill(QColor(255, 0, 0));
-        QByteArray bytes;
-        QBuffer buf(&bytes);
-        buf.open(QIODevice::WriteOnly);
-        img.save(&buf, format);
-        return bytes.toStdString();
-    };
+    auto encoded = [](const char* format) { return testsupport::SolidPicture(format, QColor(255, 0, 0), 12, 8); };
     (*files)["d:\\run\\a.bmp"] = encoded("BMP");
     (*files)["d:\\run\\a.jpg"] = encoded("JPEG");
     (*files)["d:\\run\\a.png"] = encoded("PNG");

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,22 +15,13 @@
 #include "fixture_book.h"
 #include "html/htmlviewer.h"
 #include "html_test_util.h"
+#include "picture_bytes.h"
 #include "store/container.h"
 
 namespace eb::html {
 namespace {
 
 using test::HasColor;
-
-std::string Png(QColor c, int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return bytes.toStdString();
-}
 
 std::string LongText(const char* word, int lines) {
     std::string s;
@@ -54,7 +44,7 @@ protected:
         book_ = std::make_unique<testsupport::FixtureBook>(testsupport::FixtureFiles{
             {"run/pages/index.htm", kIndex},
             {"run/pages/second.htm", "<title>Second</title><p>second page</p>"},
-            {"run/pics/red.png", Png(QColor(255, 0, 0), 40, 30)},
+            {"run/pics/red.png", testsupport::SolidPicture("PNG", QColor(255, 0, 0), 40, 30)},
             {"run/pages/notes.txt", "plain <text> file"},
             {"run/pages/form.htm", "<form><input name=who value=\"Ivan\" size=10> <input type=PASSWORD name=pw value=secret>"
                                    "<input type=checkbox name=agree checked> <input type=submit value=\"Send it\">"

@@ -2,7 +2,6 @@
 // move and hide it, its page title reaches text line 1, a picture query is answered through the
 // window's messages, and a book without "_html" elements gets no pane at all.
 #include <QApplication>
-#include <QBuffer>
 #include <QMouseEvent>
 #include <QSignalSpy>
 
@@ -11,6 +10,7 @@
 #include "html/htmlviewer.h"
 #include "platform/instance_bus.h"
 #include "shell/Owners.h"
+#include "picture_bytes.h"
 #include "shell_fixture.h"
 #include "store/text1251.h"
 
@@ -80,11 +80,7 @@ void WritePaneBook(testsupport::FixtureBook& book, const std::string& title, boo
                       "style=\"display:block\"></a>"));
     QImage big(60, 40, QImage::Format_RGB32);
     big.fill(Qt::red);
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    big.save(&buf, "PNG");
-    book.Write("run/big.png", png.toStdString());
+    book.Write("run/big.png", testsupport::EncodePicture(big, "PNG"));
 }
 
 class PaneWindowTest : public ShellTest {

@@ -1,17 +1,12 @@
 #include "skin_book.h"
 
-#include <QBuffer>
-
+#include "picture_bytes.h"
 #include "store/text1251.h"
 
 namespace eb::test {
 
 std::string BmpBytes(const QImage& img) {
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "BMP");
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return testsupport::EncodePicture(img, "BMP");
 }
 
 QImage SolidImage(int w, int h, const QColor& c) {

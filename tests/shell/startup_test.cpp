@@ -1,5 +1,4 @@
 // Start-up, run modes, the single-instance rule, stored switch states, opening and closing.
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -9,6 +8,7 @@
 
 #include "platform/instance_lock.h"
 #include "shell/WindowShape.h"
+#include "picture_bytes.h"
 #include "shell_fixture.h"
 
 namespace eb::test {
@@ -348,12 +348,8 @@ TEST_F(StartupTest, ThePistonAnimationSitsAtItsPlace) {
     Write(Titled(UniqueTitle("piston")));
     {
         QImage frame = SolidImage(16, 16, Qt::yellow);
-        QByteArray gif;
-        QBuffer buf(&gif);
-        buf.open(QIODevice::WriteOnly);
         // Qt writes no GIF; an animation the movie can read is enough for the placement.
-        frame.save(&buf, "PNG");
-        book_.Write("run/piston.gif", std::string(gif.constData(), static_cast<std::size_t>(gif.size())));
+        book_.Write("run/piston.gif", testsupport::EncodePicture(frame, "PNG"));
     }
     auto f = OpenBook(book_);
     ASSERT_TRUE(f->Piston());

@@ -1,36 +1,14 @@
 #pragma once
 // The fixture book of the pane tests: chapters with links of every kind, pictures with and without
 // alternative text, a page with a companion folder, packed into the container.
-#include <QBuffer>
-#include <QImage>
-
 #include <memory>
 #include <string>
 
 #include "fixture_book.h"
+#include "picture_bytes.h"
 #include "store/container.h"
 
 namespace eb::panetest {
-
-inline std::string Png(QColor c, int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return bytes.toStdString();
-}
-
-inline std::string Jpeg(QColor c, int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPG");
-    return bytes.toStdString();
-}
 
 inline std::string Filler(int lines) {
     std::string s;
@@ -70,8 +48,8 @@ public:
             {"run/pages/start0.htm", "<title>Start zero</title><p>zero</p>"},
             {"run/pages/start1.htm", "<title>Start one</title><p>one</p>" + Filler(80)},
             {"run/pages/other.htm", "<title>Other</title><p>other</p>" + Filler(80)},
-            {"run/pics/red.png", Png(QColor(255, 0, 0), 40, 30)},
-            {"run/pics/photo.jpg", Jpeg(QColor(0, 0, 255), 64, 48)},
+            {"run/pics/red.png", testsupport::SolidPicture("PNG", QColor(255, 0, 0), 40, 30)},
+            {"run/pics/photo.jpg", testsupport::SolidPicture("JPG", QColor(0, 0, 255), 64, 48)},
             {"run/docs/manual.pdf", "%PDF-1.0 manual"},
             {"run/arc/pack.zip", "PK zip bytes"},
         });
