@@ -3,6 +3,7 @@
 //   send --bus F --caption C --text T                         finds C and sends it an open-page record
 //   lock --folder F --name N                                  takes a lock and holds it until killed
 //   args OUT ARG...                                           writes its arguments to OUT, one per line
+#include "peer_io.h"
 #include "platform/instance_lock.h"
 #include "platform/local_instance_bus.h"
 
@@ -10,20 +11,12 @@
 #include <QFile>
 #include <QThread>
 #include <QWidget>
-#include <cstdio>
 #include <string>
 
 namespace {
 
-QString Option(const QStringList& args, const QString& name) {
-  const qsizetype i = args.indexOf(name);
-  return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
-}
-
-void Say(const QString& line) {
-  std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-  std::fflush(stdout);
-}
+using eb::testsupport::Option;
+using eb::testsupport::Say;
 
 QString Hex(const std::string& bytes) {
   return QString::fromLatin1(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex());

@@ -6,21 +6,13 @@
 #include <QEvent>
 #include <QWidget>
 
-#include <cstdio>
-
+#include "peer_io.h"
 #include "platform/local_instance_bus.h"
 
 namespace {
 
-QString Option(const QStringList& args, const QString& name) {
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
-}
-
-void Say(const QString& line) {
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using eb::testsupport::Option;
+using eb::testsupport::Say;
 
 class TPictureWindow : public QWidget {
 protected:
