@@ -150,16 +150,8 @@ public:
 
 using Log = std::vector<std::string>;
 
-class ExecutorTest : public ShellTest {
+class ExecutorTest : public OwnersTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        Owners() = ROwners{};
-    }
-    void TearDown() override {
-        Owners() = ROwners{};
-        ShellTest::TearDown();
-    }
     // The skin book opened, every owner registered, the log empty.
     std::unique_ptr<TMainForm> Open(const SkinBookOptions& options = Titled(UniqueTitle("executor"))) {
         WriteSkinBook(book_, options);

@@ -16,6 +16,7 @@
 #include "platform/fake/fake_sound.h"
 #include "platform/settings.h"
 #include "shell/MainForm.h"
+#include "shell/Owners.h"
 #include "skin_book.h"
 
 namespace eb::test {
@@ -114,6 +115,20 @@ protected:
     FakeSystemShell shell_;
     testsupport::TempDir locks_;
     int appEnds_ = 0;
+};
+
+// Window tests that register owners: the references start and end empty, so no test reaches an
+// owner another test left behind.
+class OwnersTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        Owners() = ROwners{};
+    }
+    void TearDown() override {
+        Owners() = ROwners{};
+        ShellTest::TearDown();
+    }
 };
 
 // A title no other test uses, so stored settings start empty.

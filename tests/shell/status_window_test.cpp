@@ -37,21 +37,21 @@ struct FakeDialog final : ISkinnedDialog, TSkinSurface {
     void RepaintRect(const QRect&) override { ++repaints; }
 };
 
-class StatusWindowTest : public ShellTest {
+class StatusWindowTest : public OwnersTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        Owners() = ROwners{};
-    }
-    void TearDown() override {
-        Owners() = ROwners{};
-        ShellTest::TearDown();
-    }
     std::unique_ptr<TMainForm> Open(const std::string& extra) {
         SkinBookOptions o = Titled(UniqueTitle("status"));
         o.extraLines = extra;
         WriteSkinBook(book_, o);
         return OpenBook(book_);
+    }
+    // The scale bar's two pictures, 150 x 6: white where it is empty, blue where it is filled.
+    void WriteScaleBarPictures() {
+        QImage up(150, 6, QImage::Format_RGB32), dn(150, 6, QImage::Format_RGB32);
+        up.fill(Qt::white);
+        dn.fill(Qt::blue);
+        book_.Write("run/status_up.bmp", BmpBytes(up));
+        book_.Write("run/status_dn.bmp", BmpBytes(dn));
     }
     testsupport::FixtureBook book_;
 };
@@ -125,11 +125,7 @@ TEST_F(StatusWindowTest, WithoutTextsTheStatusLineDoesNothing) {
 TEST_F(StatusWindowTest, ScaleBarFillsOnTheDialogSurfaceOfTheSecondScreen) {
     FakeDialog dialog;
     Owners().dialog = &dialog;
-    QImage up(150, 6, QImage::Format_RGB32), dn(150, 6, QImage::Format_RGB32);
-    up.fill(Qt::white);
-    dn.fill(Qt::blue);
-    book_.Write("run/status_up.bmp", BmpBytes(up));
-    book_.Write("run/status_dn.bmp", BmpBytes(dn));
+    WriteScaleBarPictures();
     auto f = Open(TextElement(2, "255,255,0", "dialog text", "", 1000));
     TScaleBar* bar = f->ScaleBar();
     ASSERT_NE(bar, nullptr);
@@ -154,11 +150,7 @@ TEST_F(StatusWindowTest, ScaleBarFillsOnTheDialogSurfaceOfTheSecondScreen) {
 }
 
 TEST_F(StatusWindowTest, DialogMadeAfterTheWindowReceivesItsTextsAndBar) {
-    QImage up(150, 6, QImage::Format_RGB32), dn(150, 6, QImage::Format_RGB32);
-    up.fill(Qt::white);
-    dn.fill(Qt::blue);
-    book_.Write("run/status_up.bmp", BmpBytes(up));
-    book_.Write("run/status_dn.bmp", BmpBytes(dn));
+    WriteScaleBarPictures();
     auto f = Open(TextElement(2, "255,255,0", "dialog text", "", 1000));
     FakeDialog dialog;
     Owners().dialog = &dialog;
