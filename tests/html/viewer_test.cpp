@@ -23,11 +23,7 @@ namespace {
 
 using test::HasColor;
 
-std::string LongText(const char* word, int lines) {
-    std::string s;
-    for (int i = 0; i < lines; ++i) s += std::string("<p>") + word + " " + std::to_string(i) + "</p>";
-    return s;
-}
+std::string LongText(const char* word, int lines) { return testsupport::NumberedParagraphs(word, lines); }
 
 const std::string kIndex =
     "<html><head><title>Index page</title></head><body>"

@@ -33,6 +33,12 @@ std::string Win1251(std::string_view utf8) {
     return *b;
 }
 
+std::string NumberedParagraphs(std::string_view text, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "<p>" + std::string(text) + " " + std::to_string(i) + "</p>";
+    return s;
+}
+
 std::string ReadNativeFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -61,6 +61,9 @@ private:
 // UTF-8 source text to the Windows-1251 bytes books hold; throws when a character has no such form.
 std::string Win1251(std::string_view utf8);
 
+// Paragraphs "<p>text 0</p>" ... "<p>text n-1</p>": a page long enough to scroll.
+std::string NumberedParagraphs(std::string_view text, int n);
+
 // Reads a whole native file; empty when it cannot be read.
 std::string ReadNativeFile(const std::filesystem::path& p);
 void WriteNativeFile(const std::filesystem::path& p, const std::string& bytes);

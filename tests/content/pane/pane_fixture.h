@@ -10,11 +10,7 @@
 
 namespace eb::panetest {
 
-inline std::string Filler(int lines) {
-    std::string s;
-    for (int i = 0; i < lines; ++i) s += "<p>filler line " + std::to_string(i) + "</p>";
-    return s;
-}
+inline std::string Filler(int lines) { return testsupport::NumberedParagraphs("filler line", lines); }
 
 inline const std::string& ChapterOne() {
     static const std::string page =
