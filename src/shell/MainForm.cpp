@@ -15,7 +15,6 @@
 #include "platform/settings.h"
 #include "shell/Owners.h"
 #include "shell/SkinPaint.h"
-#include "store/stream.h"
 #include "store/text1251.h"
 
 namespace eb {
