@@ -312,9 +312,11 @@ void TDocContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
         return;
     }
     if (bg.image.rfind("eb-control:", 0) == 0) return;  // form controls are real widgets
+    // The colour lies under the picture: it shows through transparent pixels and stands in for a
+    // picture that is missing or not shown.
+    if (bg.color.alpha > 0) p->fillRect(clip, ToQColor(bg.color));
     if (!settings_.ViewImages) return;
     const QImage& img = Picture(Resolve(bg.image.c_str(), bg.baseurl.c_str()));
-    if (bg.color.alpha > 0 && bg.is_root) p->fillRect(clip, ToQColor(bg.color));
     if (img.isNull()) return;
     const int iw = bg.image_size.width > 0 ? bg.image_size.width : img.width();
     const int ih = bg.image_size.height > 0 ? bg.image_size.height : img.height();

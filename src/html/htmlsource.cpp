@@ -6,10 +6,14 @@
 #include <QStringDecoder>
 
 #include <cstring>
+#include <initializer_list>
+#include <list>
+#include <map>
 #include <vector>
 
 #include "html/htmlengine.h"
 #include "html/htmlpath.h"
+#include "html/htmltext.h"
 #include "store/stream.h"
 #include "store/text1251.h"
 
@@ -215,52 +219,270 @@ bool ReadTag(const std::string& s, std::size_t i, TagAt& t) {
     return true;
 }
 
-// Elements that never nest (they close themselves or have no content).
-bool Nests(const std::string& name) {
-    static const char* flat[] = {"p", "li", "dt", "dd", "tr", "td", "th", "option", "tbody", "thead", "tfoot", "colgroup", "html",
-                                 "head", "body", "br", "img", "hr", "input", "meta", "link", "basefont", "area", "col", "param",
-                                 "wbr", "frame", "script", "style", "title"};
-    for (const char* f : flat)
-        if (name == f) return false;
-    return true;
+bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
+// Start tags that add no depth: void elements, the page's frame, and raw text.
+bool AddsNoDepth(const std::string& n) {
+    return IsOneOf(n, {"br", "img", "hr", "input", "meta", "link", "basefont", "area", "col", "param", "wbr", "frame", "embed",
+                       "source", "track", "bgsound", "spacer", "keygen", "base", "html", "head", "body", "script", "style",
+                       "title", "textarea", "xmp"});
+}
+
+bool IsFormatting(const std::string& n) {
+    return IsOneOf(n, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
+}
+
+// Elements that stop the parser's rebuilding of unclosed formatting from reaching outside them.
+bool IsMarker(const std::string& n) { return IsOneOf(n, {"td", "th", "caption", "applet", "object", "marquee", "template"}); }
+
+// Where a search for an open element stops ("in scope").
+bool IsScopeEdge(const std::string& n) { return n == "html" || n == "table" || IsMarker(n); }
+
+// Start tags that end an open paragraph.
+bool ClosesP(const std::string& n) {
+    return IsOneOf(n, {"p", "div", "ul", "ol", "dl", "li", "dd", "dt", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "listing",
+                       "blockquote", "center", "form", "address", "article", "aside", "details", "dialog", "dir", "fieldset",
+                       "figcaption", "figure", "footer", "header", "hgroup", "main", "menu", "nav", "section", "summary",
+                       "plaintext"});
+}
+
+// Block and structure elements: an end tag of another name does not close past them.
+bool IsSpecial(const std::string& n) {
+    return ClosesP(n) || IsScopeEdge(n) || AddsNoDepth(n) ||
+           IsOneOf(n, {"button", "colgroup", "tbody", "thead", "tfoot", "tr", "frameset", "iframe", "noembed", "noframes",
+                       "noscript", "select"});
+}
+
+// The depth of elements a parser builds from a page's tags, followed without building them: end
+// tags close what they close in HTML (an unclosed <font> ends with its paragraph), tags that end
+// themselves close their predecessor, and formatting left open past a block's end counts as the
+// parser rebuilds it inside the next one (identical ones no more than three times, as it does).
+class TNesting {
+public:
+    int Depth() const {
+        int pending = 0;
+        for (auto it = active_.rbegin(); it != active_.rend() && !it->marker; ++it)
+            if (!it->onStack) ++pending;
+        return static_cast<int>(stack_.size()) + pending;
+    }
+
+    void Open(const std::string& name, const std::string& attrs) {
+        if (AddsNoDepth(name)) return;
+        if (ClosesP(name)) PopToFound(Find([](const std::string& n) { return n == "p"; }, true));
+        if (name == "li" || name == "dd" || name == "dt") {
+            for (std::size_t i = stack_.size(); i-- > 0;) {
+                const std::string& n = stack_[i].name;
+                if (n == name || (name != "li" && (n == "dd" || n == "dt"))) {
+                    PopTo(i);
+                    break;
+                }
+                if (IsSpecial(n) && !IsOneOf(n, {"address", "div", "p"})) break;
+            }
+        } else if (name == "td" || name == "th") {
+            PopToFound(Find([](const std::string& n) { return n == "td" || n == "th"; }, false));
+            if (!TopOfTableIs({"tr"})) {
+                if (!TopOfTableIs({"tbody", "thead", "tfoot"})) Push("tbody");
+                Push("tr");
+            }
+        } else if (name == "tr") {
+            PopToFound(Find([](const std::string& n) { return n == "tr"; }, false));
+            if (!TopOfTableIs({"tbody", "thead", "tfoot"})) Push("tbody");
+        } else if (name == "tbody" || name == "thead" || name == "tfoot") {
+            const int table = Find([](const std::string& n) { return n == "table"; }, false, true);
+            if (table >= 0) PopTo(static_cast<std::size_t>(table) + 1);
+        } else if (name == "option" || name == "optgroup") {
+            if (!stack_.empty() && stack_.back().name == "option") PopTo(stack_.size() - 1);
+            if (name == "optgroup" && !stack_.empty() && stack_.back().name == "optgroup") PopTo(stack_.size() - 1);
+        } else if (name == "a" && ActiveAfterMarker("a") != active_.end()) {
+            Close("a");
+        }
+        Push(name);
+        if (IsFormatting(name)) {
+            const std::string key = name + attrs;
+            int same = 0;
+            auto earliest = active_.end();
+            for (auto it = active_.end(); it != active_.begin();) {
+                --it;
+                if (it->marker) break;
+                if (it->key == key) {
+                    ++same;
+                    earliest = it;
+                }
+            }
+            if (same >= 3) Forget(earliest);
+            stack_.back().entry = active_.insert(active_.end(), Entry{key, name, false, true});
+        } else if (IsMarker(name)) {
+            stack_.back().entry = active_.insert(active_.end(), Entry{"", name, true, true});
+        }
+    }
+
+    void Close(const std::string& name) {
+        if (name == "body" || name == "html") {
+            PopTo(0);
+            active_.clear();
+        } else if (name == "p") {
+            PopToFound(Find([](const std::string& n) { return n == "p"; }, true));
+        } else if (name == "li" || name == "dd" || name == "dt") {
+            PopToFound(Find([&name](const std::string& n) { return n == name; }, name == "li"));
+        } else if (IsOneOf(name, {"table", "tbody", "thead", "tfoot", "tr", "td", "th", "caption"})) {
+            PopToFound(Find([&name](const std::string& n) { return n == name; }, false, true));
+        } else if (IsFormatting(name)) {
+            const int at = Find([&name](const std::string& n) { return n == name; }, false);
+            if (at >= 0) {
+                const auto entry = stack_[static_cast<std::size_t>(at)].entry;
+                PopTo(static_cast<std::size_t>(at));
+                if (entry != active_.end()) active_.erase(entry);
+            } else if (auto it = ActiveAfterMarker(name); it != active_.end()) {
+                active_.erase(it);
+            }
+        } else {
+            for (std::size_t i = stack_.size(); i-- > 0;) {
+                if (stack_[i].name == name) {
+                    PopTo(i);
+                    break;
+                }
+                if (IsSpecial(stack_[i].name)) break;
+            }
+        }
+    }
+
+private:
+    struct Entry {
+        std::string key;  // name and attributes: what makes two formatting elements identical
+        std::string name;
+        bool marker;
+        bool onStack;
+    };
+    struct Element {
+        std::string name;
+        std::list<Entry>::iterator entry;
+    };
+    std::vector<Element> stack_;
+    std::list<Entry> active_;
+
+    void Push(const std::string& name) { stack_.push_back({name, active_.end()}); }
+
+    // The nearest open element matching, within scope (a paragraph's scope also ends at a button;
+    // a list item's at a list); a table part's search ends only at its table.
+    template <class Match>
+    int Find(Match match, bool wider, bool tableOnly = false) const {
+        for (std::size_t i = stack_.size(); i-- > 0;) {
+            const std::string& n = stack_[i].name;
+            if (match(n)) return static_cast<int>(i);
+            if (tableOnly ? (n == "table" || n == "html") : (IsScopeEdge(n) || (wider && (n == "button" || n == "ul" || n == "ol"))))
+                return -1;
+        }
+        return -1;
+    }
+
+    bool TopOfTableIs(std::initializer_list<const char*> names) const {
+        for (std::size_t i = stack_.size(); i-- > 0;) {
+            if (IsOneOf(stack_[i].name, names)) return true;
+            if (stack_[i].name == "table" || IsOneOf(stack_[i].name, {"tbody", "thead", "tfoot", "tr"})) return false;
+        }
+        return false;
+    }
+
+    std::list<Entry>::iterator ActiveAfterMarker(const std::string& name) {
+        for (auto it = active_.end(); it != active_.begin();) {
+            --it;
+            if (it->marker) break;
+            if (it->name == name) return it;
+        }
+        return active_.end();
+    }
+
+    void Forget(std::list<Entry>::iterator entry) {
+        for (auto& e : stack_)
+            if (e.entry == entry) e.entry = active_.end();
+        active_.erase(entry);
+    }
+
+    void PopToFound(int at) {
+        if (at >= 0) PopTo(static_cast<std::size_t>(at));
+    }
+
+    // Closes every element from the top down to stack_[size] inclusive.
+    void PopTo(std::size_t size) {
+        while (stack_.size() > size) {
+            const Element e = stack_.back();
+            stack_.pop_back();
+            if (e.entry == active_.end()) continue;
+            if (e.entry->marker) {
+                // Formatting opened inside a cell does not outlive it.
+                active_.erase(e.entry, active_.end());
+            } else {
+                e.entry->onStack = false;
+            }
+        }
+    }
+};
+
+// Tags that may be dropped past the bound: not the ones that end their predecessor (dropping
+// them would run blocks together) nor tables (bounded on their own).
+bool Droppable(const std::string& n) {
+    return !AddsNoDepth(n) &&
+           !IsOneOf(n, {"p", "li", "dt", "dd", "tr", "td", "th", "option", "tbody", "thead", "tfoot", "colgroup", "caption", "table"});
+}
+
+std::string AttributesOf(const std::string& s, const TagAt& t) {
+    std::size_t from = t.begin + 1 + (t.close ? 1 : 0) + t.name.size();
+    std::size_t to = t.end > from && s[t.end - 1] == '>' ? t.end - 1 : t.end;
+    return to > from ? s.substr(from, to - from) : std::string();
 }
 }  // namespace
 
 std::string BoundPage(const std::string& utf8) {
-    // A linear scan first: ordinary pages never pay for more. The depth it counts is an upper
-    // bound of the nesting a parser builds from the tags.
-    const int tagLimit = kMaxElementDepth / 2;
-    int depth = 0, maxDepth = 0, tables = 0, maxTables = 0;
+    // A linear scan first: ordinary pages never pay for more. It follows the depth the parser
+    // builds, so old pages that leave tags open inside closed blocks are not taken for hostile.
+    const int tagLimit = kMaxElementDepth - 16;
+    int maxDepth = 0, tables = 0, maxTables = 0;
     TagAt t;
-    for (std::size_t i = utf8.find('<'); i != std::string::npos && i + 1 < utf8.size(); i = utf8.find('<', i + 1)) {
-        if (!ReadTag(utf8, i, t)) continue;
-        if (t.name == "table") {
-            tables = std::max(0, tables + (t.close ? -1 : 1));
-            maxTables = std::max(maxTables, tables);
-        }
-        if (Nests(t.name)) {
-            depth = std::max(0, depth + (t.close ? -1 : 1));
-            maxDepth = std::max(maxDepth, depth);
+    {
+        TNesting nesting;
+        for (std::size_t i = utf8.find('<'); i != std::string::npos && i + 1 < utf8.size(); i = utf8.find('<', i + 1)) {
+            if (!ReadTag(utf8, i, t)) continue;
+            if (t.name == "table") {
+                tables = std::max(0, tables + (t.close ? -1 : 1));
+                maxTables = std::max(maxTables, tables);
+            }
+            if (t.close) nesting.Close(t.name);
+            else nesting.Open(t.name, AttributesOf(utf8, t));
+            maxDepth = std::max(maxDepth, nesting.Depth());
+            if (maxDepth > tagLimit) break;
         }
     }
     if (maxTables <= kMaxTableDepth && maxDepth <= tagLimit) return utf8;
     std::string page;
     if (maxDepth > tagLimit) {
         // Thousands of unclosed tags: the ones past the bound are dropped before any parser sees
-        // them (the parser's own work on them grows with the square of their number).
+        // them (the parser's own work on them grows with the square of their number). The end
+        // tags of dropped ones go with them, so they cannot close an outer element early.
         page.reserve(utf8.size());
-        depth = 0;
+        TNesting nesting;
+        std::map<std::string, int> dropped;
         std::size_t copied = 0;
         for (std::size_t i = utf8.find('<'); i != std::string::npos && i + 1 < utf8.size(); i = utf8.find('<', i + 1)) {
-            if (!ReadTag(utf8, i, t) || !Nests(t.name) || t.name == "table") continue;
+            if (!ReadTag(utf8, i, t)) continue;
+            bool drop = false;
             if (t.close) {
-                depth = std::max(0, depth - 1);
-                continue;
+                if (auto d = dropped.find(t.name); d != dropped.end() && d->second > 0) {
+                    --d->second;
+                    drop = true;
+                } else {
+                    nesting.Close(t.name);
+                }
+            } else if (Droppable(t.name) && nesting.Depth() >= tagLimit) {
+                ++dropped[t.name];
+                drop = true;
+            } else {
+                nesting.Open(t.name, AttributesOf(utf8, t));
             }
-            if (depth < tagLimit) {
-                ++depth;
-                continue;
-            }
+            if (!drop) continue;
             page.append(utf8, copied, t.begin - copied);
             copied = t.end;
             i = t.end - 1;
@@ -295,13 +517,15 @@ std::string PictureAsPage(const std::string& fileName) {
            Escape(u) + "\"></body></html>";
 }
 
-std::string TextAsPage(const std::string& bytes) {
+QString DecodeTextFile(const std::string& bytes) {
     QString text;
     QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
     if (raw.startsWith("\xEF\xBB\xBF")) text = QString::fromUtf8(raw.mid(3));
     else text = DecodeWith(raw, "windows-1251");
     text.replace(QChar(0), QChar(0xFFFD));
-    return "<html><body><pre>" + Escape(text) + "</pre></body></html>";
+    return text;
 }
+
+std::string TextAsPage(const std::string& bytes) { return "<html><body><pre>" + Escape(DecodeTextFile(bytes)) + "</pre></body></html>"; }
 
 }  // namespace eb::html

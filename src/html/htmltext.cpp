@@ -2,7 +2,6 @@
 
 #include <gumbo.h>
 
-#include <QStringDecoder>
 
 #include <vector>
 
@@ -117,8 +116,7 @@ QString ExtractFileText(const std::string& path, const TContentSource& source, Q
             return {};
         case TPageKind::Text: {
             if (title) title->clear();
-            QStringDecoder dec("windows-1251");
-            return dec.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            return DecodeTextFile(bytes);
         }
         case TPageKind::Html: break;
     }

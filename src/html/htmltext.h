@@ -13,6 +13,9 @@ namespace eb::html {
 QString ExtractText(const std::string& utf8Page, QString* title = nullptr);
 // Text of a file by content path (pages decoded by their charset; text files as they are;
 // pictures have none). Throws when the file cannot be read.
+// A text file's bytes as text: UTF-8 after a byte-order mark, else Windows-1251. Shown pages and
+// the search walk both read text files through it, so search finds what the reader shows.
+QString DecodeTextFile(const std::string& bytes);
 QString ExtractFileText(const std::string& path, const TContentSource& source = StoreContentSource(), QString* title = nullptr);
 
 }  // namespace eb::html

@@ -29,6 +29,36 @@ TEST(EngineTables, CellBackgroundsAndCellpadding) {
     EXPECT_EQ(cell->rect.top() - a.top(), 10);
 }
 
+struct CellPictureCase {
+    const char* name;
+    const char* background;  // the cell's background picture
+    bool viewImages;
+};
+
+TEST(EngineTables, CellColourLiesUnderItsBackgroundPicture) {
+    auto files = std::make_shared<std::map<std::string, std::string>>();
+    // A one-pixel GIF whose only pixel is transparent.
+    (*files)["d:\\run\\clear.gif"] = std::string(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+        "\x02\x02\x44\x01\x00;",
+        43);
+    const CellPictureCase cases[] = {
+        {"missing picture", "missing.gif", true},
+        {"transparent picture", "clear.gif", true},
+        {"pictures not shown", "clear.gif", false},
+    };
+    for (const auto& c : cases) {
+        TViewSettings s;
+        s.ViewImages = c.viewImages;
+        auto r = Render(std::string("<table cellpadding=10 cellspacing=0><tr><td id=a bgcolor=#ff0000 background=") + c.background +
+                            ">cell</td></tr></table>",
+                        300, s, MemorySource(files));
+        const QRect a = r.Rect("#a");
+        ASSERT_GT(a.width(), 20) << c.name;
+        EXPECT_EQ(r.At(a.left() + 3, a.top() + 3), QColor(255, 0, 0)) << c.name;
+    }
+}
+
 TEST(EngineTables, BorderAttributeDrawsCellFrames) {
     auto r = Render("<table border=3 cellspacing=4><tr><td id=a>x</td></tr></table>");
     auto table = r.El("table");

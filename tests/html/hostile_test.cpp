@@ -1,6 +1,7 @@
 // Hostile pages: they must come back laid out, without a crash, and with their nesting bounded.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 #include "html/htmlengine.h"
@@ -87,6 +88,52 @@ TEST(HostilePages, MalformedMediaQueriesDropThePageStylesNotThePage) {
 TEST(HostilePages, OrdinaryPagesAreLeftAlone) {
     const std::string page = "<table><tr><td><b><i>x</i></b></td></tr></table>";
     EXPECT_EQ(BoundPage(page), page);
+}
+
+// Old pages leave <font> open inside blocks they do close; each block ends the font, so the
+// page does not nest and keeps every colour, the last block's too.
+struct SloppyCase {
+    const char* name;
+    const char* before;  // the whole page around the blocks
+    const char* open;    // a block up to its unclosed font
+    const char* close;   // the block's end
+    const char* after;
+};
+
+TEST(HostilePages, FontsLeftOpenInsideClosedBlocksKeepTheirColours) {
+    const SloppyCase cases[] = {
+        {"paragraphs", "<body>", "<p>", "</p>", "</body>"},
+        {"table rows", "<table>", "<tr><td>", "</td></tr>", "</table>"},
+        {"tables", "", "<table><tr><td>", "</table>", ""},
+        {"list items", "<ul>", "<li>", "</li>", "</ul>"},
+        {"divisions with bold", "", "<div><b>", "</div>", ""},
+    };
+    for (const auto& c : cases) {
+        std::string page = c.before;
+        for (int i = 1; i <= 100; ++i) {
+            char colour[8];
+            std::snprintf(colour, sizeof colour, "#0000%02x", 100 + i);  // every font differs
+            page += std::string(c.open) + "<font color=" + (i == 100 ? "#ff0000" : colour) + ">w" + std::to_string(i) + c.close;
+        }
+        page += c.after;
+        EXPECT_EQ(BoundPage(page), page) << c.name;
+        auto r = Render(page);
+        const TTextRun* last = r.Run("w100");
+        ASSERT_NE(last, nullptr) << c.name;
+        EXPECT_TRUE(test::HasColor(r.image, last->rect, QColor(255, 0, 0), 60)) << c.name;
+        EXPECT_FALSE(test::HasColor(r.image, r.Run("w99")->rect, QColor(255, 0, 0), 60)) << c.name;
+    }
+}
+
+TEST(HostilePages, ThousandsOfBlocksWithFontsLeftOpenAreBounded) {
+    // Each block's font differs, so the parser rebuilds every earlier one inside the next block.
+    std::string page;
+    for (int i = 0; i < 400; ++i) page += "<p><font color=#" + std::to_string(100000 + i) + ">w";
+    page += "<p>end";
+    EXPECT_NE(BoundPage(page), page);
+    auto r = Render(page);
+    EXPECT_LE(MaxDepth(r.doc->Doc()->root()), kMaxElementDepth + 4);
+    EXPECT_NE(r.Run("end"), nullptr);
 }
 
 TEST(HostilePages, RandomBytesNeverCrash) {

@@ -40,10 +40,12 @@ TEST(TextExtraction, TitleAndDeepPages) {
 }
 
 TEST(TextExtraction, FilesThroughTheStoreByTheirCharset) {
+    const std::string kBomText = "\xEF\xBB\xBF\xd0\xa2\xd0\xb5\xd0\xba\xd1\x81\xd1\x82";
     testsupport::FixtureBook book{
         {"run/a.htm", "<title>\xc7\xe0\xe3\xee\xeb\xee\xe2\xee\xea</title><p>\xd2\xe5\xea\xf1\xf2</p>"},
         {"run/k.htm", "<meta charset=koi8-r><p>\xf4\xc5\xcb\xd3\xd4</p>"},
         {"run/t.txt", "\xd2\xe5\xea\xf1\xf2 <raw>"},
+        {"run/u.txt", kBomText},
         {"run/p.gif", "GIF89a"},
     };
     book.Pack(true);
@@ -53,6 +55,9 @@ TEST(TextExtraction, FilesThroughTheStoreByTheirCharset) {
     EXPECT_EQ(title, QString::fromUtf8("Заголовок"));
     EXPECT_EQ(ExtractFileText("d:\\run\\k.htm"), QString::fromUtf8("Текст"));
     EXPECT_EQ(ExtractFileText("d:\\run\\t.txt"), QString::fromUtf8("Текст <raw>"));
+    // A text file with a UTF-8 byte-order mark is searched as it is shown.
+    EXPECT_EQ(ExtractFileText("d:\\run\\u.txt"), QString::fromUtf8("Текст"));
+    EXPECT_EQ(ExtractText(TextAsPage(kBomText)), QString::fromUtf8("Текст"));
     EXPECT_TRUE(ExtractFileText("d:\\run\\p.gif").isEmpty());
     EXPECT_THROW(ExtractFileText("d:\\run\\none.htm"), std::exception);
     CloseContainer();
