@@ -337,7 +337,7 @@ public:
                 PopTo(static_cast<std::size_t>(at));
                 if (entry != active_.end()) active_.erase(entry);
             } else if (auto it = ActiveAfterMarker(name); it != active_.end()) {
-                active_.erase(it);
+                Forget(it);  // open past the scope's edge or already closed: the parser drops it from those it rebuilds
             }
         } else {
             for (std::size_t i = stack_.size(); i-- > 0;) {

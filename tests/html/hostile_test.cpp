@@ -136,6 +136,17 @@ TEST(HostilePages, ThousandsOfBlocksWithFontsLeftOpenAreBounded) {
     EXPECT_NE(r.Run("end"), nullptr);
 }
 
+TEST(HostilePages, EndTagsOfFormattingBehindTablesAreBounded) {
+    // Each </font> meets a table between it and its font: the parser keeps the font open.
+    const std::string pages[] = {Repeat("<font color=red><table></font><b>", 300) + "x</body>",
+                                 Repeat("<a href=#><table><tr><td></a><a href=#>", 200) + "x</body>"};
+    for (const auto& page : pages) {
+        auto r = Render(page);
+        EXPECT_LE(MaxDepth(r.doc->Doc()->root()), kMaxElementDepth + 4);
+        EXPECT_FALSE(r.doc->Runs().empty());
+    }
+}
+
 TEST(HostilePages, RandomBytesNeverCrash) {
     std::mt19937 rng(7);
     for (int round = 0; round < 20; ++round) {
