@@ -48,7 +48,7 @@ QImage RenderPage(const std::string& rawPath, int width, const TViewSettings& se
     }
     THtmlDocument doc(settings, source);
     doc.Load(page, path);
-    const int height = std::clamp(doc.Render(width), 1, 30000);
+    const int height = std::clamp(doc.Render(width), 1, kMaxRenderHeight);
     QImage img(width, height, QImage::Format_RGB32);
     img.fill(doc.Background());
     QPainter p(&img);

@@ -8,6 +8,10 @@
 
 namespace eb::html {
 
+// Pages taller than this are cut: a taller picture would only exhaust memory (800 px wide it is
+// already about 100 MB).
+inline constexpr int kMaxRenderHeight = 30000;
+
 // The presentation of the book's HTML panes before the reader changes it.
 TViewSettings PaneDefaults();
 

@@ -3,7 +3,9 @@
 
 #ifdef HAVE_EB_HTML
 #include <QApplication>
+#include <QFontDatabase>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +66,14 @@ int Render(const std::vector<std::string>& args) {
     static char name[] = "bookpack";
     static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    // The shell registers the program folder's fonts for its run; pages drawn here must use them too.
+    std::error_code ec;
+    for (fs::directory_iterator it(program, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string ext = it->path().extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".ttf" && it->is_regular_file(ec))
+            QFontDatabase::addApplicationFont(QString::fromStdString(it->path().string()));
+    }
     QImage img;
     try {
         img = eb::html::RenderPage(contentPath, width);
@@ -76,6 +86,8 @@ int Render(const std::vector<std::string>& args) {
         return 1;
     }
     std::printf("%s: %dx%d\n", pos[2].c_str(), img.width(), img.height());
+    if (img.height() >= eb::html::kMaxRenderHeight)
+        std::fprintf(stderr, "bookpack render: the page is cut at %d pixels\n", eb::html::kMaxRenderHeight);
     return 0;
 }
 
