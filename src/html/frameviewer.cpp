@@ -473,8 +473,9 @@ void TFrameViewer::Route(THTMLViewer* from, const std::string& rawTarget, const 
     THTMLViewer* viewer = from;
     if (target == "_top" || target == "_parent" || target == "_blank") viewer = nullptr;
     else if (THTMLViewer* named = FrameByName(rawTarget)) viewer = named;
-    if (url[0] == '#' && (viewer == from || !viewer)) {
-        if (from) from->PositionTo(url.substr(1));
+    if (url[0] == '#') {
+        // An anchor of the page shown: the targeted frame (or the linking one) scrolls, nothing loads.
+        if (THTMLViewer* shown = viewer ? viewer : from) shown->PositionTo(url.substr(1));
         return;
     }
     if (HasScheme(url) && AsciiLower(url.substr(0, 5)) != "file:") return;  // outside links belong to the caller

@@ -59,7 +59,7 @@ THTMLViewer::THTMLViewer(QWidget* parent) : QAbstractScrollArea(parent), source_
 }
 
 THTMLViewer::~THTMLViewer() {
-    controls_.clear();
+    controls_.clear();  // the widgets are children of the viewport and go with it
     doc_.reset();
 }
 
@@ -72,7 +72,7 @@ std::string THTMLViewer::HTMLExpandFilename(const std::string& link) const {
 }
 
 void THTMLViewer::Clear() {
-    controls_.clear();
+    DropControls();
     doc_.reset();
     source_text_.clear();
     currentFile_.clear();
@@ -133,7 +133,7 @@ void THTMLViewer::CheckVisitedLinks() {
 
 void THTMLViewer::LoadDocument(const std::string& utf8, const std::string& file, bool keepPosition) {
     const int pos = keepPosition ? VScrollBarPosition() : 0;
-    controls_.clear();
+    DropControls();
     doc_.reset();
     pendingClicks_.clear();
     hoverHref_.clear();
@@ -157,6 +157,17 @@ void THTMLViewer::LoadDocument(const std::string& utf8, const std::string& file,
     SetVScrollBarPosition(pos);
     viewport()->update();
     if (OnDocumentLoaded) OnDocumentLoaded(this);
+}
+
+void THTMLViewer::DropControls() {
+    // The widgets belong to the document they were made for. They leave the screen at once but are
+    // destroyed later: the replacing load may run inside an event of one of them (Enter in a field).
+    for (auto& c : controls_) {
+        if (!c.widget) continue;
+        c.widget->hide();
+        c.widget->deleteLater();
+    }
+    controls_.clear();
 }
 
 void THTMLViewer::BuildControls() {

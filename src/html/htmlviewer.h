@@ -181,6 +181,7 @@ private:
     void UpdateScrollBars();
     void PlaceControls();
     void BuildControls();
+    void DropControls();
     void BuildText();
     QPoint DocPos(const QPoint& viewportPos) const;
     int IndexAt(const QPoint& docPos) const;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 
 #include "fixture_book.h"
@@ -28,6 +29,11 @@ protected:
             {"run/pages/toc.htm", "<p><a id=tob href=b.htm target=main>Bee</a></p><p><a id=top href=a.htm target=_top>Whole</a></p>"},
             {"run/pages/a.htm", "<title>A</title><p>page a</p>"},
             {"run/pages/b.htm", "<title>B</title><p>page b</p>"},
+            {"run/pages/jumps.htm", "<frameset cols=\"150,*\"><frame name=side src=jump.htm><frame name=body src=long.htm></frameset>"},
+            {"run/pages/jump.htm", "<p><a id=there href=\"#far\" target=body>Far</a></p><p><a id=own href=\"#far\">Own</a></p>"
+                                   "<p style=\"height:2000px\">side</p><a name=far></a><p style=\"height:2000px\">side end</p>"},
+            {"run/pages/long.htm", "<form><select name=pick><option>one<option>two</select></form><p style=\"height:1500px\">top</p>"
+                                   "<a name=far></a><p>far place</p><p style=\"height:2000px\">rest</p>"},
             {"run/pages/nested.htm", "<frameset rows=\"40,*\"><frame name=head src=a.htm><frameset cols=\"50%,*\">"
                                      "<frame name=left src=b.htm><frame name=right src=toc.htm></frameset></frameset>"},
         };
@@ -112,6 +118,54 @@ TEST_F(FramesTest, NewSettingsRedrawEveryFrameInPlace) {
     EXPECT_EQ(main->viewport()->grab().toImage().pixelColor(5, 5), QColor(0, 0, 128));
     EXPECT_EQ(fv_->FrameByName("toc")->viewport()->grab().toImage().pixelColor(5, 5), QColor(0, 0, 128));
     EXPECT_EQ(main->CurrentFile(), P("a.htm"));
+}
+
+TEST_F(FramesTest, NewSettingsKeepOneSetOfControlsPerFrame) {
+    fv_->LoadFromFile(P("jumps.htm"));
+    THTMLViewer* body = fv_->FrameByName("body");
+    ASSERT_TRUE(body);
+    auto combos = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int n = 0;
+        for (auto* c : fv_->findChildren<QComboBox*>())
+            if (c->isVisible()) ++n;
+        return std::pair(n, static_cast<int>(fv_->findChildren<QComboBox*>().size()));
+    };
+    EXPECT_EQ(combos(), std::pair(1, 1));
+    fv_->ApplySettings();
+    EXPECT_EQ(combos(), std::pair(1, 1));
+    fv_->ApplySettings();
+    EXPECT_EQ(combos(), std::pair(1, 1));
+    EXPECT_EQ(body->FormControlList().size(), 1u);
+}
+
+TEST_F(FramesTest, AnchorLinksScrollTheFrameTheyTarget) {
+    fv_->LoadFromFile(P("jumps.htm"));
+    THTMLViewer* side = fv_->FrameByName("side");
+    THTMLViewer* body = fv_->FrameByName("body");
+    ASSERT_TRUE(side && body);
+    const int bodyFar = body->Document()->AnchorTop("far");
+    const int sideFar = side->Document()->AnchorTop("far");
+    ASSERT_GT(bodyFar, 1000);
+    ASSERT_GT(sideFar, 1000);
+    ASSERT_NE(bodyFar, sideFar);
+    struct Case {
+        const char* link;
+        int side, body;  // scroll positions after the click
+    };
+    for (const Case& c : {Case{"there", 0, bodyFar}, Case{"own", sideFar, bodyFar}}) {
+        SCOPED_TRACE(c.link);
+        ClickLink(side, c.link);
+        EXPECT_EQ(side->VScrollBarPosition(), c.side);
+        EXPECT_EQ(body->VScrollBarPosition(), c.body);
+        // Nothing was loaded and nothing visited.
+        EXPECT_EQ(fv_->FrameByName("side"), side);
+        EXPECT_EQ(fv_->FrameByName("body"), body);
+        EXPECT_EQ(body->CurrentFile(), P("long.htm"));
+        EXPECT_EQ(side->CurrentFile(), P("jump.htm"));
+        EXPECT_TRUE(fv_->Visited().empty());
+        EXPECT_EQ(fv_->History().size(), 1u);
+    }
 }
 
 TEST_F(FramesTest, HandledClicksAreLeftToTheCaller) {

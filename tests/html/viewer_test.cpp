@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
 #include <set>
 
 #include "fixture_book.h"
@@ -236,6 +237,47 @@ TEST_F(ViewerTest, RemarkingVisitedLinksKeepsThePageAndItsControls) {
     EXPECT_EQ(viewer_->FormControlText("s"), "two");
     EXPECT_TRUE(HasColor(Grab(), runRect(), QColor(255, 0, 0), 30));
     EXPECT_FALSE(HasColor(Grab(), runRect(), QColor(0, 0, 255), 30));
+}
+
+TEST_F(ViewerTest, OnlyTheShownPageHasControlWidgets) {
+    // Widgets of a replaced document are hidden at once and destroyed once posted deletions run.
+    auto combos = [&](bool visibleOnly) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int n = 0;
+        for (auto* c : viewer_->findChildren<QComboBox*>())
+            if (!visibleOnly || c->isVisible()) ++n;
+        return n;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int combos;
+    };
+    const std::vector<Step> steps = {
+        {"page with a select", [&] { viewer_->LoadFromFile("d:\\run\\pages\\index.htm"); }, 1},
+        {"page without controls", [&] { viewer_->LoadFromFile("d:\\run\\pages\\second.htm"); }, 0},
+        {"the select again", [&] { viewer_->LoadFromFile("d:\\run\\pages\\index.htm"); }, 1},
+        {"reload", [&] { viewer_->Reload(); }, 1},
+        {"reload twice", [&] { viewer_->Reload(); }, 1},
+        {"page text", [&] { viewer_->LoadFromString("<p>no form</p>", "d:\\run\\pages\\x.htm"); }, 0},
+        {"two selects", [&] { viewer_->LoadFromString("<select name=a><option>1</select><select name=b><option>2</select>", "d:\\run\\pages\\y.htm"); }, 2},
+        {"cleared", [&] { viewer_->Clear(); }, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(combos(true), step.combos);
+        EXPECT_EQ(combos(false), step.combos);
+        EXPECT_EQ(static_cast<int>(viewer_->FormControlList().size()), step.combos);
+    }
+    // A re-laid-out page keeps its one set in the new places.
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    auto* combo = qobject_cast<QComboBox*>(viewer_->FormControlList().at(0).widget);
+    viewer_->resize(300, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(combos(false), 1);
+    ASSERT_EQ(viewer_->FormControlList().at(0).widget, combo);
+    EXPECT_EQ(combo->geometry(), ElementRect(viewer_->Document()->Doc()->root()->select_one("select")).translated(0, -viewer_->VScrollBarPosition()));
 }
 
 TEST_F(ViewerTest, AnchorsScrollIntoPlace) {
