@@ -68,13 +68,30 @@ void ReadButton(const Lines& lines, std::size_t& i, RBtn& b, RItemSource* src) {
     ReadKeyBlock(lines, i, keys, text, src);
 }
 
+// The caption font keys, the same for single switches and switch-group members.
+template <class TSwitch>
+void AddSwitchFontKeys(std::vector<RKeyReader>& text, TSwitch& s) {
+    text.insert(text.end(), {
+        Str("textfontname", s.textfontname, 13),
+        Int("textfontsize", s.textfontsize, 13),
+        Style("textfontstyleup", s.textfontstyleup, 16),
+        Style("textfontstyledn", s.textfontstyledn, 16),
+        Style("textfontstylemvup", s.textfontstylemvup, 18),
+        Style("textfontstylemvdn", s.textfontstylemvdn, 18),
+        Color("textfontcolorup", s.textfontcolorup, 14),
+        Color("textfontcolordn", s.textfontcolordn, 14),
+        Color("textfontcolormvup", s.textfontcolormvup, 16),
+        Color("textfontcolormvdn", s.textfontcolormvdn, 16),
+    });
+}
+
 void ReadSwitchOne(const Lines& lines, std::size_t& i, RSwthOne& s, const RFolders& folders, RItemSource* src) {
     const std::vector<RKeyReader> keys = {
         Int("vx", s.vx),          Int("vy", s.vy),           Str("fn1", s.fn1, 4),
         Str("fn2", s.fn2, 4),     Str("fn3", s.fn3, 4),      Str("fn4", s.fn4, 4),
         OnOff("state", s.state, 6), OnOff("store", s.store, 6), Path("goup", s.goup, 5, folders),
         Path("godown", s.godown, 7, folders), Str("hint", s.hint, 5), Str("wav", s.wav, 4)};
-    const std::vector<RKeyReader> text = {
+    std::vector<RKeyReader> text = {
         Str("textcaptionup", s.textcaptionup, 14),
         Str("textcaptiondn", s.textcaptiondn, 14),
         Int("texttxup", s.texttxup, 3),
@@ -85,17 +102,8 @@ void ReadSwitchOne(const Lines& lines, std::size_t& i, RSwthOne& s, const RFolde
         Int("texttydn", s.texttydn, 3),
         Int("textbxdn", s.textbxdn, 3),
         Int("textbydn", s.textbydn, 3),
-        Str("textfontname", s.textfontname, 13),
-        Int("textfontsize", s.textfontsize, 13),
-        Style("textfontstyleup", s.textfontstyleup, 16),
-        Style("textfontstyledn", s.textfontstyledn, 16),
-        Style("textfontstylemvup", s.textfontstylemvup, 18),
-        Style("textfontstylemvdn", s.textfontstylemvdn, 18),
-        Color("textfontcolorup", s.textfontcolorup, 14),
-        Color("textfontcolordn", s.textfontcolordn, 14),
-        Color("textfontcolormvup", s.textfontcolormvup, 16),
-        Color("textfontcolormvdn", s.textfontcolormvdn, 16),
     };
+    AddSwitchFontKeys(text, s);
     ReadKeyBlock(lines, i, keys, text, src);
 }
 
@@ -105,24 +113,15 @@ void ReadSwitchGroup(const Lines& lines, std::size_t& i, RSwthGrp& s, const RFol
         Str("fn2", s.fn2, 4),     Str("fn3", s.fn3, 4),      Str("fn4", s.fn4, 4),
         OnOff("state", s.state, 6), OnOff("store", s.store, 6), Int("group", s.group),
         Path("go", s.go, 3, folders), Str("hint", s.hint, 5), Str("wav", s.wav, 4)};
-    const std::vector<RKeyReader> text = {
+    std::vector<RKeyReader> text = {
         Str("textcaptionup", s.textcaptionup, 14),
         Str("textcaptiondn", s.textcaptiondn, 14),
         Int("texttx", s.texttx, 3),
         Int("textty", s.textty, 3),
         Int("textbx", s.textbx, 3),
         Int("textby", s.textby, 3),
-        Str("textfontname", s.textfontname, 13),
-        Int("textfontsize", s.textfontsize, 13),
-        Style("textfontstyleup", s.textfontstyleup, 16),
-        Style("textfontstyledn", s.textfontstyledn, 16),
-        Style("textfontstylemvup", s.textfontstylemvup, 18),
-        Style("textfontstylemvdn", s.textfontstylemvdn, 18),
-        Color("textfontcolorup", s.textfontcolorup, 14),
-        Color("textfontcolordn", s.textfontcolordn, 14),
-        Color("textfontcolormvup", s.textfontcolormvup, 16),
-        Color("textfontcolormvdn", s.textfontcolormvdn, 16),
     };
+    AddSwitchFontKeys(text, s);
     ReadKeyBlock(lines, i, keys, text, src);
 }
 
