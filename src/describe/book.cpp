@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "store/container.h"
 #include "store/text1251.h"
 

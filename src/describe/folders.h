@@ -1,7 +1,7 @@
 #pragma once
 // The folders every description value is resolved against. One value object handed to the
 // readers (no process-wide globals), so tests and tools can set them freely.
-// All folders are Windows-form book paths (see platform/bookpath.h) and end with "\".
+// All folders are Windows-form book paths (see store/bookpath.h) and end with "\".
 #include <string>
 
 namespace eb {

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "describe/values.h"
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "store/text1251.h"
 
 namespace eb {

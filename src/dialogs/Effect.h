@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialogs/TickSource.h"
+#include "skin/StatePictures.h"
 
 class QObject;
 class QPainter;
@@ -28,22 +29,22 @@ void AlphaBlend(const QImage& from, const QImage& to, QImage& out, int level);
 using TFramePainter = std::function<void(const QPoint& pos, const QImage& frame)>;
 
 // Cross-fade of one skin control between two of its pictures.
-class TEffBtnCar {
+class TEffBtnCar : public ICrossFade {
 public:
     TEffBtnCar(TFramePainter painter, int index = 0, QObject* owner = nullptr);
-    ~TEffBtnCar();
+    ~TEffBtnCar() override;
     TEffBtnCar(const TEffBtnCar&) = delete;
     TEffBtnCar& operator=(const TEffBtnCar&) = delete;
 
     // Starts a fade from -> to at pos; a fade already running is reversed from its current mix.
-    void StartCrossFade(const QImage& from, const QImage& to, const QPoint& pos);
+    void StartCrossFade(const QImage& from, const QImage& to, const QPoint& pos) override;
     // Stops at once without drawing.
-    void CancelCrossFade();
+    void CancelCrossFade() override;
 
     int Index() const { return index_; }
     int Step() const { return step_; }
-    void SetStep(int step) { step_ = step; }
-    bool Running() const { return running_; }
+    void SetStep(int step) override { step_ = step; }
+    bool Running() const override { return running_; }
     int StartLevel() const { return startLevel_; }
     // The last frame drawn (empty once the fade has ended).
     const QImage& Output() const { return out_; }

@@ -1,6 +1,6 @@
 #include "platform/sound.h"
 
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>

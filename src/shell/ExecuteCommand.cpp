@@ -12,7 +12,7 @@
 
 #include "describe/commands.h"
 #include "describe/values.h"
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "platform/busy.h"
 #include "platform/instance_bus.h"
 #include "platform/qtext.h"
@@ -20,7 +20,7 @@
 #include "platform/sound.h"
 #include "platform/system_shell.h"
 #include "shell/MainForm.h"
-#include "shell/Owners.h"
+#include "owners/Owners.h"
 #include "store/stream.h"
 #include "store/text1251.h"
 

@@ -13,8 +13,8 @@
 #include "platform/qimage_bytes.h"
 #include "platform/qtext.h"
 #include "platform/settings.h"
-#include "shell/Owners.h"
-#include "shell/SkinPaint.h"
+#include "owners/Owners.h"
+#include "skin/SkinPaint.h"
 #include "store/text1251.h"
 
 namespace eb {
@@ -36,26 +36,7 @@ bool Contains(const std::string& text, std::string_view word) { return text.find
 
 // ---- TMyControl ----
 
-TMyControl::TMyControl(TMainForm* form) : QWidget(form), form_(form) {
-    setMouseTracking(true);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAutoFillBackground(false);
-}
-
-void TMyControl::mouseMoveEvent(QMouseEvent* e) {
-    const QPoint p = e->position().toPoint() + pos();
-    const QPoint g = e->globalPosition().toPoint();
-    form_->HandlePointerMove(p, g);
-}
-
-void TMyControl::mousePressEvent(QMouseEvent* e) {
-    form_->HandlePointerPress(e->button(), e->modifiers(), e->position().toPoint() + pos(),
-                              e->globalPosition().toPoint());
-}
-
-void TMyControl::mouseReleaseEvent(QMouseEvent* e) {
-    form_->HandlePointerRelease(e->button(), e->modifiers(), e->position().toPoint() + pos());
-}
+TMyControl::TMyControl(TMainForm* form) : THitControl(form, form) {}
 
 // ---- TPanelBkgrd ----
 
@@ -245,7 +226,7 @@ void TMainForm::BuildScreenSkin(bool startup) {
         target = img;
         return true;
     };
-    auto place = [](TMyControl* c, int l, int t, int r, int b, const std::string& hint) {
+    auto place = [](THitControl* c, int l, int t, int r, int b, const std::string& hint) {
         if (!c) return;
         c->setGeometry(l, t, std::max(0, r - l), std::max(0, b - t));
         c->setToolTip(FromCp1251(hint));

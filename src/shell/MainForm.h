@@ -19,7 +19,9 @@
 #include "describe/records.h"
 #include "dialogs/Effect.h"
 #include "shell/Services.h"
-#include "shell/StatusWidgets.h"
+#include "skin/HitControl.h"
+#include "skin/StatePictures.h"
+#include "skin/StatusWidgets.h"
 #include "shell/WindowShape.h"
 
 class QMovie;
@@ -35,20 +37,11 @@ class THtmlFrame;
 class SettingsStore;
 class SingleInstanceLock;
 
-// Hit area of one skin control: no painting of its own, carries the control's hint and hands its
-// pointer events to the main window in window coordinates.
-class TMyControl : public QWidget {
+// Hit area of one skin control of the main window.
+class TMyControl : public THitControl {
     Q_OBJECT
 public:
     explicit TMyControl(TMainForm* form);
-
-protected:
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-private:
-    TMainForm* form_;
 };
 
 // Container of the contents tree, its splitter and the HTML pane when a tree is used.
@@ -63,24 +56,6 @@ private:
     QSplitter* splitter_;
     QColor splitterColor_;
 };
-
-// Run-time pictures of one button of the current screen.
-struct RBtnPic {
-    QImage up, move, down;
-    bool pointerOver = false;
-    bool pressed = false;
-    QPointer<TMyControl> control;
-    std::unique_ptr<TEffBtnCar> fade;
-};
-// Run-time pictures of one switch (single or group member): off, off + over, on + over, on.
-struct RSwthPic {
-    QImage fn1, fn2, fn3, fn4;
-    QPointer<TMyControl> control;
-    std::unique_ptr<TEffBtnCar> fade;
-};
-using TDynamicBtnPicArray = std::vector<RBtnPic>;
-using TDynamicSwthOnePicArray = std::vector<RSwthPic>;
-using TDynamicSwthGrpPicArray = std::vector<RSwthPic>;
 
 // Control kinds as the executor counts them.
 inline constexpr int kKindButton = 0;
@@ -109,7 +84,7 @@ QString TakeBookOption(QStringList& arguments);
 
 // The main window is also the surface its text lines are painted on, and the host of the HTML
 // pane: its parent, its screen, its text line and status line, and the way to the owners beside it.
-class TMainForm : public QWidget, public TSkinSurface, public THtmlFrameHost {
+class TMainForm : public QWidget, public TSkinSurface, public THtmlFrameHost, public IHitHandler {
     Q_OBJECT
 public:
     enum class TRunMode { Main, HelpWindow, Thesaurus };
@@ -158,7 +133,7 @@ public:
 
     // The skinned dialog of the book, made by the program entry in main mode when the book has
     // Dialog.txt; its window comes with the dialog itself.
-    void CreateSkinnedDialog() {}
+    void CreateSkinnedDialog();
 
     // Start-up with a catalogue already parsed (FormCreate's steps from the skin on).
     void SetCatalogue(RCatalogue catalogue, RFolders folders);
@@ -253,28 +228,28 @@ private:
     void RegisterRunFonts();
     void RunStartupSwitchCommands();
     // Steps of later parts: each has its place in the sequence and does nothing yet.
-    void InstallCodecs() {}
-    void EnableOptionsBoxes() {}
+    void InstallCodecs();
+    void EnableOptionsBoxes();
     void CreateStatusLine();
-    void CreateFontInstaller() {}
-    void CreateMusicPlayer() {}
+    void CreateFontInstaller();
+    void CreateMusicPlayer();
     void CreateTextMessages();
     void CreateHtmlPanes();
-    void CreateFindFields() {}
-    void CreatePathBoxes() {}
-    void CreateClipAreas() {}
-    void CreatePictureAreas() {}
-    void CreateContextPopup() {}
-    void CreateContentsTrees() {}
+    void CreateFindFields();
+    void CreatePathBoxes();
+    void CreateClipAreas();
+    void CreatePictureAreas();
+    void CreateContextPopup();
+    void CreateContentsTrees();
     void CreateScaleBar();
     // The start clip's window runs the start routine when it ends; false: no clip played.
-    bool StartStartClip() { return false; }
-    void StartMusicPlayer() {}
+    bool StartStartClip();
+    void StartMusicPlayer();
     void StartBackgroundMusic();
     void StopBackgroundMusic(bool fade);
     void HideAllPopups() override;
     void PaintTextMessages(QPainter& p);
-    bool TreesVisible() const { return false; }
+    bool TreesVisible() const;
     // Tells every screen-aware widget that exists that the current screen changed.
     void NotifyScreenChanged();
     // Actions of the vocabulary words (ExecuteCommand.cpp).
@@ -293,9 +268,11 @@ private:
     RScreen* Screen();
     bool Tree2RuleBlocks(const RSwthOne& s) const;
     void StartDrag(const QPoint& globalPos);
-    void HandlePointerMove(const QPoint& p, const QPoint& global);
-    void HandlePointerPress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p, const QPoint& global);
-    void HandlePointerRelease(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p);
+    // IHitHandler: the hit controls' events, in window coordinates.
+    void HandlePointerMove(const QPoint& p, const QPoint& global) override;
+    void HandlePointerPress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p,
+                            const QPoint& global) override;
+    void HandlePointerRelease(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p) override;
     void CloseOtherWindows();
     void RegisterOnBus();
     // Messages of other copies (and of this one) to this window.

@@ -14,7 +14,7 @@
 
 #include "describe/catalogue.h"
 #include "describe/values.h"
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "platform/busy.h"
 #include "platform/fonts.h"
 #include "platform/instance_bus.h"

@@ -4,7 +4,7 @@
 #include "content/pane/HtmlFrame.h"
 #include "platform/instance_bus.h"
 #include "shell/MainForm.h"
-#include "shell/Owners.h"
+#include "owners/Owners.h"
 
 namespace eb {
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "shell/MainForm.h"
-#include "shell/Owners.h"
+#include "owners/Owners.h"
 
 namespace eb {
 

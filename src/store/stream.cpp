@@ -6,7 +6,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 
 namespace eb {
 

@@ -18,7 +18,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "content/index/MakeFindUsingIndex.h"
 #include "describe/book.h"
 #include "content/index/MakeTesaurusFindUsingIndex.h"

@@ -8,7 +8,7 @@
 #include "describe/catalogue.h"
 #include "describe/values.h"
 #include "fixture_book.h"
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "store/container.h"
 
 namespace eb {

@@ -1,4 +1,4 @@
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "platform/fake/fake_sound.h"
 #include "platform/sound.h"
 

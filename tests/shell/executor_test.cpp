@@ -5,7 +5,7 @@
 
 #include "platform/busy.h"
 #include "platform/qtext.h"
-#include "shell/Owners.h"
+#include "owners/Owners.h"
 #include "shell_fixture.h"
 #include "store/text1251.h"
 

@@ -9,7 +9,7 @@
 #include "html/frameviewer.h"
 #include "html/htmlviewer.h"
 #include "platform/instance_bus.h"
-#include "shell/Owners.h"
+#include "owners/Owners.h"
 #include "picture_bytes.h"
 #include "shell_fixture.h"
 #include "store/text1251.h"

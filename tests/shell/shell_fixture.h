@@ -16,7 +16,7 @@
 #include "platform/fake/fake_sound.h"
 #include "platform/settings.h"
 #include "shell/MainForm.h"
-#include "shell/Owners.h"
+#include "owners/Owners.h"
 #include "skin_book.h"
 
 namespace eb::test {

@@ -5,7 +5,7 @@
 #include <QToolTip>
 
 #include "platform/busy.h"
-#include "shell/SkinPaint.h"
+#include "skin/SkinPaint.h"
 #include "shell_fixture.h"
 
 namespace eb::test {
@@ -278,12 +278,12 @@ TEST_F(SkinTest, HintsFollowTheControlsOfTheScreen) {
     QStringList expected{"all pages", "fold", "match case", QString::fromUtf8("Далее"), "quit", "some pages"};
     expected.sort();
     EXPECT_EQ(hints(), expected);
-    const TMyControl* next = f->BtnPics()[2].control;
+    const THitControl* next = f->BtnPics()[2].control;
     ASSERT_TRUE(next);
     EXPECT_EQ(next->geometry(), QRect(20, 40, 60, 24));
     // Pointing at the button shows its hint.
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), next->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(const_cast<TMyControl*>(next), &help);
+    QApplication::sendEvent(const_cast<THitControl*>(next), &help);
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), QString::fromUtf8("Далее"));
     QToolTip::hideText();

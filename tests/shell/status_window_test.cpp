@@ -2,7 +2,7 @@
 // status message, the scale bar on the skinned dialog's surface.
 #include <QPainter>
 
-#include "shell/Owners.h"
+#include "owners/Owners.h"
 #include "shell_fixture.h"
 
 namespace eb::test {

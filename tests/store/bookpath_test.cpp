@@ -1,4 +1,4 @@
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture_book.h"
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "store/container_writer.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "store/container.h"
 #include "store/text1251.h"
 

@@ -20,7 +20,7 @@
 #include "describe/catalogue.h"
 #include "describe/commands.h"
 #include "describe/values.h"
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "store/stream.h"
 #include "store/text1251.h"
 

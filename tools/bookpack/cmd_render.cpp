@@ -13,7 +13,7 @@
 #include "html/htmlpath.h"
 #include "html/htmlrender.h"
 #include "html/htmlviewer.h"
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "store/container.h"
 
 namespace {

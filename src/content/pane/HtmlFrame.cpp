@@ -20,7 +20,7 @@
 #include "describe/values.h"
 #include "html/htmlpath.h"
 #include "html/htmlprint.h"
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "platform/instance_bus.h"
 #include "platform/qtext.h"
 #include "platform/settings.h"

@@ -18,7 +18,7 @@
 #include "content/pane/HtmlFrameHost.h"
 #include "describe/records.h"
 #include "html/frameviewer.h"
-#include "shell/Owners.h"
+#include "owners/Owners.h"
 #include "store/arrays.h"
 
 

@@ -6,7 +6,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include "shell/Owners.h"
+#include "owners/Owners.h"
 
 namespace eb {
 

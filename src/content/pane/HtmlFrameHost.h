@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "owners/PaneTypes.h"
 #include "platform/instance_bus.h"
 
 class QPrinter;
@@ -24,28 +25,6 @@ class SystemShell;
 namespace html {
 class THTMLViewer;
 }
-
-// The five presentation defaults of the panes.
-struct TPaneFonts {
-    QString name = QStringLiteral("Arial");
-    QColor color = QColor(0, 0, 0);
-    int size = 8;
-    QColor hotSpot = QColor(0x66, 0x33, 0x00);  // $3366 as the settings store colours (blue, green, red from the top)
-    QColor background = QColor(255, 255, 255);
-    bool operator==(const TPaneFonts&) const = default;
-};
-
-// The contents tree the chapter commands walk: items in tree order with their page references.
-class THtmlFrameTree {
-public:
-    virtual ~THtmlFrameTree() = default;
-    virtual int ItemCount() const = 0;
-    virtual int SelectedItem() const = 0;  // -1: none
-    virtual std::string ItemPage(int index) const = 0;
-    // Selects the item and makes it visible.
-    virtual void SelectItem(int index) = 0;
-    virtual void OpenSelectedPage() = 0;
-};
 
 class THtmlFrameHost {
 public:

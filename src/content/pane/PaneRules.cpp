@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "store/stream.h"
 #include "store/text1251.h"
 

@@ -8,7 +8,7 @@
 #include "content/index/MakeTesaurusFindUsingIndex.h"
 #include "fixture_book.h"
 #include "index_test_util.h"
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "run_program.h"
 #include "store/container.h"
 #include "store/container_writer.h"

@@ -4,7 +4,7 @@
 
 #include "pane_fixture.h"
 #include "pane_test_host.h"
-#include "shell/Owners.h"
+#include "owners/Owners.h"
 
 namespace eb::panetest {
 namespace {

@@ -9,7 +9,7 @@
 #include "content/pane/HtmlFrame.h"
 #include "content/pane/PaneRules.h"
 #include "fixture_book.h"
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 #include "store/container.h"
 
 namespace eb::pane {

@@ -13,19 +13,11 @@
 #include <vector>
 
 #include "describe/records.h"
+#include "skin/SkinSurface.h"
 
 class QPainter;
 
 namespace eb {
-
-// A skinned window that texts and bars are painted on: its background picture (the rest looks)
-// and a request to repaint a rectangle from that picture with everything drawn over it.
-class TSkinSurface {
-public:
-    virtual ~TSkinSurface() = default;
-    virtual QImage& BackgroundPicture() = 0;
-    virtual void RepaintRect(const QRect& r) = 0;
-};
 
 inline constexpr int kTextOnDialog = 1000;  // text number of texts painted on the skinned dialog
 

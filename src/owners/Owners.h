@@ -13,6 +13,7 @@
 #include <string>
 
 #include "describe/records.h"
+#include "owners/PaneTypes.h"
 
 class QImage;
 class QWidget;
@@ -20,7 +21,6 @@ class QWidget;
 namespace eb {
 
 class TSkinSurface;
-class THtmlFrameTree;
 class TTextMsg;
 class TStatusLine;
 class TScaleBar;

@@ -1,4 +1,4 @@
-#include "shell/StatusWidgets.h"
+#include "skin/StatusWidgets.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "platform/bookpath.h"
+#include "store/bookpath.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "shell/SkinPaint.h"
+#include "skin/SkinPaint.h"
 
 #include <QFontMetrics>
 #include <QPainter>

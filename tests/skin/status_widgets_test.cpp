@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "shell/StatusWidgets.h"
+#include "skin/StatusWidgets.h"
 
 using namespace eb;
 

@@ -1,0 +1,46 @@
+#pragma once
+// Run-time pictures of the bitmap buttons and switches of a skinned window, with their hit
+// controls and cross-fades.
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "skin/HitControl.h"
+
+namespace eb {
+
+// A control's cross-fade between two of its pictures (the effects provide it).
+class ICrossFade {
+public:
+    virtual ~ICrossFade() = default;
+    virtual void StartCrossFade(const QImage& from, const QImage& to, const QPoint& pos) = 0;
+    virtual void CancelCrossFade() = 0;
+    virtual void SetStep(int step) = 0;
+    virtual bool Running() const = 0;
+};
+
+// One button: up, pointer-over and pressed pictures.
+struct RBtnPic {
+    QImage up, move, down;
+    bool pointerOver = false;
+    bool pressed = false;
+    QPointer<THitControl> control;
+    std::unique_ptr<ICrossFade> fade;
+};
+// One switch (single or group member): off, off + over, on + over, on.
+struct RSwthPic {
+    QImage fn1, fn2, fn3, fn4;
+    QPointer<THitControl> control;
+    std::unique_ptr<ICrossFade> fade;
+};
+using TDynamicBtnPicArray = std::vector<RBtnPic>;
+using TDynamicSwthOnePicArray = std::vector<RSwthPic>;
+using TDynamicSwthGrpPicArray = std::vector<RSwthPic>;
+
+// The picture a switch shows at rest and while pointed at, by its state.
+inline const QImage& SwitchRestPicture(const RSwthPic& p, bool on) { return on ? p.fn4 : p.fn1; }
+inline const QImage& SwitchHoverPicture(const RSwthPic& p, bool on) { return on ? p.fn3 : p.fn2; }
+
+}  // namespace eb
