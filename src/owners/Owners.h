@@ -9,8 +9,10 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "describe/records.h"
 #include "owners/PaneTypes.h"
@@ -19,6 +21,10 @@ class QImage;
 class QWidget;
 
 namespace eb {
+
+namespace html {
+class TFrameViewer;
+}
 
 class TSkinSurface;
 class TTextMsg;
@@ -48,6 +54,30 @@ public:
     virtual void ShowScreenPane() = 0;
     // The current viewer shows an archive listing.
     virtual bool IsArchiveListing() const = 0;
+
+    // The current screen's viewer (none when the screen has no pane); owners that need more than
+    // the operations below (search, print preview) work on it.
+    virtual html::TFrameViewer* CurrentViewer() const = 0;
+    // Opens a page in the current viewer, or steps to it when it is in that viewer's history.
+    virtual void NavigateTo(const std::string& page) = 0;
+    virtual void GoToHistoryIndex(int index) = 0;
+    virtual void SelectAllText() = 0;
+    // The font settings dialog; the values chosen apply to every viewer.
+    virtual void ChooseFont() = 0;
+    // The current viewer's history, newest first, with its titles; its index; its file and title.
+    virtual std::vector<std::string> CurrentHistory() const = 0;
+    virtual QStringList CurrentTitles() const = 0;
+    virtual int CurrentHistoryIndex() const = 0;
+    virtual std::string CurrentFile() const = 0;
+    virtual QString CurrentTitle() const = 0;
+    // Vertical scroll position of the current page.
+    virtual int ScrollPosition() const = 0;
+    virtual void SetScrollPosition(int y) = 0;
+    // The current viewer's rectangle in main-window coordinates (empty when none is shown).
+    virtual QRect CurrentPaneRect() const = 0;
+    // The current viewer fills the background panel, or goes back to its own rectangle.
+    virtual void FillPanel() = 0;
+    virtual void RestorePaneBounds() = 0;
 };
 
 // The popup controller (TControlPopupWindow).
@@ -87,6 +117,9 @@ public:
     virtual void SyncToPage(const std::string& /*origin*/) {}
     // The tree the chapter commands walk (none: they do nothing).
     virtual THtmlFrameTree* ActiveTree() { return nullptr; }
+    // The contents search: the main tree when it exists and is visible, else the secondary tree,
+    // selects its next item whose caption contains the text; false when none does.
+    virtual bool FindItemByCaption(const QString& /*text*/) { return false; }
 };
 
 class IFavorites {
@@ -178,6 +211,14 @@ public:
     virtual void CloseDialog() = 0;
     // What texts (number 1000) and the scale bar are painted on.
     virtual TSkinSurface* Surface() = 0;
+    // The dialog window: the search's find fields and result list are placed on it.
+    virtual QWidget* DialogWindow() { return nullptr; }
+    // The search dialog's result list: no files removes it; otherwise it lists the titles.
+    virtual void ShowResults(const std::vector<std::string>& /*files*/, const QStringList& /*titles*/) {}
+    // The tooltip of the button whose command is "findnext1" ("Искать", "Остановить поиск").
+    virtual void SetFindButtonCaption(const QString& /*text*/) {}
+    // Runs a dialog command (the search field's Enter runs "findnext1"); true when it closed the dialog.
+    virtual bool RunDialogCommand(const std::string& /*command*/, const std::string& /*sound*/) { return false; }
 };
 
 // The text search in pages and its find fields.
@@ -193,6 +234,16 @@ public:
     virtual void FindNext(int fieldNumber) = 0;
     // Enter pressed in an HTML pane: handed to every visible find field.
     virtual void FindFieldsEnter() {}
+    // The search dialog's mode switches: full-text index, page text, contents tree.
+    enum class TSearchMode { PageText, Index, Contents };
+    virtual void SetSearchMode(TSearchMode /*mode*/) {}
+    // The files and titles of the last index search (the dialog shows them again in index mode).
+    virtual std::vector<std::string> LastResultFiles() const { return {}; }
+    virtual QStringList LastResultTitles() const { return {}; }
+    // A result of the dialog's list clicked: its page opened with the word selected.
+    virtual void OpenResult(int /*index*/) {}
+    // The find fields hidden (fade-in of the dialog, standard layout) or shown again.
+    virtual void HideFields(bool /*hide*/) {}
 };
 
 class IOptionsDialog {

@@ -72,6 +72,21 @@ public:
     void PrevChapter() override { Add("PrevChapter()"); }
     void ShowScreenPane() override { Add("ShowScreenPane()"); }
     bool IsArchiveListing() const override { return archiveListing; }
+    html::TFrameViewer* CurrentViewer() const override { return nullptr; }
+    void NavigateTo(const std::string& page) override { Add("NavigateTo(" + P(page) + ")"); }
+    void GoToHistoryIndex(int index) override { Add("GoToHistoryIndex(" + std::to_string(index) + ")"); }
+    void SelectAllText() override { Add("SelectAllText()"); }
+    void ChooseFont() override { Add("ChooseFont()"); }
+    std::vector<std::string> CurrentHistory() const override { return {}; }
+    QStringList CurrentTitles() const override { return {}; }
+    int CurrentHistoryIndex() const override { return -1; }
+    std::string CurrentFile() const override { return {}; }
+    QString CurrentTitle() const override { return {}; }
+    int ScrollPosition() const override { return 0; }
+    void SetScrollPosition(int y) override { Add("SetScrollPosition(" + std::to_string(y) + ")"); }
+    QRect CurrentPaneRect() const override { return {}; }
+    void FillPanel() override { Add("FillPanel()"); }
+    void RestorePaneBounds() override { Add("RestorePaneBounds()"); }
 
     void ShowPopup(int number, const QPoint&) override { Add("ShowPopup(" + std::to_string(number) + ")"); }
     void RebuildPopups() override { Add("RebuildPopups()"); }

@@ -477,6 +477,48 @@ void THtmlFrame::SelectAllText() {
     if (Shown(v) && v->ActiveViewer()) v->ActiveViewer()->SelectAll();
 }
 
+std::vector<std::string> THtmlFrame::CurrentHistory() const {
+    TFrameViewer* v = CurrentViewer();
+    return v ? v->History() : std::vector<std::string>{};
+}
+
+QStringList THtmlFrame::CurrentTitles() const {
+    TFrameViewer* v = CurrentViewer();
+    return v ? v->TitleHistory() : QStringList{};
+}
+
+int THtmlFrame::CurrentHistoryIndex() const {
+    TFrameViewer* v = CurrentViewer();
+    return v ? v->HistoryIndex() : -1;
+}
+
+std::string THtmlFrame::CurrentFile() const {
+    TFrameViewer* v = CurrentViewer();
+    return v ? v->CurrentFile() : std::string{};
+}
+
+QString THtmlFrame::CurrentTitle() const {
+    TFrameViewer* v = CurrentViewer();
+    return v ? v->DocumentTitle() : QString{};
+}
+
+int THtmlFrame::ScrollPosition() const {
+    TFrameViewer* v = CurrentViewer();
+    return v ? v->VScrollBarPosition() : 0;
+}
+
+void THtmlFrame::SetScrollPosition(int y) {
+    if (TFrameViewer* v = CurrentViewer()) v->SetVScrollBarPosition(y);
+}
+
+QRect THtmlFrame::CurrentPaneRect() const {
+    TFrameViewer* v = CurrentViewer();
+    if (!Shown(v)) return {};
+    QWidget* window = host_->MainWindow();
+    const QPoint at = window ? v->mapTo(window, QPoint(0, 0)) : v->pos();
+    return QRect(at, v->size());
+}
+
 void THtmlFrame::ScrollToTop() {
     if (TFrameViewer* v = CurrentViewer()) v->SetVScrollBarPosition(0);
 }

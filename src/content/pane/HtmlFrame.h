@@ -47,18 +47,26 @@ public:
     // History steps; a step to another file re-presses the switch of the chapter now shown.
     void GoBack(TDynamicSwthOneArray& singleSwitches, TDynamicSwthGrpArray& switchGroups) override;
     void GoForward(TDynamicSwthOneArray& singleSwitches, TDynamicSwthGrpArray& switchGroups) override;
-    html::TFrameViewer* CurrentViewer() const;
-    void NavigateTo(const std::string& page);
-    void GoToHistoryIndex(int index);
+    html::TFrameViewer* CurrentViewer() const override;
+    void NavigateTo(const std::string& page) override;
+    void GoToHistoryIndex(int index) override;
     bool IsArchiveListing() const override;
     void SetArchiveListing(bool listing);
-    void FillPanel();
-    void RestorePaneBounds();
-    void SelectAllText();
+    void FillPanel() override;
+    void RestorePaneBounds() override;
+    void SelectAllText() override;
+    std::vector<std::string> CurrentHistory() const override;
+    QStringList CurrentTitles() const override;
+    int CurrentHistoryIndex() const override;
+    std::string CurrentFile() const override;
+    QString CurrentTitle() const override;
+    int ScrollPosition() const override;
+    void SetScrollPosition(int y) override;
+    QRect CurrentPaneRect() const override;
     void SavePageCopy() override;
     // Print of a file (its own hidden viewer) or, with an empty name, of the current page.
     void PrintPage(const std::string& file) override;
-    void ChooseFont();
+    void ChooseFont() override;
     void ScrollToTop() override;
     void NextChapter() override;
     void PrevChapter() override;
