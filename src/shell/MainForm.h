@@ -328,6 +328,7 @@ private:
     std::unique_ptr<TStatusLine> statusLine_;
     std::unique_ptr<TScaleBar> scaleBar_;
     std::unique_ptr<THtmlFrame> htmlPane_;
+    std::unique_ptr<QObject> popups_;  // the popup controller, when the book declares popups
     // Answer of a picture window to the last picture query.
     bool pictureReplyReceived_ = false;
     bool pictureReplyPositive_ = false;

@@ -540,6 +540,7 @@ void TMainForm::FormDestroy() {
     runFonts_.clear();
     // The pane writes its font settings as it goes. Players and the archive library are freed
     // here once they exist.
+    popups_.reset();  // saves the favorites
     htmlPane_.reset();
     if (clipTimer_) clipTimer_->stop();
     ReleaseStatusWidgets();

@@ -31,9 +31,6 @@ void TMainForm::CreateClipAreas() {}
 // The picture areas of the slide show.
 void TMainForm::CreatePictureAreas() {}
 
-// The popups and the page context menu.
-void TMainForm::CreateContextPopup() {}
-
 // The contents trees.
 void TMainForm::CreateContentsTrees() {}
 
