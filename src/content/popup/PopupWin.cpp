@@ -485,8 +485,9 @@ void TPopupWindow::PlaceAndShow(QPoint point) {
         const bool slide = (!lastShown_ || now - *lastShown_ > kSlidePauseMs) && controller_->AnimationOffered() &&
                            current == kSlideScreen;
         if (current == kOutlineScreen) ApplyOutline();
+        if (isVisible())
+            raise();  // a window being shown comes up on top by itself
         show();
-        raise();
         if (slide)
             StartSlide(QCursor::pos().y() <= y);
         else
