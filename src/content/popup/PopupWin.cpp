@@ -39,6 +39,8 @@ constexpr int kOutlineScreen = 0;  // the first screen
 // Size of a popup whose background cannot be loaded.
 constexpr int kFallbackWidth = 160;
 constexpr int kFallbackHeight = 40;
+// A hint longer than this is shown cut (a stored caption may be of any length).
+constexpr qsizetype kMaxHintChars = 512;
 
 qint64 TickCount() {
     static QElapsedTimer clock = [] {
@@ -393,7 +395,10 @@ bool TPopupWindow::event(QEvent* e) {
             for (const auto& i : items_)
                 if (i->shown && i->placed && i->Rect().contains(help->pos())) {
                     if (i->hint_.isEmpty()) break;
-                    QToolTip::showText(help->globalPos(), i->hint_, this, i->Rect());
+                    const QString hint = i->hint_.size() > kMaxHintChars
+                                             ? i->hint_.left(kMaxHintChars) + QStringLiteral("...")
+                                             : i->hint_;
+                    QToolTip::showText(help->globalPos(), hint, this, i->Rect());
                     return true;
                 }
             QToolTip::hideText();

@@ -301,5 +301,23 @@ TEST_F(PopupTest, BadInputShowsWhatItCan) {
     controller->ShowPopup(kPopupContextHtml, QPoint(1, 1));
 }
 
+TEST_F(PopupTest, StoredFavoritesWithAHugeCaptionOrWithoutBracesStillShow) {
+    const QString huge(1'000'000, QChar(u'Ж'));
+    s.store.WriteString("Favorite0", "{" + huge + "}htmlpos=d:\\run\\a.htm=0");
+    s.store.WriteString("Favorite1", "no braces at all");
+    Make({Popup(kPopupFavorite)});
+    TPopupWindow* p = controller->FindPopup(kPopupFavorite);
+    ASSERT_EQ(p->ItemCount(), 2);
+    EXPECT_EQ(p->Item(0).Hint(), huge);
+    EXPECT_EQ(p->Item(1).Caption(), "");
+    EXPECT_EQ(p->Item(1).command, "no braces at all");
+    controller->ShowPopup(kPopupFavorite, QPoint(100, 100));
+    ASSERT_TRUE(p->isVisible());
+    EXPECT_TRUE(Desktop().contains(p->geometry()));
+    QHelpEvent help(QEvent::ToolTip, p->Item(0).Rect().center(), p->mapToGlobal(p->Item(0).Rect().center()));
+    QApplication::sendEvent(p, &help);
+    EXPECT_EQ(QToolTip::text().size(), 512 + 3);
+}
+
 }  // namespace
 }  // namespace eb::popuptest
