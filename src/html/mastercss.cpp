@@ -11,6 +11,8 @@ body { display: block; margin: 8px; }
 address, blockquote, center, div, dd, dl, dt, fieldset, form, h1, h2, h3, h4, h5, h6, hr, menu, dir, ol, p, pre, ul, listing, xmp, plaintext, nav, section, article, header, footer, main, figure, figcaption { display: block; }
 li { display: list-item; }
 table { display: table; border-collapse: separate; border-spacing: 2px; text-indent: 0; }
+/* Old pages are laid out as in quirks mode: a table starts its text afresh instead of inheriting it. */
+table { font-size: medium; font-weight: normal; font-style: normal; font-variant: normal; line-height: normal; white-space: normal; text-align: left; }
 caption { display: table-caption; text-align: center; }
 thead { display: table-header-group; vertical-align: middle; }
 tbody { display: table-row-group; vertical-align: middle; }
@@ -41,8 +43,8 @@ b, strong { font-weight: bold; }
 i, cite, em, var, address, dfn { font-style: italic; }
 pre, tt, code, kbd, samp, listing, xmp, plaintext { font-family: monospace; }
 pre, listing, xmp, plaintext { white-space: pre; margin: 1em 0; }
-big { font-size: larger; }
-small, sub, sup { font-size: smaller; }
+big { font-size: 120%; }
+small, sub, sup { font-size: 83.3%; }
 sub { vertical-align: sub; }
 sup { vertical-align: super; }
 s, strike, del { text-decoration: line-through; }
@@ -51,7 +53,7 @@ center { text-align: center; }
 center > table, div[align=center] > table, p[align=center] > table, td[align=center] > table, th > table { margin-left: auto; margin-right: auto; }
 div[align=right] > table, td[align=right] > table { margin-left: auto; margin-right: 0; }
 nobr { white-space: nowrap; }
-hr { border: 1px inset; margin: 0.5em auto; height: 0; }
+hr { border: 1px inset #9a9a9a; color: gray; margin: 0.5em auto; height: 0; }
 br { display: block; }
 img { display: inline-block; }
 select, input, textarea, button { display: inline-block; }
