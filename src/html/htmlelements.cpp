@@ -20,6 +20,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -696,7 +697,11 @@ public:
         pos.y += y;
         const QRect r(pos.x, pos.y, pos.width, pos.height);
         if (clip && !r.intersects(QRect(clip->x, clip->y, clip->width, clip->height))) return;
-        // The printed (and widget-less) form: a framed box with the current text.
+        // The printed (and widget-less) form, drawn as the controls look on the screen.
+        const std::string tag = Lower(get_tagName() ? get_tagName() : "");
+        const std::string type = tag == "input" ? Lower(get_attr("type", "text")) : std::string();
+        if (type == "checkbox" || type == "radio") return DrawMark(p, r, type == "radio");
+        if (type == "submit" || type == "reset" || type == "button") return DrawButton(p, r);
         p->save();
         p->setPen(QColor(128, 128, 128));
         p->setBrush(Qt::white);
@@ -735,6 +740,46 @@ public:
     }
 
 private:
+    // A raised grey face with its caption in the middle.
+    void DrawButton(QPainter* p, const QRect& r) const {
+        p->save();
+        p->fillRect(r, QColor(224, 224, 224));
+        p->fillRect(QRect(r.left(), r.top(), r.width(), 1), Qt::white);
+        p->fillRect(QRect(r.left(), r.top(), 1, r.height()), Qt::white);
+        p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor(64, 64, 64));
+        p->fillRect(QRect(r.right(), r.top(), 1, r.height()), QColor(64, 64, 64));
+        p->fillRect(QRect(r.left() + 1, r.bottom() - 1, r.width() - 2, 1), QColor(160, 160, 160));
+        p->fillRect(QRect(r.right() - 1, r.top() + 1, 1, r.height() - 2), QColor(160, 160, 160));
+        p->setPen(Qt::black);
+        p->setFont(Font());
+        p->drawText(r, Qt::AlignCenter, CurrentText());
+        p->restore();
+    }
+    // A sunken white box (a circle for radios) with a tick (a dot) when checked.
+    void DrawMark(QPainter* p, const QRect& r, bool radio) const {
+        const int side = std::min({13, r.width(), r.height()});
+        const QRectF box(r.center().x() - side / 2.0 + 0.5, r.center().y() - side / 2.0 + 0.5, side - 1, side - 1);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, true);
+        p->setPen(QPen(QColor(112, 112, 112), 1));
+        p->setBrush(Qt::white);
+        if (radio) p->drawEllipse(box);
+        else p->drawRect(box);
+        if (get_attr("checked")) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(Qt::black);
+            if (radio) {
+                p->drawEllipse(box.center(), side / 5.0, side / 5.0);
+            } else {
+                p->setPen(QPen(Qt::black, 2));
+                p->setBrush(Qt::NoBrush);
+                const QPointF c = box.center();
+                const double u = side / 13.0;
+                p->drawPolyline(QPolygonF({c + QPointF(-3.5 * u, 0), c + QPointF(-1 * u, 2.5 * u), c + QPointF(3.5 * u, -3 * u)}));
+            }
+        }
+        p->restore();
+    }
     QFont Font() const { return QFont(container_->ResolveFamily(container_->Settings().DefFontName), -1); }
     QSize MeasureControl() const {
         QFont f = container_->ResolveFont(container_->Settings().DefFontName, container_->get_default_font_size(), 400, false, 0);
