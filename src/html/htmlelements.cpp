@@ -247,7 +247,7 @@ public:
         }
         if (dropTop_) this->m_css_margins.top.set_value(0, litehtml::css_units_px);
         if (dropBottom_) this->m_css_margins.bottom.set_value(0, litehtml::css_units_px);
-        if (tag == "td" || tag == "th" || tag == "body") {
+        if ((tag == "td" || tag == "th" || tag == "body") && container_->Quirks()) {
             DropAtEdge(this, true);
             DropAtEdge(this, false);
         }

@@ -1,6 +1,10 @@
 // HTML 4 default presentation: the engine ships none, so every document starts from this sheet.
 #include "html/htmlengine.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace eb::html {
 
 const char* MasterStyleSheet() {
@@ -11,8 +15,6 @@ body { display: block; margin: 8px; }
 address, blockquote, center, div, dd, dl, dt, fieldset, form, h1, h2, h3, h4, h5, h6, hr, menu, dir, ol, p, pre, ul, listing, xmp, plaintext, nav, section, article, header, footer, main, figure, figcaption { display: block; }
 li { display: list-item; }
 table { display: table; border-collapse: separate; border-spacing: 2px; text-indent: 0; }
-/* Old pages are laid out as in quirks mode: a table starts its text afresh instead of inheriting it. */
-table { font-size: medium; font-weight: normal; font-style: normal; font-variant: normal; line-height: normal; white-space: normal; text-align: left; }
 caption { display: table-caption; text-align: center; }
 thead { display: table-header-group; vertical-align: middle; }
 tbody { display: table-row-group; vertical-align: middle; }
@@ -64,6 +66,65 @@ br[clear=all], br[clear=both] { clear: both; }
 a { cursor: pointer; }
 :link { text-decoration: underline; }
 )CSS";
+}
+
+const char* QuirksStyleSheet() {
+    // A table starts its text afresh instead of inheriting it.
+    return "table { font-size: medium; font-weight: normal; font-style: normal; font-variant: normal; line-height: normal;"
+           " white-space: normal; text-align: left; }\n";
+}
+
+bool QuirksMode(const std::string& page) {
+    // The doctype comes first, after a byte-order mark, an XML declaration, comments and white space.
+    std::size_t i = page.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto at = [&](std::size_t pos, const char* word) {
+        for (std::size_t k = 0; word[k]; ++k)
+            if (pos + k >= page.size() || lower(page[pos + k]) != word[k]) return false;
+        return true;
+    };
+    for (int guard = 0; guard < 64 && i < page.size() && i < 8192; ++guard) {
+        if (static_cast<unsigned char>(page[i]) <= ' ') {
+            ++i;
+        } else if (at(i, "<!--")) {
+            const std::size_t e = page.find("-->", i + 4);
+            if (e == std::string::npos) return true;
+            i = e + 3;
+        } else if (at(i, "<?")) {
+            const std::size_t e = page.find('>', i);
+            if (e == std::string::npos) return true;
+            i = e + 1;
+        } else {
+            break;
+        }
+    }
+    if (!at(i, "<!doctype")) return true;
+    const std::size_t end = page.find('>', i);
+    if (end == std::string::npos) return true;
+    std::string d;
+    for (std::size_t k = i + 9; k < end; ++k) d.push_back(lower(page[k]));
+    // The quoted identifiers: the public one, then the system one.
+    std::vector<std::string> ids;
+    for (std::size_t k = 0; k < d.size() && ids.size() < 2; ++k) {
+        if (d[k] != '"' && d[k] != '\'') continue;
+        const std::size_t close = d.find(d[k], k + 1);
+        if (close == std::string::npos) break;
+        ids.push_back(d.substr(k + 1, close - k - 1));
+        k = close;
+    }
+    const bool isPublic = d.find("public") != std::string::npos;
+    const std::string pub = isPublic && !ids.empty() ? ids[0] : "";
+    const bool hasSystem = isPublic ? ids.size() > 1 : !ids.empty();
+    std::size_t n = 0;
+    while (n < d.size() && d[n] == ' ') ++n;
+    if (d.compare(n, 4, "html") != 0) return true;
+    if (pub.empty()) return false;  // <!DOCTYPE html>
+    auto starts = [&](const char* p) { return pub.compare(0, std::strlen(p), p) == 0; };
+    if (starts("-//w3c//dtd html 4.01 transitional//") || starts("-//w3c//dtd html 4.01 frameset//")) return !hasSystem;
+    for (const char* standard : {"-//w3c//dtd html 4.01//", "-//w3c//dtd html 4.0//", "-//w3c//dtd xhtml 1.0 ", "-//w3c//dtd xhtml 1.1",
+                                 "-//w3c//dtd xhtml basic", "-//w3c//dtd xhtml+"})
+        if (starts(standard)) return false;
+    return true;
 }
 
 }  // namespace eb::html

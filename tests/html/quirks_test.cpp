@@ -156,3 +156,38 @@ TEST(QuirksForms, ControlsWithoutWidgetsAreDrawnAsControls) {
 
 }  // namespace
 }  // namespace eb::html
+
+namespace eb::html {
+namespace {
+
+TEST(QuirksMode, ChosenByTheDoctypeAsBrowsersChooseIt) {
+    struct Case {
+        const char* page;
+        bool quirks;
+    };
+    const Case cases[] = {
+        {"<html><body>x", true},
+        {"<!-- old --><HTML>", true},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">", true},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" \"http://www.w3.org/TR/REC-html40/loose.dtd\">", true},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">", true},
+        {"\xEF\xBB\xBF<!doctype html public '-//W3C//DTD HTML 4.01 Transitional//EN' 'http://www.w3.org/TR/html4/loose.dtd'>", false},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" \"x.dtd\">", false},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">", false},
+        {"<!DOCTYPE html>", false},
+        {"<!DOCTYPE svg>", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QuirksMode(c.page), c.quirks) << c.page;
+    // A page with a modern doctype keeps the standard layout: tables inherit, margins stay.
+    auto r = test::Render("<!DOCTYPE html><style>body {font-size: 70%} td {font-size: 80%}</style>"
+                          "<body><table><tr><td>cell</td></tr></table>",
+                          600, Pane());
+    ASSERT_TRUE(r.Run("cell"));
+    EXPECT_EQ(r.Run("cell")->font.pixelSize(), 6);  // 80% of 70% of 11, rounded
+    auto first = test::Render("<!DOCTYPE html><body><h1>first</h1>", 600, Pane());
+    ASSERT_TRUE(first.Run("first"));
+    EXPECT_EQ(first.Run("first")->rect.top(), 15);  // .67em of 22 px
+}
+
+}  // namespace
+}  // namespace eb::html
