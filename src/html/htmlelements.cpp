@@ -170,6 +170,9 @@ public:
     virtual void DropDefaultMargin(bool top) = 0;
     // The font size before it is cut to whole pixels: relative sizes below compound on it.
     virtual double ExactFontSize() const = 0;
+    // The top margin in pixels handed to the parent it collapses with (false: none to hand over);
+    // quirky: a default one that quirks mode drops at the edge of a body or cell.
+    virtual bool GiveTopMargin(int& px, bool& quirky) = 0;
 
 protected:
     ~IAttrStyled() = default;
@@ -245,6 +248,8 @@ public:
             this->m_css_margins.top.set_value(NextIsBlock() ? 0 : gap, units);
             this->m_css_margins.bottom.set_value(0, units);
         }
+        if (gaveTop_) this->m_css_margins.top.set_value(0, litehtml::css_units_px);
+        if (tag == "div" || tag == "center" || tag == "form" || tag == "blockquote" || tag == "dl") TakeTopMargin();
         if (dropTop_) this->m_css_margins.top.set_value(0, litehtml::css_units_px);
         if (dropBottom_) this->m_css_margins.bottom.set_value(0, litehtml::css_units_px);
         if ((tag == "td" || tag == "th" || tag == "body") && container_->Quirks()) {
@@ -279,9 +284,25 @@ public:
         exactSize_ = exact > 0 ? exact : this->get_font_size();
     }
 
+    bool GiveTopMargin(int& px, bool& quirky) override {
+        if (gaveTop_) return false;
+        const litehtml::css_length& m = this->m_css_margins.top;
+        if (m.is_predefined()) return false;
+        if (m.val() == 0) px = 0;
+        else if (m.units() == litehtml::css_units_px) px = static_cast<int>(m.val());
+        else if (m.units() == litehtml::css_units_em) px = static_cast<int>(std::lround(m.val() * this->get_font_size()));
+        else return false;
+        if (px < 0) return false;
+        const std::string tag = Lower(this->get_tagName() ? this->get_tagName() : "");
+        quirky = QuirkyMargin(tag, this->m_style.get_property("margin-top")) || absorbedQuirky_;
+        gaveTop_ = true;
+        this->m_css_margins.top.set_value(0, litehtml::css_units_px);
+        return true;
+    }
+
     void DropDefaultMargin(bool top) override {
         const std::string tag = Lower(this->get_tagName() ? this->get_tagName() : "");
-        if (!QuirkyMargin(tag, this->m_style.get_property(top ? "margin-top" : "margin-bottom"))) return;
+        if (!(top && absorbedQuirky_) && !QuirkyMargin(tag, this->m_style.get_property(top ? "margin-top" : "margin-bottom"))) return;
         (top ? dropTop_ : dropBottom_) = true;
         (top ? this->m_css_margins.top : this->m_css_margins.bottom).set_value(0, litehtml::css_units_px);
     }
@@ -320,6 +341,45 @@ private:
     std::vector<AttrStyle> attr_;
     bool checked_ = false;
     bool dropTop_ = false, dropBottom_ = false;
+    bool gaveTop_ = false, absorbedQuirky_ = false;
+    int absorbedTop_ = -1;
+
+    // The engine adds a first child's top margin both to the block it collapses into and again
+    // inside it; the block takes the margin over here, so it counts once.
+    void TakeTopMargin() {
+        const char* pad = this->get_style_property("padding-top", false, "0");
+        const char* border = this->get_style_property("border-top-style", false, "none");
+        if ((pad && std::atof(pad) != 0) || (border && std::strcmp(border, "none") && std::strcmp(border, "hidden"))) return;
+        if (absorbedTop_ < 0) {
+            for (std::size_t k = 0; k < this->get_children_count(); ++k) {
+                auto c = this->get_child(static_cast<int>(k));
+                if (!c || c->is_white_space() || c->get_display() == litehtml::display_none || dynamic_cast<litehtml::el_comment*>(c.get()))
+                    continue;
+                if (c->get_float() != litehtml::float_none || c->get_element_position() == litehtml::element_position_absolute) continue;
+                const auto d = c->get_display();
+                if (d != litehtml::display_block && d != litehtml::display_list_item) return;
+                const std::string t = Lower(c->get_tagName() ? c->get_tagName() : "");
+                if (t == "p" && CarriesNothing(c.get())) continue;
+                auto* s = dynamic_cast<IAttrStyled*>(c.get());
+                int px = 0;
+                bool quirky = false;
+                if (!s || !s->GiveTopMargin(px, quirky)) return;
+                absorbedTop_ = px;
+                absorbedQuirky_ = quirky;
+                break;
+            }
+        }
+        if (absorbedTop_ < 0) return;
+        const litehtml::css_length& own = this->m_css_margins.top;
+        int ownPx = 0;
+        if (own.is_predefined()) return;
+        if (own.val() == 0) ownPx = 0;
+        else if (own.units() == litehtml::css_units_px) ownPx = static_cast<int>(own.val());
+        else if (own.units() == litehtml::css_units_em) ownPx = static_cast<int>(std::lround(own.val() * this->get_font_size()));
+        else return;
+        if (ownPx != 0) absorbedQuirky_ = false;  // its own margin is not a default one to drop
+        this->m_css_margins.top.set_value(static_cast<float>(std::max(ownPx, absorbedTop_)), litehtml::css_units_px);
+    }
     double exactSize_ = 0;
 
     bool NextIsBlock() const {

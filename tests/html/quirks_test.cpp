@@ -81,6 +81,19 @@ TEST(QuirksSpace, DefaultMarginsGoAtTheEdgesOfBodyAndCells) {
     EXPECT_EQ(own.Run("own")->rect.top(), 30);
 }
 
+TEST(QuirksSpace, AFirstMarginCollapsedThroughWrappersCountsOnce) {
+    for (const char* page : {"<!DOCTYPE html><body><p>T</p>", "<!DOCTYPE html><body><div><p>T</p></div>",
+                             "<!DOCTYPE html><body><div><center><div><p>T</p></div></center></div>"}) {
+        auto r = Render(page, 600, Pane());
+        ASSERT_TRUE(r.Run("T")) << page;
+        EXPECT_EQ(r.Run("T")->rect.top(), 11) << page;
+    }
+    // In quirks mode a wrapped default margin still goes at the top of a cell.
+    auto cell = Render("<table cellspacing=0 cellpadding=0><tr><td><div><div><h3>T</h3></div></div></td></tr></table>", 600, Pane());
+    ASSERT_TRUE(cell.Run("T"));
+    EXPECT_EQ(cell.Run("T")->rect.top(), 8);
+}
+
 TEST(QuirksSpace, EmptyParagraphsOfTagSoupCollapse) {
     // "<P>" before a heading and a stray "</p>" leave empty paragraphs: no room of their own.
     auto clean = Render("<body>top<h2>head</h2>end", 600, Pane());
