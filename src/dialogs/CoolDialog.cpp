@@ -200,10 +200,11 @@ void TCoolDialog::Compose(const RDialog& d, const QString& text) {
     font.setStyleStrategy(QFont::PreferAntialias);
     const QFontMetrics metrics(font);
     const int textWidth = metrics.horizontalAdvance(text);
-    const int left = Coordinate(t.vx), top = Coordinate(t.vy);
-    const int box = std::max(0, Coordinate(std::int64_t(t.vw) - t.vx));
     const QImage bg = picture_;
     const int w = bg.width(), h = bg.height(), half = w / 2;
+    // A text box that starts off the picture would hide the message: it starts on it.
+    const int left = std::clamp(Coordinate(t.vx), 0, w - 1), top = std::clamp(Coordinate(t.vy), 0, h - 1);
+    const int box = std::max(0, Coordinate(std::int64_t(t.vw) - t.vx));
     int extra = std::max(0, textWidth - box);
     extra = std::min(extra, std::max(0, kMaxDialogWidth - w));
     extra_ = extra;
@@ -460,6 +461,8 @@ bool TCoolDialog::RunDialogCommand(const std::string& command, const std::string
         if (search) {
             search->SetSearchMode(IPageSearch::TSearchMode::Index);
             ShowResults(search->LastResultFiles(), search->LastResultTitles());
+        } else {
+            ShowResults({}, {});
         }
         return false;
     }
