@@ -28,7 +28,7 @@ constexpr int kMaxTextSize = 400;
 // The search dialog's result list, and the dialog's height without it.
 const QRect kResultListRect(11, 127, 377, 112);
 constexpr int kHeightWithoutResults = 115;
-constexpr int kSwitchFadeStep = 4;
+constexpr int kFadeStep = 4;
 
 int Coordinate(std::int64_t v) { return static_cast<int>(std::clamp(v, -kMaxCoordinate, kMaxCoordinate)); }
 
@@ -156,7 +156,7 @@ void TCoolDialog::BuildControls(RDialog& d) {
         p.control = control(b.hint);
         p.fade = std::make_unique<TEffBtnCar>([this](const QPoint& at, const QImage& f) { DrawDirect(at, f); },
                                               static_cast<int>(i), this);
-        p.fade->SetStep(kSwitchFadeStep);
+        p.fade->SetStep(kFadeStep);
         btnPics_.push_back(std::move(p));
         btnRects_.push_back(QRect());
     }
@@ -181,7 +181,7 @@ void TCoolDialog::BuildControls(RDialog& d) {
         p.control = control(s.hint);
         p.fade = std::make_unique<TEffBtnCar>([this](const QPoint& at, const QImage& f) { DrawDirect(at, f); },
                                               static_cast<int>(i), this);
-        p.fade->SetStep(kSwitchFadeStep);
+        p.fade->SetStep(kFadeStep);
         const QRect r = p.fn1.isNull() ? QRect() : QRect(QPoint(Coordinate(s.vx), Coordinate(s.vy)), p.fn1.size());
         swRects_.push_back(r);
         if (r.isEmpty()) {
