@@ -81,6 +81,28 @@ TEST_F(DialogWindowTest, UnarcShowsTheMessageDialogAndItsCommandsStayInTheDialog
     EXPECT_EQ(appEnds_, 1);
 }
 
+TEST_F(DialogWindowTest, TextsNumbered1000PaintOnTheDialog) {
+    WriteBook("_text 1\r\nvx=20 vy=30 vw=180\r\nfont=Liberation Sans\r\nsize=14\r\nstyle=bold\r\n"
+              "color=255,255,0\r\nvalue=\r\nident=\r\nnumber=1000\r\n");
+    auto f = OpenBook(book_);
+    f->CreateSkinnedDialog();
+    auto* dialog = dynamic_cast<TCoolDialog*>(Owners().dialog);
+    ASSERT_NE(dialog, nullptr);
+    dialog->ShowDialog(0, std::string());
+    ticks_.RunUntilIdle();
+    auto yellow = [](const QImage& img) {
+        int n = 0;
+        for (int y = 30; y < 60; ++y)
+            for (int x = 20; x < 180; ++x) n += img.pixelColor(x, y) == QColor(255, 255, 0);
+        return n;
+    };
+    EXPECT_EQ(yellow(dialog->grab().toImage()), 0);
+    const QImage face = f->Face().copy();
+    f->TextMsg()->SetTextMsg(std::string("Found 3"), 1000, true);
+    EXPECT_GT(yellow(dialog->grab().toImage()), 0);
+    EXPECT_EQ(f->Face(), face);  // not on the window
+}
+
 TEST_F(DialogWindowTest, WithoutDialogTxtThereIsNoDialog) {
     WriteBook();
     book_.Remove("run/Dialog.txt");
