@@ -463,7 +463,8 @@ void TMainForm::CloseOtherWindows() {
     closeOnce(kThesaurusCaption);
     closeAll(kDiagramCaption);
     for (const char* c : kHelpViewerCaptions) closeAll(c);
-    // The About box and the skinned dialog close here once they exist.
+    // The About box closes here once it exists.
+    if (ISkinnedDialog* d = Owners().dialog; d && d->IsDialogVisible()) d->CloseDialog();
     if (!secondaryMode_) closeAll(kPictureCaption);
 }
 
@@ -531,7 +532,8 @@ void TMainForm::FormClose(QCloseEvent* e) {
         return;
     }
     e->ignore();
-    if (!closing_) StartClosingSequence();
+    // Refused while the window still opens (or already closes): the timer runs either way.
+    if (!closing_ && !animTimer_->Enabled()) StartClosingSequence();
     // The clip timer and the 3D clip are released here once they exist.
 }
 

@@ -4,9 +4,6 @@
 
 namespace eb {
 
-// The skinned message and search dialog (main mode, Dialog.txt present).
-void TMainForm::CreateSkinnedDialog() {}
-
 // Codecs of the book.
 void TMainForm::InstallCodecs() {}
 
