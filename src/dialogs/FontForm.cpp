@@ -16,13 +16,8 @@ namespace {
 
 QString T(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// Colours as the settings keep them: $00BBGGRR.
-quint32 ToBgr(const QColor& c) {
-    return static_cast<quint32>(c.red()) | (static_cast<quint32>(c.green()) << 8) | (static_cast<quint32>(c.blue()) << 16);
-}
-QColor FromBgr(quint32 v) {
-    return QColor(static_cast<int>(v & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>((v >> 16) & 0xff));
-}
+quint32 ToBgr(const QColor& c) { return static_cast<quint32>(TColorFromColor(c)); }
+QColor FromBgr(quint32 v) { return ColorFromTColor(static_cast<qint32>(v)); }
 
 struct RNamedColor {
     const char* name;
