@@ -118,7 +118,7 @@ TFontForm::TFontForm(QWidget* parent)
     textGrid_ = new TColorGrid(this);
     textGrid_->setObjectName(QStringLiteral("TextGrid"));
     textGrid_->setGeometry(225, 23, 72, 72);
-    Caption(this, "Цвет &текста", 225, 6, textGrid_);
+    Caption(this, "Цвет &текста", 225, 4, textGrid_);
     linkGrid_ = new TColorGrid(this);
     linkGrid_->setObjectName(QStringLiteral("LinkGrid"));
     linkGrid_->setGeometry(225, 114, 72, 72);
@@ -135,6 +135,7 @@ TFontForm::TFontForm(QWidget* parent)
     fonts_->setObjectName(QStringLiteral("FontList"));
     fonts_->setGeometry(11, 217, 87, 115);
     fonts_->setSortingEnabled(true);
+    fonts_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QStringList families = QFontDatabase::families();
     // The pane's default face is always offered; where it is not installed the system's
     // metric-compatible substitute draws it.
@@ -146,6 +147,7 @@ TFontForm::TFontForm(QWidget* parent)
     backgrounds_ = new QListWidget(this);
     backgrounds_->setObjectName(QStringLiteral("BackgroundList"));
     backgrounds_->setGeometry(122, 217, 87, 115);
+    backgrounds_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     backgrounds_->addItems(BackgroundNames());
     Caption(this, "&Цвет фона", 122, 200, backgrounds_);
 

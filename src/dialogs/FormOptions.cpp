@@ -34,7 +34,7 @@ QCheckBox* Box(QWidget* page, const char* name, const char* text, int x, int y, 
 QRadioButton* Radio(QWidget* parent, const char* name, const char* text, int x, int y) {
     auto* r = new QRadioButton(T(text), parent);
     r->setObjectName(QLatin1String(name));
-    r->setGeometry(x, y, 160, 20);
+    r->setGeometry(x, y, 176, 20);
     return r;
 }
 
@@ -81,7 +81,7 @@ TFormOptions::TFormOptions(ROptionsValues& values, SettingsStore* store, bool mu
     fontBut_->setGeometry(16, 48, 90, 25);
     auto* variant = new QGroupBox(T(" Вариант интерфейса "), main);
     variant->setObjectName(QStringLiteral("GroupBoxInterface"));
-    variant->setGeometry(200, 8, 185, 130);
+    variant->setGeometry(184, 8, 205, 130);
     variant_[0] = Radio(variant, "RadioButtonAuto", "Автоматический выбор", 12, 24);
     variant_[1] = Radio(variant, "RadioButton800", "800x600", 12, 48);
     variant_[2] = Radio(variant, "RadioButton1024", "1024x768", 12, 72);
