@@ -38,6 +38,13 @@ QRadioButton* Radio(QWidget* parent, const char* name, const char* text, int x, 
     return r;
 }
 
+QGroupBox* Group(QWidget* page, const char* name, const char* title, const QRect& r) {
+    auto* g = new QGroupBox(T(title), page);
+    g->setObjectName(QLatin1String(name));
+    g->setGeometry(r);
+    return g;
+}
+
 // Settings calls guarded: a store that throws counts as one that cannot be read or written.
 template <typename F>
 auto Guard(F&& f, decltype(f()) fallback) -> decltype(f()) {
@@ -79,9 +86,7 @@ TFormOptions::TFormOptions(ROptionsValues& values, SettingsStore* store, bool mu
     fontBut_ = new QPushButton(T("Шрифт"), main);
     fontBut_->setObjectName(QStringLiteral("FontBut"));
     fontBut_->setGeometry(16, 48, 90, 25);
-    auto* variant = new QGroupBox(T(" Вариант интерфейса "), main);
-    variant->setObjectName(QStringLiteral("GroupBoxInterface"));
-    variant->setGeometry(184, 8, 205, 130);
+    auto* variant = Group(main, "GroupBoxInterface", " Вариант интерфейса ", QRect(184, 8, 205, 130));
     variant_[0] = Radio(variant, "RadioButtonAuto", "Автоматический выбор", 12, 24);
     variant_[1] = Radio(variant, "RadioButton800", "800x600", 12, 48);
     variant_[2] = Radio(variant, "RadioButton1024", "1024x768", 12, 72);
@@ -119,9 +124,7 @@ TFormOptions::TFormOptions(ROptionsValues& values, SettingsStore* store, bool mu
     slideLabel_ = new QLabel(pics);
     slideLabel_->setObjectName(QStringLiteral("LabelSlideShow"));
     slideLabel_->setGeometry(16, 72, 250, 18);
-    auto* order = new QGroupBox(T(" Последовательность "), pics);
-    order->setObjectName(QStringLiteral("RadioGroupSequence"));
-    order->setGeometry(16, 96, 180, 80);
+    auto* order = Group(pics, "RadioGroupSequence", " Последовательность ", QRect(16, 96, 180, 80));
     sequence_[0] = Radio(order, "RadioButtonForward", "Прямая", 12, 24);
     sequence_[1] = Radio(order, "RadioButtonBackward", "Обратная", 12, 48);
     sequence_[0]->setChecked(true);
