@@ -182,7 +182,7 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive) HideAllPopups();
         });
-        LoadSettings();
+        CreateOptionsDialog();
         InstallCodecs();
         // Dropped files are taken by the keyboard-and-drop handling.
         setAcceptDrops(true);
@@ -244,24 +244,6 @@ void TMainForm::ApplyHeader() {
         outline_ = QRegion(poly, Qt::WindingFill);
         ApplyWindowRegion(outline_);
     }
-}
-
-void TMainForm::LoadSettings() {
-    if (services_.settings) settings_ = services_.settings(bookTitle_);
-    if (!settings_) return;
-    auto b = [&](const char* name, bool& v) {
-        if (auto r = settings_->ReadBool(QString::fromLatin1(name))) v = *r;
-    };
-    b("Clip", options_.clip);
-    b("Wav", options_.wav);
-    b("Animation", options_.animation);
-    b("Hint", options_.hint);
-    b("AutoStartPlayer", options_.autoStartPlayer);
-    b("PlayingCyclic", options_.playingCyclic);
-    b("BGSound", options_.bgSound);
-    b("RunSlideShow", options_.runSlideShow);
-    if (auto r = settings_->ReadInt(QStringLiteral("SlideShowTime"))) options_.slideShowTime = *r;
-    if (auto r = settings_->ReadInt(QStringLiteral("ImageSequence"))) options_.imageSequence = *r;
 }
 
 void TMainForm::RestoreSwitchStates() {

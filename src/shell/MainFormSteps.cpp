@@ -7,9 +7,6 @@ namespace eb {
 // Codecs of the book.
 void TMainForm::InstallCodecs() {}
 
-// The options boxes that depend on what the book describes.
-void TMainForm::EnableOptionsBoxes() {}
-
 // The font installer.
 void TMainForm::CreateFontInstaller() {}
 
