@@ -4,14 +4,8 @@
 
 namespace eb {
 
-// The skinned message and search dialog (main mode, Dialog.txt present).
-void TMainForm::CreateSkinnedDialog() {}
-
 // Codecs of the book.
 void TMainForm::InstallCodecs() {}
-
-// The options boxes that depend on what the book describes.
-void TMainForm::EnableOptionsBoxes() {}
 
 // The font installer.
 void TMainForm::CreateFontInstaller() {}
