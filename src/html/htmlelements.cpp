@@ -150,6 +150,17 @@ bool CarriesNothing(const litehtml::element* el, int depth = 0) {
     return true;
 }
 
+// A child that takes no room: white space, a comment, a hidden element, or an empty inline one
+// (the <a name> anchors old generators put before every heading).
+bool Ignorable(const litehtml::element* c) {
+    if (!c || c->is_white_space() || c->get_display() == litehtml::display_none || dynamic_cast<const litehtml::el_comment*>(c)) return true;
+    const char* tag = c->get_tagName();
+    if (!tag || !*tag || c->is_replaced() || c->is_break()) return false;
+    const char* d = c->get_style_property("display", false, "inline");
+    if (!d || std::strcmp(d, "inline") != 0) return false;
+    return CarriesNothing(c);
+}
+
 // The default vertical margins that quirks mode drops at the top and bottom of a body or a cell.
 bool QuirkyMargin(const std::string& tag, const char* value) {
     static const char* tags[] = {"p", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "dl", "dir", "menu", "blockquote", "pre", "listing", "xmp"};
@@ -243,10 +254,14 @@ public:
         const std::string tag = Lower(this->get_tagName() ? this->get_tagName() : "");
         if (tag == "p" && CarriesNothing(this) && !this->get_css_height().val()) {
             // An empty paragraph collapses: it keeps one gap only where no block follows to give one.
-            const float gap = std::max(this->m_css_margins.top.val(), this->m_css_margins.bottom.val());
-            const auto units = this->m_css_margins.top.units();
-            this->m_css_margins.top.set_value(NextIsBlock() ? 0 : gap, units);
-            this->m_css_margins.bottom.set_value(0, units);
+            // Before a block it is no box at all, so the margins around it collapse with each other.
+            if (NextIsBlock()) {
+                this->m_display = litehtml::display_none;
+            } else {
+                const float gap = std::max(this->m_css_margins.top.val(), this->m_css_margins.bottom.val());
+                this->m_css_margins.top.set_value(gap, this->m_css_margins.top.units());
+                this->m_css_margins.bottom.set_value(0, this->m_css_margins.top.units());
+            }
         }
         if (gaveTop_) this->m_css_margins.top.set_value(0, litehtml::css_units_px);
         if (tag == "div" || tag == "center" || tag == "form" || tag == "blockquote" || tag == "dl") TakeTopMargin();
@@ -353,8 +368,7 @@ private:
         if (absorbedTop_ < 0) {
             for (std::size_t k = 0; k < this->get_children_count(); ++k) {
                 auto c = this->get_child(static_cast<int>(k));
-                if (!c || c->is_white_space() || c->get_display() == litehtml::display_none || dynamic_cast<litehtml::el_comment*>(c.get()))
-                    continue;
+                if (Ignorable(c.get())) continue;
                 if (c->get_float() != litehtml::float_none || c->get_element_position() == litehtml::element_position_absolute) continue;
                 const auto d = c->get_display();
                 if (d != litehtml::display_block && d != litehtml::display_list_item) return;
@@ -392,8 +406,7 @@ private:
                 after = true;
                 continue;
             }
-            if (!after || c->is_white_space() || c->get_display() == litehtml::display_none || dynamic_cast<litehtml::el_comment*>(c.get()))
-                continue;
+            if (!after || Ignorable(c.get())) continue;
             // Later siblings have not taken their display yet: their style tells it.
             const char* d = c->get_style_property("display", false, "inline");
             return d && (!std::strcmp(d, "block") || !std::strcmp(d, "table") || !std::strcmp(d, "list-item"));
@@ -410,8 +423,7 @@ private:
             const std::size_t n = el->get_children_count();
             for (std::size_t k = 0; k < n; ++k) {
                 auto c = el->get_child(static_cast<int>(top ? k : n - 1 - k));
-                if (!c || c->is_white_space() || c->get_display() == litehtml::display_none || dynamic_cast<litehtml::el_comment*>(c.get()))
-                    continue;
+                if (Ignorable(c.get())) continue;
                 if (c->get_float() != litehtml::float_none || c->get_element_position() == litehtml::element_position_absolute) continue;
                 const auto d = c->get_display();
                 if (d != litehtml::display_block && d != litehtml::display_list_item) return;  // a line comes first
@@ -606,7 +618,7 @@ void Fx<Base>::TranslateCommon(litehtml::element* el, TDocContainer* container, 
             out.emplace_back("height", PxString(size));
             out.emplace_back("background-color", color.empty() ? "#808080" : color);
         } else if (HasAttr(el, "size")) {
-            out.emplace_back("height", PxString(std::max(0, size - 2)));
+            out.emplace_back("height", PxString(std::max(0, size - 1)));
         }
     }
     if (tag == "br") {

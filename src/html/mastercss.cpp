@@ -55,7 +55,9 @@ center { text-align: center; }
 center > table, div[align=center] > table, p[align=center] > table, td[align=center] > table, th > table { margin-left: auto; margin-right: auto; }
 div[align=right] > table, td[align=right] > table { margin-left: auto; margin-right: 0; }
 nobr { white-space: nowrap; }
-hr { border: 1px inset #9a9a9a; color: gray; margin: 0.5em auto; height: 0; }
+/* A thin grey inset rule; its lit lower edge is its own background, since the engine does not
+   collapse a margin across a bottom border. */
+hr { border-style: solid; border-width: 1px 1px 0 1px; border-color: #9a9a9a #eeeeee #eeeeee #9a9a9a; background-color: #eeeeee; color: gray; margin: 0.5em auto; height: 1px; }
 br { display: block; }
 img { display: inline-block; }
 select, input, textarea, button { display: inline-block; }

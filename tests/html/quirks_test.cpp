@@ -127,6 +127,10 @@ TEST(QuirksRules, RulesAreThinGreyInsetLinesWithTheirAttributes) {
     EXPECT_EQ(flat.width(), 100);
     EXPECT_NEAR(flat.center().x(), 200, 2);
     EXPECT_TRUE(HasColor(r.image, r.Rect("#red"), Qt::red));
+    // The margins of a rule collapse with those of the paragraphs around it.
+    auto gap = Render("<body style='margin:0'><p>a</p><hr><p>b</p>", 400, Pane());
+    ASSERT_TRUE(gap.Run("a") && gap.Run("b"));
+    EXPECT_EQ(gap.Run("b")->rect.top() - gap.Run("a")->rect.bottom() - 1, 11 + 2 + 11);
 }
 
 TEST(QuirksFonts, LegacySizesAndSmallAndBig) {
