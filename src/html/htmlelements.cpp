@@ -251,7 +251,7 @@ public:
             }
         }
         Base::parse_styles(is_reparse);
-        const std::string tag = Lower(this->get_tagName() ? this->get_tagName() : "");
+        const std::string& tag = Tag();
         if (tag == "p" && CarriesNothing(this) && !this->get_css_height().val()) {
             // An empty paragraph collapses: it keeps one gap only where no block follows to give one.
             // Before a block it is no box at all, so the margins around it collapse with each other.
@@ -308,7 +308,7 @@ public:
         else if (m.units() == litehtml::css_units_em) px = static_cast<int>(std::lround(m.val() * this->get_font_size()));
         else return false;
         if (px < 0) return false;
-        const std::string tag = Lower(this->get_tagName() ? this->get_tagName() : "");
+        const std::string& tag = Tag();
         quirky = QuirkyMargin(tag, this->m_style.get_property("margin-top")) || absorbedQuirky_;
         gaveTop_ = true;
         this->m_css_margins.top.set_value(0, litehtml::css_units_px);
@@ -316,7 +316,7 @@ public:
     }
 
     void DropDefaultMargin(bool top) override {
-        const std::string tag = Lower(this->get_tagName() ? this->get_tagName() : "");
+        const std::string& tag = Tag();
         if (!(top && absorbedQuirky_) && !QuirkyMargin(tag, this->m_style.get_property(top ? "margin-top" : "margin-bottom"))) return;
         (top ? dropTop_ : dropBottom_) = true;
         (top ? this->m_css_margins.top : this->m_css_margins.bottom).set_value(0, litehtml::css_units_px);
@@ -357,6 +357,15 @@ private:
     bool checked_ = false;
     bool dropTop_ = false, dropBottom_ = false;
     bool gaveTop_ = false, absorbedQuirky_ = false;
+    std::string tag_;
+    bool tagKnown_ = false;
+    const std::string& Tag() {
+        if (!tagKnown_) {
+            tag_ = Lower(this->get_tagName() ? this->get_tagName() : "");
+            tagKnown_ = true;
+        }
+        return tag_;
+    }
     int absorbedTop_ = -1;
 
     // The engine adds a first child's top margin both to the block it collapses into and again
