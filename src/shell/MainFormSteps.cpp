@@ -13,17 +13,11 @@ void TMainForm::InstallCodecs() {}
 // The options boxes that depend on what the book describes.
 void TMainForm::EnableOptionsBoxes() {}
 
-// The font installer.
-void TMainForm::CreateFontInstaller() {}
-
 // The background music.
 void TMainForm::CreateMusicPlayer() {}
 
 // The find fields of the text search.
 void TMainForm::CreateFindFields() {}
-
-// The destination path boxes.
-void TMainForm::CreatePathBoxes() {}
 
 // The clip areas and their player.
 void TMainForm::CreateClipAreas() {}
