@@ -4,6 +4,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "archive_fixture.h"
 
@@ -122,6 +124,24 @@ TEST_F(ExtractTest, AFileThatCannotBeCreatedIsNamedAndTheRestGoesOn) {
     unrar_->ExtractArchive(false, dest_);
     EXPECT_EQ(host_.messages, QStringList{"File clash create error"});
     EXPECT_EQ(ReadBytes(dest_ + "/k.rar/z.txt"), "z");
+}
+
+TEST_F(ExtractTest, AWriteThatFailsEndsTheRunWithItsMessage) {
+    const QString a = Archive("w.rar", {{"big.bin", std::string(200000, 'b'), false, kWhen},
+                                        {"small.txt", "s", false, kWhen}});
+    Open(a);
+    // No room for more than 50,000 bytes a file: the write fails as on a full disk.
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 50000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    unrar_->ExtractArchive(false, dest_);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(host_.messages, QStringList{"Write error"});
+    EXPECT_FALSE(QFileInfo::exists(dest_ + "/w.rar/small.txt"));
 }
 
 TEST_F(ExtractTest, ZipArchivesListAndUnpackTheSameWay) {

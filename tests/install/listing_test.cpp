@@ -195,6 +195,16 @@ TEST_F(ListingTest, DamagedOrForeignArchivesReportTheirMessages) {
     }
 }
 
+TEST_F(ListingTest, AMissingVolumeIsNamed) {
+    RarItem split{"big.bin", "the first part", false, kWhen};
+    split.splitAfter = true;
+    const QString first = dir_.filePath("set.part1.rar");
+    WriteBytes(first, WriteRar4Store({{"small.txt", "s", false, kWhen}, split}, true));
+    unrar_ = std::make_unique<TUnRar>(host_, priv_);
+    unrar_->OpenArchive(ToCp1251(first), "p.htm");
+    EXPECT_EQ(host_.messages, QStringList{QString::fromUtf8("Том ") + dir_.filePath("set.part2.rar") + QString::fromUtf8(" не найден.")});
+}
+
 TEST_F(ListingTest, TheTextsOfSizesPathsAndNames) {
     const QLocale c = QLocale::c();
     struct SizeCase {

@@ -43,12 +43,12 @@ std::uint32_t DosDateTime(int year, int month, int day, int hour, int minute, in
     return (date << 16) | time;
 }
 
-std::string WriteRar4Store(const std::vector<RarItem>& items) {
+std::string WriteRar4Store(const std::vector<RarItem>& items, bool volume) {
     std::string out("Rar!\x1A\x07\x00", 7);
 
     std::string main;
     main.push_back(char(kMainHead));
-    put16(main, 0);   // flags
+    put16(main, volume ? 0x0011 : 0);   // flags: a volume, new numbering
     put16(main, 13);  // header size
     put16(main, 0);   // reserved
     put32(main, 0);   // reserved
@@ -61,7 +61,7 @@ std::string WriteRar4Store(const std::vector<RarItem>& items) {
         if (data.size() > 0xFFFFFFFFu) throw std::invalid_argument("archive item too large");
         std::string h;
         h.push_back(char(kFileHead));
-        put16(h, kLongBlock | (it.folder ? kDirectory : 0));
+        put16(h, kLongBlock | (it.folder ? kDirectory : 0) | (it.splitAfter ? 0x0002 : 0));
         put16(h, std::uint32_t(32 + it.name.size()));
         put32(h, std::uint32_t(data.size()));  // packed size = unpacked size when stored
         put32(h, std::uint32_t(data.size()));

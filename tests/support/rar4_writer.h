@@ -21,6 +21,8 @@ struct RarItem {
     std::optional<std::uint32_t> crc;
     // Unix host with a symbolic-link mode: the data is the link target.
     bool symlink = false;
+    // The entry goes on in the next volume.
+    bool splitAfter = false;
 };
 
 // MS-DOS packed date and time (two-second resolution).
@@ -28,6 +30,7 @@ std::uint32_t DosDateTime(int year, int month, int day, int hour, int minute, in
 
 // The whole archive: marker block, archive header, one file header (with CRC32) and the stored
 // bytes per item, end-of-archive block.
-std::string WriteRar4Store(const std::vector<RarItem>& items);
+// volume: the archive is one volume of a set named name.partN.rar.
+std::string WriteRar4Store(const std::vector<RarItem>& items, bool volume = false);
 
 }  // namespace eb::fixture
