@@ -103,10 +103,6 @@ int DataCode(archive* a) {
     return kArcBadData;
 }
 
-std::string NowStamp() {
-    return std::to_string(DosTimeOf(QDateTime::currentSecsSinceEpoch()));
-}
-
 bool WriteFile(const QString& file, const std::string& bytes) {
     const QByteArray path = QFile::encodeName(file);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -323,7 +319,10 @@ void TUnRar::OpenArchive(const std::string& archivePath, const std::string& page
         return;
     }
     QDir().mkpath(listingFolder_);
-    if (!Contains(mainPages_, mainPageBytes)) mainPages_.push_back(mainPageBytes);
+    if (!Contains(mainPages_, mainPageBytes)) {
+        mainPages_.push_back(mainPageBytes);
+        listings_.emplace_back(ToCp1251(listingFolder_), archive_);
+    }
     if (!host_.PaneShowsListing() && !Contains(returnPages_, page)) returnPages_.push_back(page);
 
     archive* a = nullptr;
@@ -366,7 +365,7 @@ void TUnRar::OpenArchive(const std::string& archivePath, const std::string& page
 
     const QLocale locale = QLocale::system();
     const std::vector<RInfoFiles> pages =
-        BuildListing(std::move(folders), files, static_cast<std::uint32_t>(std::stoul(NowStamp())), locale);
+        BuildListing(std::move(folders), files, DosTimeOf(QDateTime::currentSecsSinceEpoch()), locale);
     bool written = WriteFile(mainPage, MainPageText(archiveText, pages.front().page));
     written = WriteFile(listingFolder_ + QStringLiteral("as_bar.htm"), BarPageText()) && written;
     for (const RInfoFiles& p : pages) written = WriteFile(listingFolder_ + p.page, FolderPageText(archiveText, p)) && written;
@@ -477,6 +476,13 @@ void TUnRar::ExtractArchive(bool intoListingFolder, const QString& destination) 
 void TUnRar::UpdateListingFlag(const std::string& page) {
     if (host_.PaneShowsListing()) host_.SetListingFlag(!Contains(returnPages_, page));
     else host_.SetListingFlag(Contains(mainPages_, page));
+    // A listing reached again through the history unpacks its own archive, not the last one
+    // opened.
+    for (const auto& [folder, archive] : listings_)
+        if (page.size() > folder.size() && SamePage(page.substr(0, folder.size()), folder)) {
+            archive_ = archive;
+            listingFolder_ = FromCp1251(folder);
+        }
 }
 
 }  // namespace eb

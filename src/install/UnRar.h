@@ -86,6 +86,8 @@ private:
     QString listingFolder_;
     QString lastExtract_;
     std::vector<std::string> mainPages_;
+    // Every listing of the run: its folder (Windows-1251 bytes) and archive.
+    std::vector<std::pair<std::string, std::string>> listings_;
     std::vector<std::string> returnPages_;
     bool working_ = false;
     int listingsRead_ = 0;

@@ -142,6 +142,20 @@ TEST_F(ListingTest, TheListingFlagFollowsMainAndReturnPages) {
     EXPECT_FALSE(host_.listing);
 }
 
+TEST_F(ListingTest, AListingReachedThroughTheHistoryUnpacksItsOwnArchive) {
+    const QString a = Archive("first.rar", {{"one.txt", "1", false, kWhen}});
+    const QString b = Archive("second.rar", {{"two.txt", "2", false, kWhen}});
+    unrar_ = std::make_unique<TUnRar>(host_, priv_);
+    unrar_->OpenArchive(ToCp1251(a), "p.htm");
+    const std::string firstMain = host_.pages.back();
+    const QString firstFolder = unrar_->ListingFolder();
+    unrar_->OpenArchive(ToCp1251(b), "p.htm");
+    unrar_->UpdateListingFlag(firstMain);  // back in the first listing
+    EXPECT_EQ(unrar_->ListingFolder(), firstFolder);
+    unrar_->ExtractArchive(true, QString());
+    EXPECT_EQ(ReadBytes(firstFolder + "one.txt"), "1");
+}
+
 TEST_F(ListingTest, NamesAreEscapedConvertedFromOem866AndConfined) {
     // "Привет.txt" in code page 866, a name with markup, one that climbs and a link.
     const std::string oem = "\x8F\xE0\xA8\xA2\xA5\xE2.txt";
