@@ -62,16 +62,6 @@ protected:
             }
         return false;
     }
-    static void ClickSkin(TMainForm& f, QPoint p) {
-        QWidget* target = f.childAt(p);
-        if (!target || !qobject_cast<TMyControl*>(target)) target = &f;
-        const QPoint local = target->mapFrom(&f, p);
-        QTest::mouseMove(target, local);
-        QTest::mousePress(target, Qt::LeftButton, {}, local);
-        QTest::mouseRelease(target, Qt::LeftButton, {}, local);
-        QApplication::processEvents();
-    }
-
     testsupport::FixtureBook book_;
     testsupport::TempDir home_, temp_;
     QByteArray oldHome_, oldTemp_;
