@@ -116,6 +116,13 @@ std::vector<RInfoFiles> BuildListing(std::vector<RListDir> folders, const std::v
         pages[n].folder = unique[n].path;
         pages[n].page = unique[n].page;
     }
+    // Archives hold few distinct times: each text is made once.
+    QHash<std::uint32_t, QString> times;
+    auto timeText = [&](std::uint32_t t) {
+        auto it = times.find(t);
+        if (it == times.end()) it = times.insert(t, TimeText(t, locale));
+        return *it;
+    };
     std::vector<std::vector<std::size_t>> children(unique.size()), own(unique.size());
     for (std::size_t n = 1; n < unique.size(); ++n) {
         const auto parent = index.find(Key(ParentOf(unique[n].path)));
@@ -133,10 +140,10 @@ std::vector<RInfoFiles> BuildListing(std::vector<RListDir> folders, const std::v
             if (parent != index.end()) rows.push_back({QStringLiteral(".."), unique[static_cast<std::size_t>(*parent)].page, {}, {}});
         }
         for (std::size_t c : children[n])
-            rows.push_back({LastStep(unique[c].path), unique[c].page, {}, TimeText(unique[c].time, locale)});
+            rows.push_back({LastStep(unique[c].path), unique[c].page, {}, timeText(unique[c].time)});
         for (std::size_t i : own[n])
             rows.push_back({LastStep(files[i].path), files[i].path, SizeText(files[i].size, locale),
-                            TimeText(files[i].time, locale)});
+                            timeText(files[i].time)});
     }
     return pages;
 }
@@ -144,7 +151,7 @@ std::vector<RInfoFiles> BuildListing(std::vector<RListDir> folders, const std::v
 std::string HtmlText(const QString& text) {
     std::string out;
     out.reserve(static_cast<std::size_t>(text.size()));
-    QStringEncoder enc("windows-1251", QStringConverter::Flag::Stateless);
+    static QStringEncoder enc("windows-1251", QStringConverter::Flag::Stateless);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const char16_t u = c.unicode();
@@ -171,7 +178,21 @@ std::string HtmlText(const QString& text) {
 
 std::string LinkTarget(const QString& path) {
     static const char* hex = "0123456789ABCDEF";
-    const std::string bytes = ToCp1251(path);
+    static QStringEncoder enc("windows-1251", QStringConverter::Flag::Stateless);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(path.size()));
+    bool ascii = true;
+    for (QChar c : path) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+        bytes.push_back(static_cast<char>(c.unicode()));
+    }
+    if (!ascii) {
+        const QByteArray b = enc.encode(path);
+        bytes.assign(b.constData(), static_cast<std::size_t>(b.size()));
+    }
     std::string out;
     out.reserve(bytes.size());
     for (unsigned char b : bytes) {

@@ -67,10 +67,16 @@ QString EntryName(archive_entry* e, const RRarFileHeader* rar) {
         if (const wchar_t* w = archive_entry_pathname_w(e)) return QString::fromWCharArray(w);
         return {};
     }
+    bool ascii = true;
+    for (const char* p = raw; *p; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return QString::fromLatin1(raw);
     if (!rar && ValidUtf8(raw)) return QString::fromUtf8(raw);
-    QStringDecoder oem("IBM866");
-    QString name = oem.isValid() ? oem.decode(QByteArrayView(raw)) : QString::fromLatin1(raw);
-    return name;
+    static QStringDecoder oem("IBM866", QStringConverter::Flag::Stateless);
+    return oem.isValid() ? oem.decode(QByteArrayView(raw)) : QString::fromLatin1(raw);
 }
 
 // The name as the archive shows it, for messages.
