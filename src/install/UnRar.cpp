@@ -151,7 +151,7 @@ TUnRar::~TUnRar() {
 }
 
 QString TUnRar::MakePrivateFolder(const QString& tempFolder) {
-    const QString folder = QDir(tempFolder).filePath(QStringLiteral("ebook-shell-%1").arg(::geteuid()));
+    const QString folder = QDir(tempFolder).filePath(QStringLiteral("ebook-shell-listings-%1").arg(::geteuid()));
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) == 0) return folder;
     struct stat st {};
@@ -159,7 +159,7 @@ QString TUnRar::MakePrivateFolder(const QString& tempFolder) {
         ::chmod(path.constData(), 0700) == 0)
         return folder;
     // Taken by someone else (or not a folder): a fresh one of our own.
-    QByteArray pattern = QFile::encodeName(QDir(tempFolder).filePath(QStringLiteral("ebook-shell-XXXXXX")));
+    QByteArray pattern = QFile::encodeName(QDir(tempFolder).filePath(QStringLiteral("ebook-shell-listings-XXXXXX")));
     if (char* made = ::mkdtemp(pattern.data())) return QFile::decodeName(made);
     return {};
 }

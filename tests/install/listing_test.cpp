@@ -255,9 +255,9 @@ TEST_F(ListingTest, ListingFoldersLiveInAPrivateFolderThatOthersCannotPlant) {
     QDir().mkpath(temp2);
     const QString elsewhere = dir_.filePath("elsewhere");
     QDir().mkpath(elsewhere);
-    ASSERT_TRUE(QFile::link(elsewhere, QDir(temp2).filePath(QStringLiteral("ebook-shell-%1").arg(::geteuid()))));
+    ASSERT_TRUE(QFile::link(elsewhere, QDir(temp2).filePath(QStringLiteral("ebook-shell-listings-%1").arg(::geteuid()))));
     const QString fresh = TUnRar::MakePrivateFolder(temp2);
-    EXPECT_TRUE(fresh.startsWith(temp2 + "/ebook-shell-"));
+    EXPECT_TRUE(fresh.startsWith(temp2 + "/ebook-shell-listings-"));
     EXPECT_FALSE(QFileInfo(fresh).isSymLink());
     ASSERT_EQ(::lstat(QFile::encodeName(fresh).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);

@@ -82,7 +82,7 @@ TEST_F(ArchiveWindowTest, ALinkedArchiveIsListedOpenedFromTheListingAndUnpackedI
     EXPECT_NE(AsciiLower(v->CurrentFile()).find("as_a.rar.htm"), std::string::npos) << v->CurrentFile();
     EXPECT_TRUE(pane->IsArchiveListing());
     ASSERT_NE(x->UnRar(), nullptr);
-    EXPECT_TRUE(x->UnRar()->ListingFolder().startsWith(QString::fromStdString(temp_.Path().string()) + "/ebook-shell-"));
+    EXPECT_TRUE(x->UnRar()->ListingFolder().startsWith(QString::fromStdString(temp_.Path().string()) + "/ebook-shell-listings-"));
 
     // The root page lists the folder; its page lists the file; the file opens unpacked.
     html::THTMLViewer* bottom = v->FrameByName("Bot");
