@@ -4,14 +4,8 @@
 
 namespace eb {
 
-// The skinned message and search dialog (main mode, Dialog.txt present).
-void TMainForm::CreateSkinnedDialog() {}
-
 // Codecs of the book.
 void TMainForm::InstallCodecs() {}
-
-// The options boxes that depend on what the book describes.
-void TMainForm::EnableOptionsBoxes() {}
 
 // The background music.
 void TMainForm::CreateMusicPlayer() {}
@@ -24,9 +18,6 @@ void TMainForm::CreateClipAreas() {}
 
 // The picture areas of the slide show.
 void TMainForm::CreatePictureAreas() {}
-
-// The popups and the page context menu.
-void TMainForm::CreateContextPopup() {}
 
 // The contents trees.
 void TMainForm::CreateContentsTrees() {}
