@@ -19,9 +19,6 @@ void TMainForm::CreateFontInstaller() {}
 // The background music.
 void TMainForm::CreateMusicPlayer() {}
 
-// The find fields of the text search.
-void TMainForm::CreateFindFields() {}
-
 // The destination path boxes.
 void TMainForm::CreatePathBoxes() {}
 
