@@ -8,7 +8,7 @@
 
 namespace eb::index {
 
-inline constexpr char kNoCharacter = '\x01';
+inline constexpr char kNoCharacter = '\x98';  // unassigned in Windows-1251
 
 // fold: letters lower-cased (ASCII and Cyrillic), so a folded word can be looked for in it.
 std::string SearchText(std::string_view html, bool fold);
