@@ -185,24 +185,35 @@ bool characterReference(std::string_view s, std::size_t i, char32_t& value, std:
     return false;
 }
 
+// Writes the text into a buffer sized for the whole page (text is never longer than its page,
+// and a reference's one byte replaces at least two).
 class TextSink {
 public:
-    TextSink(std::size_t reserve, bool fold) : map_(fold ? lowerTable() : identityTable()) { out_.reserve(reserve); }
+    TextSink(std::size_t size, bool fold) : map_(fold ? lowerTable().data() : identityTable().data()) {
+        out_.resize(size + 1);
+        p_ = out_.data();
+        begin_ = p_;
+    }
     void Char(unsigned char c) {
-        if (isSpace(c)) {
-            blank_ = !out_.empty();
+        if (c <= 32) {
+            blank_ = p_ != begin_;
             return;
         }
-        if (blank_) out_ += ' ';
+        if (blank_) *p_++ = ' ';
         blank_ = false;
-        out_ += static_cast<char>(map_[c]);
+        *p_++ = static_cast<char>(map_[c]);
     }
-    void Blank() { blank_ = !out_.empty(); }
-    std::string Take() { return std::move(out_); }
+    void Blank() { blank_ = p_ != begin_; }
+    std::string Take() {
+        out_.resize(static_cast<std::size_t>(p_ - begin_));
+        return std::move(out_);
+    }
 
 private:
-    const ByteTable& map_;
+    const unsigned char* map_;
     std::string out_;
+    char* p_;
+    char* begin_;
     bool blank_ = false;
 };
 
@@ -220,7 +231,7 @@ std::size_t skipRawText(std::string_view s, std::size_t from, std::string_view n
 
 // The byte pass over a page in Windows-1251.
 std::string scan1251(std::string_view s, bool fold) {
-    TextSink sink(s.size() / 2, fold);
+    TextSink sink(s.size(), fold);
     std::size_t i = 0;
     const std::size_t n = s.size();
     while (i < n) {
@@ -276,14 +287,25 @@ std::string charsetKey(std::string_view name) {
 
 }  // namespace
 
+// Only a page that says "charset" somewhere can declare one; most say it in their first lines.
+std::string declaredCharsetKey(std::string_view html) {
+    if (html.size() >= 3 && static_cast<unsigned char>(html[0]) == 0xEF && static_cast<unsigned char>(html[1]) == 0xBB &&
+        static_cast<unsigned char>(html[2]) == 0xBF)
+        return "utf8";
+    bool mentioned = false;
+    for (const char* word : {"harset", "HARSET", "harSet", "HarSet"})
+        if (::memmem(html.data(), html.size(), word, 6)) mentioned = true;
+    return mentioned ? charsetKey(DeclaredCharset(html)) : std::string();
+}
+
 std::string SearchText(std::string_view html, bool fold) {
-    const std::string key = charsetKey(DeclaredCharset(html));
+    const std::string key = declaredCharsetKey(html);
     if (key.empty() || key == "windows1251" || key == "cp1251" || key == "xcp1251" || key == "win1251")
         return scan1251(html, fold);
     if (key == "utf8" || key == "unicode11utf8") return scan1251(utf8To1251(html), fold);
     // Other charsets are rare in books: read through the index's decoder.
     std::string text = utf8To1251(ExtractPageText(html).text);
-    TextSink sink(text.size(), fold);
+    TextSink sink(text.size() * 2 + 1, fold);
     for (char c : text) sink.Char(static_cast<unsigned char>(c));
     return sink.Take();
 }

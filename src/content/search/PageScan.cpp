@@ -52,7 +52,9 @@ void TPageScanner::Work() {
         std::size_t index;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            window_.wait(lock, [&] { return stop_ || next_ >= pages_.size() || next_ < asked_ + kLookAhead; });
+            ++windowWaiters_;
+            window_.wait(lock, [&] { return stop_ || next_ >= pages_.size() || next_ < asked_.load() + kLookAhead; });
+            --windowWaiters_;
             if (stop_ || next_ >= pages_.size()) return;
             index = next_++;
         }
@@ -64,24 +66,29 @@ void TPageScanner::Work() {
             found = false;  // a page that does not decode holds nothing
         }
         answers_[index].store(static_cast<int>(found ? TPageAnswer::Found : TPageAnswer::NotFound));
-        {
+        if (walkWaiting_.load()) {
             std::lock_guard<std::mutex> lock(mutex_);
+            ready_.notify_one();
         }
-        ready_.notify_all();
     }
 }
 
 TPageAnswer TPageScanner::Answer(std::size_t index, std::chrono::milliseconds timeout) {
     if (index >= pages_.size() || index < from_) return TPageAnswer::NotFound;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (index > asked_) asked_ = index;
-    }
-    window_.notify_all();
     auto answer = [&] { return static_cast<TPageAnswer>(answers_[index].load()); };
-    if (answer() != TPageAnswer::Pending) return answer();
+    const bool pending = answer() == TPageAnswer::Pending;
+    if (index > asked_.load()) asked_.store(index);
+    // Waking the workers at every page costs more than the pages: every 32nd page, or when the
+    // walk has to wait.
+    if (windowWaiters_.load() > 0 && (pending || index % 32 == 0)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        window_.notify_all();
+    }
+    if (!pending) return answer();
     std::unique_lock<std::mutex> lock(mutex_);
+    walkWaiting_.store(true);
     ready_.wait_for(lock, timeout, [&] { return answer() != TPageAnswer::Pending; });
+    walkWaiting_.store(false);
     return answer();
 }
 

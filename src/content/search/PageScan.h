@@ -48,8 +48,10 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;   // an answer arrived
     std::condition_variable window_;  // the walk moved on
-    std::size_t next_;                // next page a worker takes
-    std::size_t asked_;               // page the walk asked for last
+    std::size_t next_;                  // next page a worker takes (under the mutex)
+    std::atomic<std::size_t> asked_;    // page the walk asked for last
+    std::atomic<int> windowWaiters_{0};  // workers waiting for the walk to move on
+    std::atomic<bool> walkWaiting_{false};
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };
