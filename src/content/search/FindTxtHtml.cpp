@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 
 #include "content/index/IndexCommon.h"
@@ -255,7 +256,16 @@ void TFindTxtHtml::PageSearch(RField& f, const QString& text) {
 
     SetBusyCursor(true);
     f.pages.clear();
-    if (scopeAll_) f.pages = DiskPageList(setup_.programFolder, scopeAll_, f.excluded);
+    if (scopeAll_) {
+        f.pages = DiskPageList(setup_.programFolder, scopeAll_, f.excluded);
+        // Pages that live only in the container are pages of the book too.
+        if (f.pages.size() == 1 && f.pages.front().empty()) f.pages.clear();
+        std::unordered_set<std::string> listed;
+        for (const std::string& p : f.pages) listed.insert(LowerCase1251(p));
+        for (std::string& p : ContainerPageList(setup_.bookRoot, scopeAll_, f.excluded))
+            if (!p.empty() && listed.insert(p).second) f.pages.push_back(std::move(p));
+        if (f.pages.empty()) f.pages.emplace_back();
+    }
     ++position_;
     Walk(f, ToCp1251(text), true, false, [&](const std::string& page) {
         IHtmlPane* p = Owners().htmlPane;

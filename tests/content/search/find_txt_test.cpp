@@ -260,6 +260,18 @@ TEST_F(FindTxtTest, WholeScopeSkipsTheStartPageAndContinuesAfterEachHit) {
     EXPECT_TRUE(search->SearchStartPage().empty());
 }
 
+TEST_F(FindTxtTest, WholeScopeFindsPagesThatLiveOnlyInTheContainer) {
+    search.reset();
+    CloseContainer();
+    book->Pack(true);  // nothing left on disk but the container
+    Make(false);
+    search->SetSearchScope(true);
+    Type(U("большая"));
+    search->FindNext(1);
+    EXPECT_EQ(Shown(), LowerCase1251(program + "p4.htm"));
+    EXPECT_EQ(Selected(), U("Большая"));
+}
+
 TEST_F(FindTxtTest, IndexLookupListsPagesWithoutReadingAny) {
     FakeDialog dialog;
     o.dialog = &dialog;
