@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "content/index/HtmlText.h"
 #include "store/text1251.h"
@@ -124,15 +125,23 @@ std::size_t tagEnd(std::string_view s, std::size_t i) {
     return s.size();
 }
 
-// Tags inside a line of text: a word goes on across them.
+// Tags inside a line of text: a word goes on across them. (Called for every tag: by length.)
 bool isInlineTag(std::string_view n) {
-    static constexpr std::string_view names[] = {"a",    "abbr", "acronym", "b",      "bdi",  "bdo",    "big",
-                                                 "cite", "code", "dfn",     "em",     "font", "i",      "kbd",
-                                                 "mark", "nobr", "q",       "s",      "samp", "small",  "span",
-                                                 "strike", "strong", "sub", "sup",    "tt",   "u",      "var", "wbr"};
-    for (std::string_view x : names)
-        if (n == x) return true;
-    return false;
+    auto any = [&](std::initializer_list<std::string_view> names) {
+        for (std::string_view x : names)
+            if (n == x) return true;
+        return false;
+    };
+    switch (n.size()) {
+        case 1: return n[0] == 'a' || n[0] == 'b' || n[0] == 'i' || n[0] == 'q' || n[0] == 's' || n[0] == 'u';
+        case 2: return n == "em" || n == "tt";
+        case 3: return any({"bdi", "bdo", "big", "dfn", "kbd", "sub", "sup", "var", "wbr"});
+        case 4: return any({"abbr", "cite", "code", "font", "mark", "nobr", "samp", "span"});
+        case 5: return n == "small";
+        case 6: return n == "strike" || n == "strong";
+        case 7: return n == "acronym";
+        default: return false;
+    }
 }
 
 struct Entity {
@@ -287,15 +296,28 @@ std::string charsetKey(std::string_view name) {
 
 }  // namespace
 
-// Only a page that says "charset" somewhere can declare one; most say it in their first lines.
+// The charset as the viewer reads it: a byte-order mark, else a declaration in the first 4 KB.
 std::string declaredCharsetKey(std::string_view html) {
-    if (html.size() >= 3 && static_cast<unsigned char>(html[0]) == 0xEF && static_cast<unsigned char>(html[1]) == 0xBB &&
-        static_cast<unsigned char>(html[2]) == 0xBF)
-        return "utf8";
-    bool mentioned = false;
-    for (const char* word : {"harset", "HARSET", "harSet", "HarSet"})
-        if (::memmem(html.data(), html.size(), word, 6)) mentioned = true;
-    return mentioned ? charsetKey(DeclaredCharset(html)) : std::string();
+    auto bom = [&](unsigned char x, unsigned char y) {
+        return html.size() >= 2 && static_cast<unsigned char>(html[0]) == x && static_cast<unsigned char>(html[1]) == y;
+    };
+    if (bom(0xEF, 0xBB) && html.size() >= 3 && static_cast<unsigned char>(html[2]) == 0xBF) return "utf8";
+    if (bom(0xFF, 0xFE)) return "utf16le";
+    if (bom(0xFE, 0xFF)) return "utf16be";
+    return charsetKey(DeclaredCharset(html.substr(0, 4096)));
+}
+
+// UTF-16 after its byte-order mark to Windows-1251, one byte per character.
+std::string utf16To1251(std::string_view s, bool littleEndian) {
+    std::string out;
+    out.reserve(s.size() / 2);
+    for (std::size_t i = 2; i + 1 < s.size(); i += 2) {
+        const unsigned b0 = static_cast<unsigned char>(s[i]), b1 = static_cast<unsigned char>(s[i + 1]);
+        const char32_t c = littleEndian ? (b0 | b1 << 8) : (b0 << 8 | b1);
+        if (c >= 0xDC00 && c <= 0xDFFF) continue;  // the second half of a pair: one character
+        out += static_cast<char>(c >= 0xD800 && c <= 0xDBFF ? static_cast<unsigned char>(kNoCharacter) : codePointTo1251(c));
+    }
+    return out;
 }
 
 std::string SearchText(std::string_view html, bool fold) {
@@ -303,6 +325,7 @@ std::string SearchText(std::string_view html, bool fold) {
     if (key.empty() || key == "windows1251" || key == "cp1251" || key == "xcp1251" || key == "win1251")
         return scan1251(html, fold);
     if (key == "utf8" || key == "unicode11utf8") return scan1251(utf8To1251(html), fold);
+    if (key == "utf16le" || key == "utf16be") return scan1251(utf16To1251(html, key == "utf16le"), fold);
     // Other charsets are rare in books: read through the index's decoder.
     std::string text = utf8To1251(ExtractPageText(html).text);
     TextSink sink(text.size() * 2 + 1, fold);

@@ -62,6 +62,25 @@ TEST(SearchText, MatchCaseAndCharactersWithoutForm) {
     (void)index::SearchText(std::string(10000, '&') + "#99999999999", false);
 }
 
+TEST(SearchText, ReadsTheCharsetAsTheViewerDoes) {
+    // UTF-16 after its byte-order mark, both byte orders.
+    auto utf16 = [](const std::u16string& text, bool le) {
+        std::string out = le ? "\xFF\xFE" : "\xFE\xFF";
+        for (char16_t c : text) {
+            const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+            out += le ? lo : hi;
+            out += le ? hi : lo;
+        }
+        return out;
+    };
+    const std::u16string page = u"<p>\u041F\u043B\u0430\u043D\u0435\u0442\u0430 \U0001F600x</p>";
+    for (bool le : {true, false})
+        EXPECT_EQ(index::SearchText(utf16(page, le), true), Win1251("планета ") + index::kNoCharacter + "x") << le;
+    // A declaration past the first 4 KB is not read: the page stays Windows-1251.
+    const std::string late = std::string(5000, ' ') + "<meta charset=utf-8>\xD0\x96";
+    EXPECT_EQ(index::SearchText(late, false), "\xD0\x96");
+}
+
 TEST(PageScanner, AnswersInListOrderWhateverTheWorkersFinishFirst) {
     std::vector<std::string> pages;
     for (int i = 0; i < 300; ++i) pages.push_back(std::to_string(i));
