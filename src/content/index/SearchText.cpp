@@ -276,7 +276,8 @@ std::string scan1251(std::string_view s, bool fold) {
             char32_t v = 0;
             std::size_t next = i;
             if (characterReference(s, i, v, next)) {
-                if (v != 0xAD) sink.Char(v < 0x80 ? static_cast<unsigned char>(v) : codePointTo1251(v));
+                // A soft hyphen stays: the viewer's selection does not see through it either.
+                sink.Char(v < 0x80 ? static_cast<unsigned char>(v) : codePointTo1251(v));
                 i = next;
                 continue;
             }

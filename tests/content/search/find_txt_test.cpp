@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "content/index/IndexMessages.h"
+#include "content/index/SearchText.h"
 #include "content/search/FindTxtHtml.h"
 #include "content/search/search_fakes.h"
 #include "fixture_book.h"
@@ -102,6 +103,42 @@ protected:
     std::vector<std::pair<int, int>> moves;
     std::unique_ptr<TFindTxtHtml> search;
 };
+
+// The walk decides from its own reading of a page which page to show; the viewer then selects the
+// word in it. Both must read a page alike, or the walk stops on pages where nothing is selected.
+TEST_F(FindTxtTest, TheWalkReadsPagesAsTheViewerShowsThem) {
+    struct Case {
+        const char* html;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"<p>Сол<b>нце</b> и <i>луна</i></p>", "солнце и луна"},
+        {"<p>конец</p><p>абзаца</p>", "конец абзаца"},
+        {"<div>строка<br>другая</div>", "строка другая"},
+        {"<table><tr><td>ячейка</td><td>соседняя</td></tr></table>", "ячейка соседняя"},
+        {"<ul><li>один</li><li>два</li></ul>", "один два"},
+        {"<p>слово&nbsp;слово</p>", "слово слово"},
+        {"<p>a&amp;b &laquo;кавычки&raquo;</p>", "a&b «кавычки»"},
+        {"<p>много     пробелов\r\n и строк</p>", "много пробелов и строк"},
+        {"<title>Заголовок</title><p>текст</p>", "заголовок"},
+        {"<script>var слово=1;</script><p>текст</p>", "слово"},
+        {"<p>при<!-- c -->мер</p>", "пример"},
+        {"<p>мяг&shy;кий</p>", "мягкий"},
+        {"<p><span>Ёлка</span></p>", "ёлка"},
+        {"<h1>Глава</h1>Текст", "глава текст"},
+        {"<p>x<sup>2</sup>y</p>", "x2y"},
+    };
+    for (const Case& c : cases) {
+        const std::string page = Win1251(std::string("<html><body>") + c.html + "</body></html>");
+        book->Write("run/same.htm", page);
+        pane.NavigateTo(program + "same.htm");
+        html::THTMLViewer* v = pane.viewer.ActiveViewer();
+        v->ClearSelection();
+        const bool viewer = v->FindEx(U(c.word), false);
+        const bool walk = index::PageContainsWord(page, Win1251(c.word), false);
+        EXPECT_EQ(walk, viewer) << c.html << " / " << c.word << " (viewer text: " << v->DocumentText().toStdString() << ")";
+    }
+}
 
 TEST_F(FindTxtTest, EmptyFieldAsksForAWordAndTheButtonSaysSearchAgain) {
     FakeDialog dialog;
