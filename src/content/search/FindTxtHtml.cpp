@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <chrono>
 #include <cmath>
@@ -81,6 +82,9 @@ TFindTxtHtml::TFindTxtHtml(const std::vector<RFindTxt>& records, RFindTxtSetup s
     Owners().pageSearch = this;
     AdoptDialog();
     ShowScreenFields();
+    // The skinned dialog is made after the window, before its events run: the fields move onto
+    // it as soon as they do.
+    QTimer::singleShot(0, this, [this] { AdoptDialog(); });
 }
 
 TFindTxtHtml::~TFindTxtHtml() {

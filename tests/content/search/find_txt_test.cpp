@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -77,6 +78,8 @@ protected:
         setup.currentScreen = [this] { return screen; };
         setup.pointerMove = [this](int x, int y) { moves.emplace_back(x, y); };
         search = std::make_unique<TFindTxtHtml>(std::vector<RFindTxt>{r}, setup);
+        catalogueField = r;
+        this->setup = setup;
         pane.NavigateTo(program + "p1.htm");
         pane.navigations.clear();
     }
@@ -102,6 +105,8 @@ protected:
     int screen = 1;
     std::vector<std::pair<int, int>> moves;
     std::unique_ptr<TFindTxtHtml> search;
+    RFindTxt catalogueField;
+    RFindTxtSetup setup;
 };
 
 // The walk decides from its own reading of a page which page to show; the viewer then selects the
@@ -413,9 +418,15 @@ TEST_F(FindTxtTest, FieldsLiveOnTheDialogAndEnterRunsItsSearchCommand) {
     EXPECT_EQ(Selected(), U("Комета"));
 
     FakeDialog dialog;
-    o.dialog = &dialog;
-    search->ShowScreenFields();
+    search.reset();
+    search = std::make_unique<TFindTxtHtml>(std::vector<RFindTxt>{catalogueField}, setup);
+    edit = search->FieldEdit(1);
+    Type(U("комета"));
+    o.dialog = &dialog;  // the dialog arrives after the fields, before the events run
+    EXPECT_EQ(edit->parentWidget(), &window);
+    QApplication::processEvents();
     EXPECT_EQ(edit->parentWidget(), &dialog.window);
+    EXPECT_FALSE(edit->isHidden());
     EXPECT_EQ(edit->geometry(), QRect(16, 34, 274, 22));
     QTest::keyClick(edit, Qt::Key_Enter);
     ASSERT_EQ(dialog.commands.size(), 1u);
@@ -436,7 +447,9 @@ TEST_F(FindTxtTest, FieldsLiveOnTheDialogAndEnterRunsItsSearchCommand) {
     search->ShowScreenFields();
     EXPECT_FALSE(edit->isHidden());
 
-    QTest::mouseMove(edit, QPoint(3, 3));
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), edit->mapToGlobal(QPointF(3, 3)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &move);
     EXPECT_FALSE(moves.empty());
     EXPECT_EQ(moves.back(), std::make_pair(-1, -1));
 
