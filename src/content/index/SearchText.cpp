@@ -305,7 +305,12 @@ std::string declaredCharsetKey(std::string_view html) {
     if (bom(0xEF, 0xBB) && html.size() >= 3 && static_cast<unsigned char>(html[2]) == 0xBF) return "utf8";
     if (bom(0xFF, 0xFE)) return "utf16le";
     if (bom(0xFE, 0xFF)) return "utf16be";
-    return charsetKey(DeclaredCharset(html.substr(0, 4096)));
+    const std::string_view head = html.substr(0, 4096);
+    // Most pages of a book declare nothing: a page that never says "charset" is not parsed for it.
+    bool mentioned = false;
+    for (std::size_t i = 0; i + 7 <= head.size() && !mentioned; ++i)
+        mentioned = (head[i] | 0x20) == 'c' && startsWithAt(head, i, "charset");
+    return mentioned ? charsetKey(DeclaredCharset(head)) : std::string();
 }
 
 // UTF-16 after its byte-order mark to Windows-1251, one byte per character.

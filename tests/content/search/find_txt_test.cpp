@@ -403,6 +403,28 @@ TEST_F(FindTxtTest, ASearchAskedForDuringAWalkStopsIt) {
     EXPECT_FALSE(IsBusy());
 }
 
+TEST_F(FindTxtTest, TheThesaurusWindowLooksForTheEntryMarkFirst) {
+    book->Write("run/terms.htm", Page("Термины", "<p>Слово комета в тексте.</p><p>~ комета: малое тело.</p>"));
+    pane.NavigateTo(program + "terms.htm");
+    search.reset();
+    RFindTxtSetup thesaurus = setup;
+    thesaurus.thesaurusWindow = true;
+    search = std::make_unique<TFindTxtHtml>(std::vector<RFindTxt>{catalogueField}, thesaurus);
+    EXPECT_EQ(search->FieldEdit(1)->parentWidget(), &window);
+    Type(U("комета"));
+    search->FindNext(1);
+    EXPECT_EQ(Selected(), U("~ комета"));
+    // Once found, the word itself is searched on: nothing after the mark, so from the top again.
+    // A new word looks for its mark first again.
+    search->FindNext(1);
+    EXPECT_EQ(Selected(), U("комета"));
+    EXPECT_EQ(pane.viewer.ActiveViewer()->SelStart(), 6);
+    Type(U("тело"));
+    Type(U("комета"));
+    search->FindNext(1);
+    EXPECT_EQ(Selected(), U("~ комета"));
+}
+
 TEST_F(FindTxtTest, FieldsLiveOnTheDialogAndEnterRunsItsSearchCommand) {
     QLineEdit* edit = search->FieldEdit(1);
     ASSERT_NE(edit, nullptr);
