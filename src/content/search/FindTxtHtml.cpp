@@ -135,8 +135,10 @@ void TFindTxtHtml::ShowScreenFields() {
     const int current = setup_.currentScreen ? setup_.currentScreen() : 0;
     for (RField& f : fields_) {
         if (!f.edit) continue;
-        if (f.screen == current) f.edit->setVisible(true);
-        else if (previousScreen_ != current && f.screen == previousScreen_) f.edit->setVisible(false);
+        if (f.screen == current) {
+            f.edit->setVisible(true);
+            f.edit->raise();  // over the hit controls the screen's skin has just laid out
+        } else if (previousScreen_ != current && f.screen == previousScreen_) f.edit->setVisible(false);
     }
     previousScreen_ = current;
 }
@@ -147,6 +149,7 @@ void TFindTxtHtml::HideFields(bool hide) {
     for (RField& f : fields_) {
         if (!f.edit || f.screen != current) continue;
         f.edit->setVisible(!hide);
+        if (!hide) f.edit->raise();
         if (f.edit->isVisible() && f.edit->parentWidget()) f.edit->repaint();
     }
 }

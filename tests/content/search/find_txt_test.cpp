@@ -465,9 +465,15 @@ TEST_F(FindTxtTest, FieldsLiveOnTheDialogAndEnterRunsItsSearchCommand) {
     screen = 2;  // another screen: the field goes
     search->ShowScreenFields();
     EXPECT_TRUE(edit->isHidden());
+    // The skin lays transparent hit controls over the window at every screen switch: the field
+    // comes back on top of them, so a click reaches it.
+    QWidget cover(&dialog.window);
+    cover.setGeometry(0, 0, 400, 100);
+    cover.show();
     screen = 1;
     search->ShowScreenFields();
     EXPECT_FALSE(edit->isHidden());
+    EXPECT_EQ(dialog.window.childAt(QPoint(20, 40)), edit);
 
     QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), edit->mapToGlobal(QPointF(3, 3)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
