@@ -467,7 +467,8 @@ bool TFindTxtHtml::eventFilter(QObject* watched, QEvent* event) {
             }
             return true;
         }
-        if (key->key() == Qt::Key_Escape) return true;
+        // Esc goes on to the window that holds the field (the dialog closes, as the window's key
+        // preview would have it).
     } catch (...) {
     }
     return false;
