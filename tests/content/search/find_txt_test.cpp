@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include "content/index/IndexMessages.h"
@@ -16,6 +17,7 @@
 #include "content/search/FindTxtHtml.h"
 #include "content/search/search_fakes.h"
 #include "fixture_book.h"
+#include "picture_bytes.h"
 #include "html/frameviewer.h"
 #include "platform/busy.h"
 #include "platform/qtext.h"
@@ -303,6 +305,35 @@ TEST_F(FindTxtTest, StopDuringAWalkKeepsTheHitsSoFar) {
     EXPECT_TRUE(search->IsSearchIdle());
     EXPECT_EQ(dialog.captions.back(), U("Искать"));
     o.dialog = nullptr;
+}
+
+TEST_F(FindTxtTest, TheProgressBarFollowsThePagesOfAnIndexWalk) {
+    for (int i = 0; i < 300; ++i) book->Write("run/w/w" + std::to_string(i) + ".htm", Page("w", "<p>пусто</p>"));
+    book->Write("run/status_up.bmp", testsupport::SolidPicture("BMP", QColor(0, 0, 80), 100, 6));
+    book->Write("run/status_dn.bmp", testsupport::SolidPicture("BMP", QColor(0, 200, 0), 100, 6));
+    search.reset();
+    CloseContainer();
+    Make();
+    TScaleBar bar(program, [this] { return screen; });
+    bar.RebuildScaleBar();
+    ASSERT_EQ(bar.Right() - bar.Left(), 100);
+    o.scaleBar = &bar;
+    search->SetSearchMode(IPageSearch::TSearchMode::Index);
+    Type(U("нигде"));
+    std::vector<int> filled;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] { filled.push_back(bar.Position() - bar.Left()); });
+    watch.start();
+    search->FindNext(1);
+    watch.stop();
+    ASSERT_GT(filled.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(filled.begin(), filled.end()));  // whole columns, forward only
+    EXPECT_GT(filled.back(), 90);
+    EXPECT_LE(filled.back(), 100);
+    EXPECT_GT(search->PageList(1).size(), 100u);  // more pages than columns: one column at a time
+    EXPECT_EQ(bar.Position(), bar.Left());  // reset when the walk is over
+    o.scaleBar = nullptr;
 }
 
 TEST_F(FindTxtTest, MatchCaseHoldsInPagesButNotInTheIndex) {
