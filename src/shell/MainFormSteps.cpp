@@ -10,9 +10,6 @@ void TMainForm::InstallCodecs() {}
 // The background music.
 void TMainForm::CreateMusicPlayer() {}
 
-// The find fields of the text search.
-void TMainForm::CreateFindFields() {}
-
 // The clip areas and their player.
 void TMainForm::CreateClipAreas() {}
 
