@@ -251,6 +251,9 @@ public:
     virtual ~IOptionsDialog() = default;
     // Not modal.
     virtual void ShowOptionsDialog() = 0;
+    // The background-music check box follows the music (ticked when it comes back, unticked
+    // when a sound or clip stops it); the setting itself is not written.
+    virtual void SetBackgroundMusicChecked(bool /*checked*/) {}
 };
 
 class IAboutBox {

@@ -7,17 +7,19 @@ add_library(eb_platform STATIC
   instance_lock.cpp instance_lock.h
   local_instance_bus.cpp local_instance_bus.h
   local_windows.cpp local_windows.h
+  media_device.cpp media_device.h
   settings.cpp settings.h
   sound.cpp sound.h
   super_timer.cpp super_timer.h
   system_shell.cpp system_shell.h)
 target_include_directories(eb_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(eb_platform PUBLIC eb_bookpath
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Multimedia)
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Multimedia Qt6::MultimediaWidgets)
 
 add_library(eb_platform_fakes STATIC
   fake/fake_fonts.h
   fake/fake_instance_bus.cpp fake/fake_instance_bus.h
+  fake/fake_media_device.h
   fake/fake_settings.cpp fake/fake_settings.h
   fake/fake_shell.h
   fake/fake_sound.h)
