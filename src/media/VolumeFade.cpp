@@ -73,6 +73,7 @@ bool TVolumeFade::Start(MediaDevice& device, bool fadeIn) {
     startMs_ = Clock();
     ticksDone_ = 0;
     timer_.start();
+    Pump();  // the first step at once: a song fading in starts silent
     return true;
 }
 

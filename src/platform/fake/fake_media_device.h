@@ -118,6 +118,7 @@ public:
     void SetVolume(double v) override {
         volume_ = v;
         ++volumeWrites_;
+        if (open_) volumes_.push_back(v);
     }
     double Volume() const override { return volume_; }
     bool HasVideo() const override { return open_ && file_.video; }
@@ -156,6 +157,8 @@ public:
     QStringList& Log() { return log_; }
     const QString& FileOpen() const { return name_; }
     int VolumeWrites() const { return volumeWrites_; }
+    // Volumes written while a file was open.
+    std::vector<double>& VolumeHistory() { return volumes_; }
 
 private:
     void EndPending(TMediaNotify n) {
@@ -177,6 +180,7 @@ private:
     QWidget* display_ = nullptr;
     QStringList log_;
     std::vector<TMediaNotify> reports_;
+    std::vector<double> volumes_;
 };
 
 }  // namespace eb
