@@ -55,7 +55,9 @@ struct QtMediaDevice::Impl {
     QObject ctx;  // queued reports die with it
     std::unique_ptr<QAudioOutput> output;
     std::unique_ptr<QMediaPlayer> player;
-    QVideoSink hiddenSink;  // takes the video when no display is set
+    // Takes the video when no display is set; made with the first file (the multimedia backend
+    // starts only when something is played).
+    std::unique_ptr<QVideoSink> hiddenSink;
     QPointer<QWidget> display;
     QPointer<QVideoWidget> videoWidget;
     enum class State { Stopped, Playing, Paused } state = State::Stopped;
@@ -84,6 +86,15 @@ struct QtMediaDevice::Impl {
         Report(n);
     }
 
+    QVideoSink* HiddenSink() {
+        if (!hiddenSink) {
+            hiddenSink = std::make_unique<QVideoSink>();
+            QObject::connect(hiddenSink.get(), &QVideoSink::videoFrameChanged, &ctx,
+                             [this](const QVideoFrame& f) { CountFrame(f); });
+        }
+        return hiddenSink.get();
+    }
+
     void CountFrame(const QVideoFrame& f) {
         if (!f.isValid()) return;
         ++frames;
@@ -102,18 +113,18 @@ struct QtMediaDevice::Impl {
                 QObject::connect(videoWidget->videoSink(), &QVideoSink::videoFrameChanged, &ctx,
                                  [this](const QVideoFrame& f) { CountFrame(f); });
                 QObject::connect(videoWidget, &QObject::destroyed, &ctx, [this] {
-                    if (player) player->setVideoOutput(&hiddenSink);
+                    if (player) player->setVideoOutput(HiddenSink());
                 });
             }
             player->setVideoOutput(videoWidget.data());
             if (hasVideo) videoWidget->show();
         } else {
-            player->setVideoOutput(&hiddenSink);
+            player->setVideoOutput(HiddenSink());
         }
     }
 
     void DropVideoWidget() {
-        if (player) player->setVideoOutput(&hiddenSink);
+        if (player) player->setVideoOutput(HiddenSink());
         if (videoWidget) delete videoWidget.data();
     }
 
@@ -171,11 +182,7 @@ struct QtMediaDevice::Impl {
     }
 };
 
-QtMediaDevice::QtMediaDevice() : d_(std::make_unique<Impl>()) {
-    d_->self = this;
-    QObject::connect(&d_->hiddenSink, &QVideoSink::videoFrameChanged, &d_->ctx,
-                     [this](const QVideoFrame& f) { d_->CountFrame(f); });
-}
+QtMediaDevice::QtMediaDevice() : d_(std::make_unique<Impl>()) { d_->self = this; }
 
 QtMediaDevice::~QtMediaDevice() { d_->Discard(); }
 
