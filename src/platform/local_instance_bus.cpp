@@ -1,5 +1,7 @@
 #include "platform/local_instance_bus.h"
 
+#include "platform/runtime_folder.h"
+
 #include "platform/local_windows.h"
 
 #include <QCoreApplication>
@@ -381,11 +383,11 @@ LocalInstanceBus::LocalInstanceBus(const QString& folder, QObject* parent)
   d_->q = this;
   d_->folder = folder;
   if (d_->folder.isEmpty()) {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) runtime = QDir::tempPath();
-    d_->folder = QDir(runtime).filePath(QStringLiteral("quillstone-bus"));
+    // No private folder: no endpoint is made, so nothing of ours lies where others can reach it.
+    const QString runtime = PrivateRuntimeFolder();
+    if (!runtime.isEmpty()) d_->folder = QDir(runtime).filePath(QStringLiteral("quillstone-bus"));
   }
-  d_->folder = QDir::cleanPath(QDir(d_->folder).absolutePath());
+  if (!d_->folder.isEmpty()) d_->folder = QDir::cleanPath(QDir(d_->folder).absolutePath());
   d_->endpoint = QDir(d_->folder).filePath(
       QStringLiteral("%1-%2.sock")
           .arg(QCoreApplication::applicationPid())
@@ -409,7 +411,7 @@ LocalInstanceBus::~LocalInstanceBus() {
 
 bool LocalInstanceBus::Start() {
   if (d_->server.isListening()) return true;
-  if (!QDir().mkpath(d_->folder)) return false;
+  if (d_->folder.isEmpty() || !QDir().mkpath(d_->folder)) return false;
   QFileInfo info(d_->folder);
   // Only a folder of our own, open to no one else, may hold the sockets.
   if (info.isSymLink() || info.ownerId() != getuid()) return false;

@@ -62,6 +62,9 @@ TMainForm::TMainForm(RStartup startup, RShellServices services, QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);  // the face covers the window: nothing to erase
     setAttribute(Qt::WA_NoSystemBackground);
+    // A borderless window is often not the active one until the first click (no window manager
+    // gives it the focus): the hints of its controls show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     animTimer_->SetPriority(4);
     animTimer_->OnTimer = [this] { AnimationTick(); };
     OnApplicationEnd = [] { QCoreApplication::quit(); };
@@ -234,6 +237,10 @@ void TMainForm::BuildScreenSkin(bool startup) {
         c->raise();
     };
 
+    // A fade still running from the screen left would draw its pictures over the new screen.
+    for (RBtnPic& p : btnPics_) Guarded([&] { if (p.fade) p.fade->CancelCrossFade(); });
+    for (auto* pics : {&swthOnePics_, &swthGrpPics_})
+        for (RSwthPic& p : *pics) Guarded([&] { if (p.fade) p.fade->CancelCrossFade(); });
     ResizeBtnPics(scr->buttons.size());
     for (std::size_t i = 0; i < scr->buttons.size(); ++i) {
         RBtn& b = scr->buttons[i];

@@ -88,7 +88,7 @@ class TMainForm : public QWidget, public TSkinSurface, public THtmlFrameHost, pu
     Q_OBJECT
 public:
     enum class TRunMode { Main, HelpWindow, Thesaurus };
-    enum class TCreateResult { Running, EndQuietly };
+    enum class TCreateResult { Running, EndQuietly, CannotOpen };
 
     TMainForm(RStartup startup, RShellServices services, QWidget* parent = nullptr);
     ~TMainForm() override;  // runs FormDestroy
@@ -175,6 +175,8 @@ public:
     TRunMode RunMode() const { return runMode_; }
     bool SecondaryMode() const { return secondaryMode_; }
     bool AlreadyRunning() const { return alreadyRunning_; }
+    // Why the book could not be opened (CannotOpen), in the reader's language.
+    const QString& OpenFailure() const { return openFailure_; }
     int ExitButton() const { return exitButton_; }
     const QString& BookTitle() const { return bookTitle_; }
     const QImage& Background() const { return background_; }
@@ -289,6 +291,7 @@ private:
     TRunMode runMode_ = TRunMode::Main;
     bool secondaryMode_ = false;
     bool alreadyRunning_ = false;
+    QString openFailure_;
     bool created_ = false;
     bool startupFlag_ = false;
     int exitButton_ = -1;

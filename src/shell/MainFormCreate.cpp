@@ -104,13 +104,16 @@ void TMainForm::WorkOutFolders() {
     QString temp = QDir::tempPath();
     if (!temp.endsWith('/')) temp += '/';
     folders_.tempFolder = ToCp1251(temp);
+    // The container is a native file; its name is matched without case like every book path.
+    // None: every file comes from disk. One that is there but cannot be read is a damaged book.
+    const auto native = bookpath::ToNative(folders_.exeFolder + "interface.dat");
     try {
-        // The container is a native file; its name is matched without case like every book path.
-        const auto native = bookpath::ToNative(folders_.exeFolder + "interface.dat");
-        if (native) OpenContainer(native->string());
+        if (native && fs::exists(*native, ec)) OpenContainer(native->string());
         else CloseContainer();
-    } catch (...) {
-        // No container: every file comes from disk.
+    } catch (const std::exception& e) {
+        CloseContainer();
+        openFailure_ = QStringLiteral("Файл книги %1 повреждён или не читается (%2).")
+                           .arg(QString::fromStdString(native->string()), QString::fromLocal8Bit(e.what()));
     }
     SetContainerBase(folders_.bookRoot);
 }
@@ -147,7 +150,15 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         setPalette(pal);
         background_ = QImage();
 
-        if (!ContentExists(folders_.exeFolder + "Struct.txt")) return TCreateResult::EndQuietly;
+        if (!openFailure_.isEmpty()) return TCreateResult::CannotOpen;
+        if (!ContentExists(folders_.exeFolder + "Struct.txt")) {
+            std::error_code ec;
+            openFailure_ = fs::is_directory(startup_.programFolder, ec)
+                               ? QStringLiteral("В папке %1 нет книги: не найдено описание окна Struct.txt.")
+                               : QStringLiteral("Папка книги %1 не найдена.");
+            openFailure_ = openFailure_.arg(QString::fromStdString(startup_.programFolder.string()));
+            return TCreateResult::CannotOpen;
+        }
         structLines_ = ReadDescriptionLines(folders_.exeFolder + "Struct.txt");
         ParseInterfaceHeader(structLines_, folders_, catalogue_);
         bookTitle_ = FromCp1251(catalogue_.header.title);
@@ -164,6 +175,10 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         ApplyHeader();
 
         ParseInterfaceElements(structLines_, folders_, catalogue_);
+        if (catalogue_.screens.empty()) {
+            openFailure_ = QStringLiteral("Описание окна Struct.txt не задаёт ни одного экрана.");
+            return TCreateResult::CannotOpen;
+        }
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive) HideAllPopups();
         });

@@ -235,13 +235,15 @@ bool ContainerMounted() { return g.fd >= 0; }
 
 void OpenContainer(const std::string& fileName) {
     CloseContainer();
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO in the container's place would block the open for ever.
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw EContentError("cannot open " + fileName + ": " + std::strerror(errno));
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         throw EContentError("not a container file: " + fileName);
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Mounted m;
     bool ok = false;
     try {

@@ -121,6 +121,7 @@ private:
     void MouseMove(html::THTMLViewer* viewer, QMouseEvent* e);
     void MouseDown(html::THTMLViewer* viewer, QMouseEvent* e);
     void HideHint();
+    void ShowTitle(html::TFrameViewer* viewer);
     QPoint PointerInViewer() const;
 
     THtmlFrameHost* host_;
