@@ -22,10 +22,16 @@ public:
         QSize size{320, 240};
     };
 
+    // What a device that is gone left: the volumes it wrote and the one it ended with.
+    struct RLeft {
+        std::vector<double> volumes;
+        double volume = 1.0;
+    };
     // What files exist, shared by every device one test makes.
     struct RWorld {
         QMap<QString, RFile> files;  // by last name component, lower case
         std::vector<FakeMediaDevice*> devices;
+        QMap<QString, RLeft> left;  // by the last file each device opened
         void Add(const QString& name, RFile f) { files[name.toLower()] = f; }
     };
 
@@ -33,6 +39,7 @@ public:
         world_->devices.push_back(this);
     }
     ~FakeMediaDevice() override {
+        if (!lastName_.isEmpty()) world_->left[lastName_] = {volumes_, volume_};
         auto& v = world_->devices;
         for (auto it = v.begin(); it != v.end(); ++it)
             if (*it == this) {
@@ -49,7 +56,7 @@ public:
         if (nativeFile.isEmpty() || it == world_->files.end()) return kMediaErrFileNotFound;
         if (it->openError) return it->openError;
         file_ = *it;
-        name_ = name;
+        name_ = lastName_ = name;
         open_ = true;
         position_ = 0;
         mode_ = TMediaMode::kStopped;
@@ -169,7 +176,7 @@ private:
 
     std::shared_ptr<RWorld> world_;
     RFile file_;
-    QString name_;
+    QString name_, lastName_;
     bool open_ = false;
     bool pending_ = false;
     qint64 position_ = 0;
