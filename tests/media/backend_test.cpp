@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "media.h"
+#include "media/BackgroundMusic.h"
+#include "media/Sound.h"
 #include "platform/media_device.h"
+#include "store/bookpath.h"
 
 namespace eb {
 namespace {
@@ -155,6 +158,39 @@ TEST_F(BackendTest, BrokenFilesGiveTheDeviceErrors) {
     EXPECT_EQ(d.Mode(), TMediaMode::kNotReady);
     // The device is still good for the next file.
     EXPECT_EQ(d.Open(Write("ok.wav", Tone(200))), 0);
+}
+
+// The players on the real device: a ".wav" link cuts into the music, which comes back at its
+// place when the sound has ended.
+TEST_F(BackendTest, ASoundInterruptsTheMusicAndTheMusicComesBack) {
+    QDir(dir_.path()).mkpath(QStringLiteral("run"));
+    Write("run/song.wav", Tone(4000));
+    Write("run/ding.wav", Tone(300));
+    bookpath::SetVirtualRoot(dir_.path().toStdString());
+    Owners() = ROwners{};
+    bool bgSound = true;
+    RMusicHost mh;
+    mh.setBackgroundSound = [&](bool on) { bgSound = on; };
+    TBackgroundMusic music(std::make_unique<QtMediaDevice>(), {"d:\\run\\song.wav"}, mh);
+    QWidget window;
+    RSoundHost sh;
+    sh.window = &window;
+    sh.currentScreen = [] { return 0; };
+    sh.backgroundSound = [&] { return bgSound; };
+    sh.setBackgroundSound = [&](bool on) { bgSound = on; };
+    TSound sound(std::make_unique<QtMediaDevice>(), sh, {});
+
+    music.StartBackgroundMusic();
+    ASSERT_EQ(music.Player().Mode(), TMediaMode::kPlaying);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return music.Player().Position() > 500; }, 10000));
+    sound.PlayMedia("d:\\run\\ding.wav", "", TPlayKind::InterruptingSound);
+    EXPECT_FALSE(music.Player().IsOpen());
+    EXPECT_FALSE(bgSound);
+    EXPECT_EQ(sound.Mode(), TMediaMode::kPlaying);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bgSound; }, 10000));
+    EXPECT_EQ(music.Player().Mode(), TMediaMode::kPlaying);
+    EXPECT_GT(music.Player().Position(), 400);  // resumed, not from the start
+    Owners() = ROwners{};
 }
 
 }  // namespace
