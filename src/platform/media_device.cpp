@@ -72,11 +72,15 @@ struct QtMediaDevice::Impl {
     int frames = 0;
     int openLimitMs = 8000;
 
+    // Counts the files opened and closed: a report still on its way when its file has gone is
+    // dropped, so it cannot be taken for the end of the next one.
+    quint64 generation = 0;
+
     void Report(TMediaNotify n) {
         QMetaObject::invokeMethod(
             &ctx,
-            [this, n] {
-                if (self->OnNotify) self->OnNotify(n);
+            [this, n, g = generation] {
+                if (g == generation && self->OnNotify) self->OnNotify(n);
             },
             Qt::QueuedConnection);
     }
@@ -137,6 +141,7 @@ struct QtMediaDevice::Impl {
         DropVideoWidget();
         player.reset();
         output.reset();
+        ++generation;
         open = false;
         hasVideo = false;
         atEnd = false;

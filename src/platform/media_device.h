@@ -7,7 +7,8 @@
 // kSuccessful when it reached its end (or its "to" position), kAborted when a stop, seek or
 // close interrupted it, kSuperseded when another notifying play replaced it. Pause and resume
 // leave a pending notification alone. Reports always arrive later from the event loop, never
-// from inside the request that caused them.
+// from inside the request that caused them; a device closed or given another file drops the
+// reports of the file it had.
 #include <QSize>
 #include <QString>
 #include <QtGlobal>

@@ -77,6 +77,12 @@ TEST_F(BackendTest, ASoundPlaysToItsEndAndReportsIt) {
     ASSERT_EQ(d.Play(-1, -1, true), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !got.empty(); }, 2000));
     EXPECT_EQ(got.front(), TMediaNotify::kSuccessful);
+    // A report still on its way when the file goes is dropped: it would read as the end of the next.
+    got.clear();
+    ASSERT_EQ(d.Play(-1, -1, true), 0);
+    ASSERT_EQ(d.Open(wav), 0);
+    QTest::qWait(200);
+    EXPECT_TRUE(got.empty());
 }
 
 TEST_F(BackendTest, SeekPauseStopAndCloseKeepTheirPromises) {
