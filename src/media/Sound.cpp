@@ -63,7 +63,7 @@ TSound::~TSound() {
 }
 
 void TSound::TickMusicBox(bool on) {
-    if (IOptionsDialog* d = Owners().optionsDialog) Quietly([&] { d->SetBackgroundMusicChecked(on); });
+    if (IOptionsDialog* d = Owners().optionsDialog) Quietly([&] { d->SetBGSoundBox(on); });
 }
 
 void TSound::PlayMedia(const std::string& file, const std::string& page, TPlayKind kind) {

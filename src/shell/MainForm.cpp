@@ -409,14 +409,16 @@ void TMainForm::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shif
         return;
     }
     const bool shiftHeld = shift & Qt::ShiftModifier;
+    // Overlapping buttons: the first one under the pointer that is not pressed yet takes it.
+    bool hit = false;
     for (std::size_t i = 0; i < scr->buttons.size() && i < btnPics_.size(); ++i) {
         const RBtn& b = scr->buttons[i];
         if (!RectHits(b.vx, b.vy, b.right, b.bottom, x, y)) continue;
+        hit = true;
         RBtnPic& p = btnPics_[i];
-        if (!p.pressed) {
-            p.fade->StartCrossFade(p.move, p.down, QPoint(b.vx, b.vy));
-            p.pressed = true;
-        }
+        if (p.pressed) continue;
+        p.fade->StartCrossFade(p.move, p.down, QPoint(b.vx, b.vy));
+        p.pressed = true;
         return;  // the command runs on release
     }
     for (std::size_t i = 0; i < scr->switchOnes.size() && i < swthOnePics_.size(); ++i) {
@@ -451,7 +453,7 @@ void TMainForm::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shif
         if (!shiftHeld) ExecuteCommand(s.go, s.wav, static_cast<int>(i), kKindSwitchGroup, 0);
         return;
     }
-    StartDrag(dragPress_);
+    if (!hit) StartDrag(dragPress_);
 }
 
 void TMainForm::FormMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {

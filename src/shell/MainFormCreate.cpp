@@ -182,7 +182,7 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive) HideAllPopups();
         });
-        LoadSettings();
+        CreateOptionsDialog();
         InstallCodecs();
         // Dropped files are taken by the keyboard-and-drop handling.
         setAcceptDrops(true);
@@ -244,24 +244,6 @@ void TMainForm::ApplyHeader() {
         outline_ = QRegion(poly, Qt::WindingFill);
         ApplyWindowRegion(outline_);
     }
-}
-
-void TMainForm::LoadSettings() {
-    if (services_.settings) settings_ = services_.settings(bookTitle_);
-    if (!settings_) return;
-    auto b = [&](const char* name, bool& v) {
-        if (auto r = settings_->ReadBool(QString::fromLatin1(name))) v = *r;
-    };
-    b("Clip", options_.clip);
-    b("Wav", options_.wav);
-    b("Animation", options_.animation);
-    b("Hint", options_.hint);
-    b("AutoStartPlayer", options_.autoStartPlayer);
-    b("PlayingCyclic", options_.playingCyclic);
-    b("BGSound", options_.bgSound);
-    b("RunSlideShow", options_.runSlideShow);
-    if (auto r = settings_->ReadInt(QStringLiteral("SlideShowTime"))) options_.slideShowTime = *r;
-    if (auto r = settings_->ReadInt(QStringLiteral("ImageSequence"))) options_.imageSequence = *r;
 }
 
 void TMainForm::RestoreSwitchStates() {
@@ -465,7 +447,8 @@ void TMainForm::CloseOtherWindows() {
     closeOnce(kThesaurusCaption);
     closeAll(kDiagramCaption);
     for (const char* c : kHelpViewerCaptions) closeAll(c);
-    // The About box and the skinned dialog close here once they exist.
+    // The About box closes here once it exists.
+    if (ISkinnedDialog* d = Owners().dialog; d && d->IsDialogVisible()) d->CloseDialog();
     if (!secondaryMode_) closeAll(kPictureCaption);
 }
 
@@ -533,13 +516,16 @@ void TMainForm::FormClose(QCloseEvent* e) {
         return;
     }
     e->ignore();
-    if (!closing_) StartClosingSequence();
+    // Refused while the window still opens (or already closes): the timer runs either way.
+    if (!closing_ && !animTimer_->Enabled()) StartClosingSequence();
     // The clip timer and the 3D clip are released here once they exist.
 }
 
 void TMainForm::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    // Everything the close writes (switch states, pane fonts, favorites) reaches the file once.
+    TSettingsBatch batch(settings_.get());
     if (services_.bus) services_.bus->UnregisterWindow(this);
     if (exitButton_ >= 0 && services_.sound) {
         if (RScreen* scr = Screen(); scr && static_cast<std::size_t>(exitButton_) < scr->buttons.size())
@@ -557,6 +543,7 @@ void TMainForm::FormDestroy() {
     runFonts_.clear();
     // The pane writes its font settings as it goes. Players and the archive library are freed
     // here once they exist.
+    popups_.reset();  // saves the favorites
     htmlPane_.reset();
     if (clipTimer_) clipTimer_->stop();
     ReleaseStatusWidgets();

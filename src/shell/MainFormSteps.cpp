@@ -4,12 +4,6 @@
 
 namespace eb {
 
-// The skinned message and search dialog (main mode, Dialog.txt present).
-void TMainForm::CreateSkinnedDialog() {}
-
-// The options boxes that depend on what the book describes.
-void TMainForm::EnableOptionsBoxes() {}
-
 // The font installer.
 void TMainForm::CreateFontInstaller() {}
 
@@ -21,9 +15,6 @@ void TMainForm::CreatePathBoxes() {}
 
 // The picture areas of the slide show.
 void TMainForm::CreatePictureAreas() {}
-
-// The popups and the page context menu.
-void TMainForm::CreateContextPopup() {}
 
 // The contents trees.
 void TMainForm::CreateContentsTrees() {}

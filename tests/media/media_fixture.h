@@ -50,7 +50,7 @@ public:
     void RestorePaneBounds() override {}
 
     void ShowOptionsDialog() override {}
-    void SetBackgroundMusicChecked(bool on) override { log.push_back(on ? "Tick" : "Untick"); }
+    void SetBGSoundBox(bool on) override { log.push_back(on ? "Tick" : "Untick"); }
 };
 
 class CountingCodecs final : public ICodecInstaller {

@@ -34,16 +34,6 @@ using html::TFrameViewer;
 using html::THTMLViewer;
 using html::TObjectInfo;
 
-QColor ColorFromTColor(qint32 c) {
-    const auto u = static_cast<quint32>(c);
-    return QColor(static_cast<int>(u & 0xff), static_cast<int>((u >> 8) & 0xff), static_cast<int>((u >> 16) & 0xff));
-}
-
-qint32 TColorFromColor(const QColor& c) {
-    return static_cast<qint32>(static_cast<quint32>(c.red()) | (static_cast<quint32>(c.green()) << 8) |
-                               (static_cast<quint32>(c.blue()) << 16));
-}
-
 namespace {
 
 const char* kPictureWindowCaption = "Увеличенная картинка";
