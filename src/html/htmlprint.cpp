@@ -136,6 +136,18 @@ bool TMetaFilePrinter::Format(const std::string& utf8, const std::string& baseFi
     return true;
 }
 
+void PlayPage(QPainter& painter, const QPicture& page) {
+    // Qt replays a picture scaled by the target's resolution over the picture's own (96 dpi), which
+    // would blow a page in printer pixels up to 12 times its size on a 1200 dpi printer: undo it.
+    const QPaintDevice* target = painter.device();
+    if (!target) return;
+    painter.save();
+    painter.scale(static_cast<double>(page.logicalDpiX()) / target->logicalDpiX(),
+                  static_cast<double>(page.logicalDpiY()) / target->logicalDpiY());
+    painter.drawPicture(0, 0, page);
+    painter.restore();
+}
+
 bool TMetaFilePrinter::Print(int from, int to, const TPageReport& report) {
     if (!HasDevice() || pages_.empty()) return false;
     from = std::clamp(from, 1, PageCount());
@@ -148,7 +160,7 @@ bool TMetaFilePrinter::Print(int from, int to, const TPageReport& report) {
             p.end();
             return false;
         }
-        p.drawPicture(0, 0, pages_[i - 1]);
+        PlayPage(p, pages_[i - 1]);
         if (report && !report(i)) {
             printer_->abort();
             p.end();
