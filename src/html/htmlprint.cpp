@@ -14,6 +14,27 @@ namespace eb::html {
 namespace {
 constexpr double kMarginInch = 0.7874015748031496;  // 2 cm
 
+// A page recorded at the printer's resolution, so that fonts given in points (the print header's)
+// come out in real points on paper; its copies replay as plain pictures (see PlayPage).
+class TPagePicture : public QPicture {
+public:
+    TPagePicture(int dpiX, int dpiY) : dpiX_(dpiX), dpiY_(dpiY) {}
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+            case PdmDpiX:
+            case PdmPhysicalDpiX: return dpiX_;
+            case PdmDpiY:
+            case PdmPhysicalDpiY: return dpiY_;
+            default: return QPicture::metric(m);
+        }
+    }
+
+private:
+    int dpiX_, dpiY_;
+};
+
 // Rectangles of every line of text and every picture of a laid-out document.
 std::vector<QRect> LinesOf(const THtmlDocument& doc) {
     std::vector<QRect> out;
@@ -103,7 +124,7 @@ bool TMetaFilePrinter::Format(const std::string& utf8, const std::string& baseFi
     std::vector<int> breaks{0};
     for (int top = 0; top < height;) {
         const int bottom = PageBreakBefore(lines, top, top + pageHeight);
-        QPicture pic;
+        TPagePicture pic(PixelsPerInchX(), PixelsPerInchY());
         QPainter p(&pic);
         p.setClipRect(QRect(0, 0, PrintableWidth(), PrintableHeight()));
         // The picture covers the printable page, so every page has the same bounds.
@@ -124,7 +145,7 @@ bool TMetaFilePrinter::Format(const std::string& utf8, const std::string& baseFi
             p.restore();
         }
         p.end();
-        pages.push_back(std::move(pic));
+        pages.push_back(QPicture(pic));
         breaks.push_back(bottom);
         top = bottom;
         if (report && !report(number)) return false;

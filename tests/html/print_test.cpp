@@ -175,6 +175,7 @@ TEST_F(PrintTest, PrintedPdfHoldsThePageAtEveryResolution) {
                 found = true;
                 EXPECT_NEAR(w.box.left(), 56.7 + 6.0, 2.0);
                 EXPECT_LT(w.box.top(), 100.0);
+                EXPECT_NEAR(w.box.height(), 15.0, 4.0);  // 16 px is 12 pt, the box a little more
             }
         EXPECT_TRUE(found);
         // The red table: 300 screen pixels wide is 225 pt, a third of the A4 sheet's width.
