@@ -13,6 +13,9 @@ public:
     TGoPageForm(int pageCount, int current, QWidget* parent = nullptr);
     QSpinBox* PageNum() const { return pageNum_; }
 
+    // OK takes the number typed, a number above the last page meaning the last page.
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 

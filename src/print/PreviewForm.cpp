@@ -520,16 +520,18 @@ void TPreviewForm::SelectTool(QToolButton* tool) {
 
 void TPreviewForm::PageMouseDown(TPageBox* box, Qt::MouseButton button, const QPoint& pos) {
     if (QWidget* f = QApplication::focusWidget(); f && f != this) setFocus();
+    if (!HandCursorBut->isChecked()) {
+        if (button == Qt::LeftButton) SetPagePointer(QStringLiteral("ZOOM_IN"));
+        else if (button == Qt::RightButton) SetPagePointer(QStringLiteral("ZOOM_OUT"));
+    }
     if (ZoomCursorPrintBut->isChecked()) {
         bool changed = false;
         if (button == Qt::LeftButton && printZoom_ < kPrintZoomMax) {
             printZoom_ *= kPrintZoomStep;
             changed = true;
-            SetPagePointer(QStringLiteral("ZOOM_IN"));
         } else if (button == Qt::RightButton && printZoom_ > kPrintZoomMin) {
             printZoom_ /= kPrintZoomStep;
             changed = true;
-            SetPagePointer(QStringLiteral("ZOOM_OUT"));
         }
         if (changed && Format(true)) {
             FormResize();
@@ -541,11 +543,9 @@ void TPreviewForm::PageMouseDown(TPageBox* box, Qt::MouseButton button, const QP
         if (button == Qt::LeftButton && viewZoom_ < kViewZoomMax) {
             viewZoom_ *= kViewZoomStep;
             changed = true;
-            SetPagePointer(QStringLiteral("ZOOM_IN"));
         } else if (button == Qt::RightButton && viewZoom_ > kViewZoomMin) {
             viewZoom_ /= kViewZoomStep;
             changed = true;
-            SetPagePointer(QStringLiteral("ZOOM_OUT"));
         }
         if (!changed) return;
         zoomBox_->setCurrentIndex(2);
