@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <climits>
 #include <cmath>
+#include <unordered_map>
 
 #include "html/htmlviewer.h"
 
@@ -49,6 +51,41 @@ std::vector<QRect> LinesOf(const THtmlDocument& doc) {
         for (std::size_t i = 0; i < el->get_children_count(); ++i) stack.push_back(el->get_child(static_cast<int>(i)));
     }
     return out;
+}
+// The vertical extent of each element with everything inside it (document coordinates).
+using TExtents = std::unordered_map<const litehtml::element*, std::pair<int, int>>;
+
+std::pair<int, int> MeasureExtents(const std::shared_ptr<litehtml::element>& el, TExtents& out) {
+    const QRect own = ElementRect(el);
+    int top = own.height() > 0 ? own.top() : INT_MAX, bottom = own.height() > 0 ? own.top() + own.height() : INT_MIN;
+    for (std::size_t i = 0; i < el->get_children_count(); ++i) {
+        const auto [t, b] = MeasureExtents(el->get_child(static_cast<int>(i)), out);
+        top = std::min(top, t);
+        bottom = std::max(bottom, b);
+    }
+    out[el.get()] = {top, bottom};
+    return {top, bottom};
+}
+
+// Marks the elements that lie wholly off the band [top, bottom) as skipped, so that drawing one
+// page does not walk the whole document again (they would be clipped away anyway). Elements the
+// layout skipped already stay as they are; the ones marked here are listed for restoring.
+void SkipOutside(const std::shared_ptr<litehtml::element>& el, int top, int bottom, const TExtents& extents,
+                 std::vector<litehtml::element*>& marked) {
+    for (std::size_t i = 0; i < el->get_children_count(); ++i) {
+        const auto child = el->get_child(static_cast<int>(i));
+        const auto it = extents.find(child.get());
+        if (it == extents.end()) continue;
+        const auto [t, b] = it->second;
+        if (b <= top || t >= bottom) {
+            if (!child->skip()) {
+                child->skip(true);
+                marked.push_back(child.get());
+            }
+        } else if (t < top || b > bottom) {
+            SkipOutside(child, top, bottom, extents, marked);
+        }
+    }
 }
 }  // namespace
 
@@ -119,6 +156,8 @@ bool TMetaFilePrinter::Format(const std::string& utf8, const std::string& baseFi
     doc.SetViewHeight(pageHeight);
     const int height = std::max(1, doc.Render(docWidth));
     const std::vector<QRect> lines = LinesOf(doc);
+    TExtents extents;
+    if (doc.Doc() && doc.Doc()->root()) MeasureExtents(doc.Doc()->root(), extents);
 
     std::vector<QPicture> pages;
     std::vector<int> breaks{0};
@@ -136,7 +175,10 @@ bool TMetaFilePrinter::Format(const std::string& utf8, const std::string& baseFi
         p.scale(sx, sy);
         p.setClipRect(QRectF(0, 0, docWidth, bottom - top));
         p.translate(0, -top);
+        std::vector<litehtml::element*> marked;
+        if (doc.Doc() && doc.Doc()->root()) SkipOutside(doc.Doc()->root(), top, bottom, extents, marked);
         doc.Draw(&p, QRect(0, top, docWidth, bottom - top), QPoint(0, 0));
+        for (litehtml::element* e : marked) e->skip(false);
         p.restore();
         const int number = static_cast<int>(pages.size()) + 1;
         if (PageNumbers && OnPrintHeader) {

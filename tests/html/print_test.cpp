@@ -97,6 +97,12 @@ TEST_F(PrintTest, LongPageBreaksBetweenLinesWithPageNumbers) {
     EXPECT_TRUE(HasColor(first, mp.ContentRect().adjusted(0, 0, 0, -mp.ContentRect().height() / 2), Qt::black, 200));
 
     ASSERT_TRUE(mp.Print(1, pages));
+    // Every paragraph is printed once, on the sheet its lines fall on, and the layout's own
+    // skipped spaces stay skipped: the words keep single spaces between them.
+    const QString text = testsupport::PdfText(printer_.outputFileName());
+    for (int i = 0; i < 120; ++i)
+        EXPECT_EQ(text.count(QString("Paragraph %1 with some").arg(i)), 1) << i;
+    EXPECT_EQ(text.split(QChar(0x0c), Qt::SkipEmptyParts).size(), pages);
     QFile pdf(printer_.outputFileName());
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();
