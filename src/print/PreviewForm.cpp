@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -122,6 +123,8 @@ TPreviewForm::TPreviewForm(QWidget* owner, int pictureWidth, int pictureHeight, 
     PageOrientationBut->setChecked(printer_->Orientation() == QPageLayout::Landscape);
     ApplyCaptions();
     NotifyCircuitWindow();
+    // Maximised; where no window manager does that, the window takes the screen's work area itself.
+    if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
