@@ -1,6 +1,8 @@
 #include "print/PreviewTools.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
@@ -177,7 +179,18 @@ std::unique_ptr<QPrinter> PdfPrinter(const QString& pdfName) {
 
 void ShowPrinterMessage(int kind, QWidget* parent) {
     if (ISkinnedDialog* d = Owners().dialog) {
+        // The skinned dialog does not wait; the preview that follows is modal and would cover it
+        // and block it, so the reader answers it first.
         d->ShowDialog(kind, std::string());
+        if (d->IsDialogVisible()) {
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (Owners().dialog != d || !d->IsDialogVisible()) loop.quit();
+            });
+            poll.start(50);
+            loop.exec();
+        }
         return;
     }
     const QString text = kind == 2 ? QStringLiteral("Принтер не установлен. Страницы можно напечатать в файл PDF.")

@@ -54,11 +54,17 @@ void PageNumber(QPainter* p, int page, int width) {
     p->drawText(QPoint(width - 50 - p->fontMetrics().horizontalAdvance(text), 40 + p->fontMetrics().ascent()), text);
 }
 
+// Shown until the reader closes it (after a few turns of the event loop).
 class RecordingDialog : public ISkinnedDialog {
 public:
-    void ShowDialog(int kind, const std::string&) override { kinds.push_back(kind); }
-    bool IsDialogVisible() const override { return false; }
-    void CloseDialog() override {}
+    void ShowDialog(int kind, const std::string&) override {
+        kinds.push_back(kind);
+        visible = true;
+        QTimer::singleShot(30, [this] { visible = false; });
+    }
+    bool IsDialogVisible() const override { return visible; }
+    void CloseDialog() override { visible = false; }
+    bool visible = false;
     TSkinSurface* Surface() override { return nullptr; }
     std::vector<int> kinds;
 };
@@ -509,6 +515,7 @@ TEST_F(PreviewTest, WithoutAPrinterKindTwoOnceThenPdf) {
     TPreviewForm f(nullptr, 0, 0, false, viewer_, h);
     ASSERT_FALSE(f.Aborted());
     EXPECT_EQ(dialog.kinds, std::vector<int>{2});
+    EXPECT_FALSE(dialog.visible);  // answered before the preview came up
     EXPECT_EQ(f.Printer().outputFormat(), QPrinter::PdfFormat);
     EXPECT_TRUE(f.Printer().outputFileName().endsWith("chapter.pdf"));
     TPreviewForm again(nullptr, 0, 0, false, viewer_, h);
