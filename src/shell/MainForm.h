@@ -166,6 +166,8 @@ public:
     void ClearPictureReply() override { pictureReplyReceived_ = pictureReplyPositive_ = false; }
     bool PictureReplyReceived() const override { return pictureReplyReceived_; }
     bool PictureReplyPositive() const override { return pictureReplyPositive_; }
+    // The print preview (MainFormPrint.cpp).
+    void ShowPrintPreview(html::TFrameViewer& viewer, bool asPicture, QSize pictureSize) override;
     TRunMode RunMode() const { return runMode_; }
     bool SecondaryMode() const { return secondaryMode_; }
     bool AlreadyRunning() const { return alreadyRunning_; }

@@ -553,19 +553,6 @@ void THtmlFrame::PrintHeader(QPainter* canvas, int page, int pageWidth) {
     DrawPageNumber(canvas, page, pageWidth);
 }
 
-namespace {
-
-void PrintDocument(THtmlFrameHost* host, const THTMLViewer& doc, bool asPicture, QSize size) {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!host->PreparePrinter(printer, asPicture, size)) return;
-    html::TMetaFilePrinter mp(&printer);
-    mp.OnPrintHeader = DrawPageNumber;
-    if (!mp.Format(doc, 1.0) || mp.PageCount() == 0) return;
-    mp.Print(1, mp.PageCount());
-}
-
-}  // namespace
-
 void THtmlFrame::PrintPage(const std::string& file) {
     if (viewers_.empty()) return;
     try {
@@ -582,8 +569,7 @@ void THtmlFrame::PrintPage(const std::string& file) {
             pv->OnPrintHeader = DrawPageNumber;
             try {
                 pv->LoadFromFile(file);
-                if (pv->ActiveViewer())
-                    PrintDocument(host_, *pv->ActiveViewer(), printAsPicture_, QSize(printWidth_, printHeight_));
+                if (pv->ActiveViewer()) host_->ShowPrintPreview(*pv, printAsPicture_, QSize(printWidth_, printHeight_));
             } catch (...) {
             }
             printAsPicture_ = false;
@@ -592,7 +578,7 @@ void THtmlFrame::PrintPage(const std::string& file) {
         TFrameViewer* v = CurrentViewer();
         if (!v || !v->ActiveViewer()) return;
         printAsPicture_ = IsPictureExtension(html::ExtensionOf(v->CurrentFile()));
-        PrintDocument(host_, *v->ActiveViewer(), printAsPicture_, html::LastPictureSize());
+        host_->ShowPrintPreview(*v, printAsPicture_, html::LastPictureSize());
     } catch (...) {
     }
 }

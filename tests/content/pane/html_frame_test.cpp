@@ -16,6 +16,7 @@
 
 #include "pane_fixture.h"
 #include "pane_test_host.h"
+#include "pdf_readback.h"
 #include "platform/settings.h"
 #include "store/stream.h"
 
@@ -480,31 +481,46 @@ TEST_F(HtmlFrameTest, CopyListPutsTheSelectedSerialOnTheClipboard) {
     EXPECT_TRUE(host.statuses.isEmpty());
 }
 
-TEST_F(HtmlFrameTest, PrintLinksAndThePrintCommandPrintThroughTheDocumentPrinter) {
+TEST_F(HtmlFrameTest, PrintLinksAndThePrintCommandOpenThePreviewOfTheirViewer) {
     QTemporaryDir out;
     Make();
     frame->OpenPage(20, kCh1);
     html::TFrameViewer* v = Current();
-    ClickElement(v, "#print");  // the dialog is cancelled
+    ClickElement(v, "#print");  // the preview is closed without printing
     ASSERT_EQ(host.printed.size(), 1u);
     EXPECT_FALSE(host.printed[0].first);
     EXPECT_EQ(v->CurrentFile(), kCh1);
     EXPECT_TRUE(v->IsVisited(kCh1b));
+    // Printed from the preview: the linked page with its page number, on the sheet.
     host.pdf = out.filePath("page.pdf");
     ClickElement(v, "#print");
-    const std::string pdf = testsupport::ReadNativeFile(host.pdf.toStdString());
-    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    EXPECT_EQ(host.printedPages, 1);
+    QString text = testsupport::PdfText(host.pdf);
+    EXPECT_TRUE(text.contains("second part")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Страница 1")));
+    EXPECT_FALSE(text.contains("anchorlink"));
     // The print viewer is gone again.
     EXPECT_EQ(host.window.findChildren<html::TFrameViewer*>().size(), 2);
     // The current page, and a picture page as a picture with the last picture size.
     host.pdf = out.filePath("current.pdf");
     frame->PrintPage({});
-    EXPECT_EQ(testsupport::ReadNativeFile(host.pdf.toStdString()).substr(0, 5), "%PDF-");
+    text = testsupport::PdfText(host.pdf);
+    EXPECT_TRUE(text.contains("anchorlink"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Страница 2")));
     EXPECT_FALSE(host.printed.back().first);
     frame->NavigateTo("d:\\run\\pics\\photo.jpg");
+    host.pdf = out.filePath("photo.pdf");
     frame->PrintPage({});
     EXPECT_TRUE(host.printed.back().first);
     EXPECT_EQ(host.printed.back().second, QSize(64, 48));
+    const QImage sheet = testsupport::PdfPageImage(host.pdf, 1, 72);
+    int blue = 0;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) {
+            const QColor c = sheet.pixelColor(x, y);
+            blue += c.blue() > 200 && c.red() < 60 && c.green() < 60 ? 1 : 0;
+        }
+    EXPECT_GT(blue, 100);  // 64 x 48 screen pixels are 48 x 36 points
     // A stored file from another copy: printed as a picture of the given size, then the mark goes.
     frame->SetPrintAsPicture(true);
     frame->SetPrintSize(640, 480);
