@@ -34,16 +34,10 @@ void TMainForm::CreatePictureAreas() {}
 // The popups and the page context menu.
 void TMainForm::CreateContextPopup() {}
 
-// The contents trees.
-void TMainForm::CreateContentsTrees() {}
-
 // The start clip; false: none plays, the start routine runs at once.
 bool TMainForm::StartStartClip() { return false; }
 
 // The player started at the end of the start routine.
 void TMainForm::StartMusicPlayer() {}
-
-// Whether the book has two contents trees.
-bool TMainForm::TreesVisible() const { return false; }
 
 }  // namespace eb
