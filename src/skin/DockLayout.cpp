@@ -15,14 +15,21 @@ namespace {
 const char* kDockProperty = "ebDock";
 const char* kLayoutName = "ebDockLayout";
 
-// Shown children docked at the left, in packing order.
-std::vector<QWidget*> DockedLeft(const QWidget* parent) {
+bool IsBar(const QWidget* w) { return qobject_cast<const TSplitterBar*>(w) != nullptr; }
+
+// Shown children docked at the left, in packing order: by left edge; at the same edge a splitter
+// bar goes after the column it resizes, and the child just shown before the others.
+std::vector<QWidget*> DockedLeft(const QWidget* parent, const QWidget* favoured = nullptr) {
     std::vector<QWidget*> out;
     for (QObject* o : parent->children()) {
         auto* w = qobject_cast<QWidget*>(o);
         if (w && !w->isWindow() && !w->isHidden() && DockOf(w) == TDock::Left) out.push_back(w);
     }
-    std::stable_sort(out.begin(), out.end(), [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+    std::stable_sort(out.begin(), out.end(), [favoured](const QWidget* a, const QWidget* b) {
+        if (a->x() != b->x()) return a->x() < b->x();
+        if (IsBar(a) != IsBar(b)) return IsBar(b);
+        return a == favoured && b != favoured;
+    });
     return out;
 }
 
@@ -40,12 +47,12 @@ public:
         child->removeEventFilter(this);
         child->installEventFilter(this);
     }
-    void LayOut() {
+    void LayOut(const QWidget* favoured = nullptr) {
         if (busy_ || !parent_) return;
         busy_ = true;
         const int h = parent_->height();
         int x = 0;
-        for (QWidget* w : DockedLeft(parent_)) {
+        for (QWidget* w : DockedLeft(parent_, favoured)) {
             const QRect r(x, 0, w->width(), h);
             if (w->geometry() != r) w->setGeometry(r);
             x += w->width();
@@ -73,7 +80,8 @@ public:
             return false;
         }
         auto* w = qobject_cast<QWidget*>(o);
-        if (w && w->parentWidget() == parent_ && DockOf(w) != TDock::None) LayOut();
+        if (w && w->parentWidget() == parent_ && DockOf(w) != TDock::None)
+            LayOut(e->type() == QEvent::ShowToParent ? w : nullptr);
         return false;
     }
 

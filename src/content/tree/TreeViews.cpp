@@ -283,9 +283,10 @@ void TTreeViews::SetCollapsed(bool on) {
         }
         if (column_->SavedPaneRect()) column_->AlignPane();
     } else {
+        // The rectangle the pane has beside the column, before it widens.
+        if (pane) column_->SavePaneRect(pane->CurrentPaneRect());
         hide();
         if (splitter) splitter->hide();
-        if (pane) column_->SavePaneRect(pane->CurrentPaneRect());
         // The pane widens to the whole panel and lays its text out again for the new width.
         column_->AlignPane();
     }
