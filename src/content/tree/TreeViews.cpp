@@ -48,9 +48,13 @@ TTreeViews::TTreeViews(TTreeHost* host, TTreeColumn* column, const RTree& record
     setUniformRowHeights(true);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
+    // The element's selection colours, whether or not the window is the active one (the window
+    // system decides that, not the reader's focus).
     QPalette pal = palette();
-    pal.setColor(QPalette::Active, QPalette::Highlight, ToQColor(record.colorselect));
-    pal.setColor(QPalette::Active, QPalette::HighlightedText, ToQColor(record.colorselecttext));
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, ToQColor(record.colorselect));
+        pal.setColor(group, QPalette::HighlightedText, ToQColor(record.colorselecttext));
+    }
     setPalette(pal);
 
     // The vertical scroll bar on the side opposite to the usual one.
@@ -313,8 +317,13 @@ void TTreeViews::resizeEvent(QResizeEvent* e) {
 
 void TTreeViews::mousePressEvent(QMouseEvent* e) {
     if (IPopupController* p = Owners().popups) p->HideAllPopups();
+    // A press below the last item keeps the selection (the chapter steps walk from it).
+    if (!itemAt(e->position().toPoint())) return;
     QTreeWidget::mousePressEvent(e);
 }
+
+// No lines and no buttons: items open as they are chosen.
+void TTreeViews::drawBranches(QPainter*, const QRect&, const QModelIndex&) const {}
 
 void TTreeViews::mouseReleaseEvent(QMouseEvent* e) {
     QTreeWidget::mouseReleaseEvent(e);

@@ -51,6 +51,17 @@ TEST_F(TreeTest, TheTreesComeFromTheirFilesWithTheElementsLook) {
     EXPECT_TRUE(t->isVisible());
     EXPECT_TRUE(host.panelWidget->isVisible());
     EXPECT_EQ(t->geometry(), QRect(0, 0, 200, 421));  // as high as the panel
+    // The start page's item is chosen, painted in the element's colours, without branch marks.
+    ASSERT_EQ(t->SelectedItem(), 0);
+    const QImage shot = t->viewport()->grab().toImage();
+    const QRect row = t->visualItemRect(t->EntryItem(0));
+    EXPECT_EQ(shot.pixelColor(row.right() - 2, row.center().y()), QColor(32, 48, 112));
+    t->expandAll();
+    const QImage open = t->viewport()->grab().toImage();
+    const QRect child = t->visualItemRect(t->EntryItem(2));  // has children, one level in
+    ASSERT_GT(child.left(), 0);
+    for (int x = 0; x < child.left(); ++x)
+        EXPECT_EQ(open.pixelColor(x, child.center().y()), t->palette().color(QPalette::Base)) << x;
 }
 
 TEST_F(TreeTest, TheScrollBarSitsAtTheLeftEdge) {
@@ -89,6 +100,8 @@ TEST_F(TreeTest, ClickingAnItemOpensItsPageAndThePageShownLoadsNothing) {
     EXPECT_EQ(loads(), before + 1);
     Click(t, 1);  // again: nothing
     EXPECT_EQ(loads(), before + 1);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, QPoint(50, t->viewport()->height() - 5));  // below the items
+    EXPECT_EQ(t->SelectedItem(), 1);
 
     Click(t, 4);  // a relative folder: from the program folder
     EXPECT_EQ(Shown(), "d:\\run\\pages\\deep.htm");
