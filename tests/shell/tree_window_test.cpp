@@ -83,7 +83,9 @@ protected:
         QApplication::processEvents();
         const QImage shot = f.grab().toImage();
         EXPECT_EQ(shot.pixelColor(33 + x + 12, 480), page) << x;
-        if (x > 10) EXPECT_NE(shot.pixelColor(33 + x - 8, 480), page) << x;
+        if (x > 10) {
+            EXPECT_NE(shot.pixelColor(33 + x - 8, 480), page) << x;
+        }
     }
     testsupport::FixtureBook book_;
 };
