@@ -81,40 +81,6 @@ void DrawSun(QImage& img, QPointF c, double r) {
     p.drawEllipse(c, r, r);
 }
 
-void DrawPlanet(QImage& img, QPointF c, double r, const Planet& pl) {
-    QPainter p(&img);
-    prepare(p);
-    p.setPen(Qt::NoPen);
-    if (pl.rings) {  // back half of the rings
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(0xd8, 0xc8, 0x98, 160), std::max(1.0, r * 0.18)));
-        p.drawArc(QRectF(c.x() - r * 2.1, c.y() - r * 0.55, r * 4.2, r * 1.1), 0, 180 * 16);
-        p.setPen(Qt::NoPen);
-    }
-    QPainterPath disc;
-    disc.addEllipse(c, r, r);
-    p.save();
-    p.setClipPath(disc);
-    p.fillPath(disc, pl.color);
-    if (pl.band.isValid()) {
-        for (int i = -3; i <= 3; ++i) {
-            double y = c.y() + i * r * 0.28;
-            p.fillRect(QRectF(c.x() - r, y - r * 0.06, 2 * r, r * 0.12), pl.band);
-        }
-    }
-    QRadialGradient shade(c - QPointF(r * 0.45, r * 0.45), r * 2.0);
-    shade.setColorAt(0, QColor(255, 255, 255, 90));
-    shade.setColorAt(0.45, QColor(0, 0, 0, 0));
-    shade.setColorAt(1, QColor(0, 0, 20, 220));
-    p.fillPath(disc, shade);
-    p.restore();
-    if (pl.rings) {  // front half
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(0xe8, 0xd8, 0xa8, 220), std::max(1.0, r * 0.18)));
-        p.drawArc(QRectF(c.x() - r * 2.1, c.y() - r * 0.55, r * 4.2, r * 1.1), 180 * 16, 180 * 16);
-    }
-}
-
 QImage Orrery(int w, int h, double t, bool labels) {
     QImage img = SpaceBackground(w, h, 7);
     QPointF c(w / 2.0, h / 2.0);

@@ -2,19 +2,50 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QTranslator>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <string_view>
 
 #include "platform/fonts.h"
 #include "platform/local_instance_bus.h"
+#include "platform/quiet_output.h"
+#include "platform/runtime_folder.h"
 #include "platform/settings.h"
 #include "platform/sound.h"
 #include "platform/system_shell.h"
 #include "shell/MainForm.h"
 #include "store/stream.h"
 
+#ifndef EB_VERSION
+#define EB_VERSION "0"
+#endif
+
 namespace {
+
+const char kUsage[] =
+    "usage: ebook-shell [--book <folder>] [--verbose] [file] [/h] [/t]\n"
+    "\n"
+    "Opens an electronic book: the folder that holds its Struct.txt and interface.dat (normally\n"
+    "run/), or the book's root folder that holds run/.\n"
+    "\n"
+    "  --book <folder>  the book to open; without it, the book in the program's own folder\n"
+    "                   (a book folder, or the interface.dat or Struct.txt of one, may also be\n"
+    "                   given as the only argument)\n"
+    "  --verbose        say on stderr why a picture, page or sound of the book did not load\n"
+    "                   (the same as EB_VERBOSE=1 in the environment)\n"
+    "  file             a picture to show in a picture window, or a page with /h for a help window\n"
+    "  /h               the help window\n"
+    "  /t               the thesaurus window\n"
+    "  --help           this text\n"
+    "  --version        the program's version\n";
 
 // Drops every exception that reaches the event loop, without a message.
 class TGlobalExHandler : public QApplication {
@@ -29,17 +60,90 @@ public:
     }
 };
 
+bool HasArg(int argc, char** argv, std::string_view name) {
+    for (int i = 1; i < argc; ++i)
+        if (name == argv[i]) return true;
+    return false;
+}
+
+// Qt aborts with an unhelpful text when the platform it is asked for has no display.
+bool DisplayMissing() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool wantsX = platform.isEmpty() || platform.startsWith("xcb");
+    const bool wantsWayland = platform.startsWith("wayland");
+    if (wantsX && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return true;
+    if (wantsWayland && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return true;
+    return false;
+}
+
+// A book folder, or the interface.dat or Struct.txt of one, given as the only argument (a file
+// manager opening a book) stands for --book.
+QString BookFromOpenedFile(QStringList& args) {
+    if (args.size() != 1) return {};
+    const QFileInfo info(args.front());
+    if (!info.exists()) return {};
+    QString folder;
+    if (info.isDir()) {
+        folder = info.absoluteFilePath();
+    } else {
+        const QString name = info.fileName().toLower();
+        if (name != QLatin1String("interface.dat") && name != QLatin1String("struct.txt")) return {};
+        folder = info.absolutePath();
+    }
+    args.clear();
+    return folder;
+}
+
+void LoadQtTranslations(QApplication& app) {
+    // Every book speaks Russian: Qt's own dialogs (print, save, colours) follow it.
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* name : {"qtbase_ru", "qtmultimedia_ru"}) {
+        auto* t = new QTranslator(&app);
+        if (t->load(QString::fromLatin1(name), dir)) app.installTranslator(t);
+        else delete t;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (HasArg(argc, argv, "--help") || HasArg(argc, argv, "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (HasArg(argc, argv, "--version")) {
+        std::printf("ebook-shell %s\n", EB_VERSION);
+        return 0;
+    }
+    const bool verbose = HasArg(argc, argv, "--verbose") || qEnvironmentVariableIntValue("EB_VERBOSE") != 0;
+    if (DisplayMissing()) {
+        std::fputs("ebook-shell: no display to open the book's window on (set DISPLAY, or run it under xvfb-run)\n",
+                   stderr);
+        return 2;
+    }
+    // Qt complains on the terminal when the runtime folder is missing; ours is private and checked.
+    QString runtimeError;
+    const QString runtime = eb::PrivateRuntimeFolder(&runtimeError);
+    if (runtime.isEmpty()) {
+        std::fprintf(stderr, "ebook-shell: no private runtime folder (%s)\n", runtimeError.toLocal8Bit().constData());
+        return 2;
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    eb::QuietPlatformOutput(verbose);
+
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     TGlobalExHandler app(argc, argv);
     app.setOrganizationName(QStringLiteral("Quillstone"));
+    app.setApplicationVersion(QStringLiteral(EB_VERSION));
     app.setQuitOnLastWindowClosed(false);  // the closing sequence ends the application
+    if (verbose) QLoggingCategory::setFilterRules(QStringLiteral("eb.*.debug=true"));
+    LoadQtTranslations(app);
 
     QStringList args = app.arguments();
     args.removeFirst();
-    const QString book = eb::TakeBookOption(args);
+    args.removeAll(QStringLiteral("--verbose"));
+    QString book = eb::TakeBookOption(args);
+    if (book.isEmpty()) book = BookFromOpenedFile(args);
 
     eb::RStartup startup;
     startup.arguments = args;
@@ -71,10 +175,24 @@ int main(int argc, char** argv) {
     {
         // Hidden until its opening animation shows it.
         eb::TMainForm form(startup, services);
-        if (form.FormCreate() == eb::TMainForm::TCreateResult::Running) {
-            if (!form.SecondaryMode() && eb::ContentExists(form.Folders().exeFolder + "Dialog.txt"))
-                form.CreateSkinnedDialog();
-            rc = app.exec();
+        switch (form.FormCreate()) {
+            case eb::TMainForm::TCreateResult::Running:
+                if (!form.SecondaryMode() && eb::ContentExists(form.Folders().exeFolder + "Dialog.txt"))
+                    form.CreateSkinnedDialog();
+                rc = app.exec();
+                break;
+            case eb::TMainForm::TCreateResult::CannotOpen: {
+                const QString why = form.OpenFailure();
+                std::fprintf(stderr, "ebook-shell: %s\n", why.toLocal8Bit().constData());
+                // A reader who started the book from a desktop sees no terminal.
+                if (QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                    QGuiApplication::platformName() != QLatin1String("minimal"))
+                    QMessageBox::critical(nullptr, QStringLiteral("Книга не открывается"), why);
+                rc = 1;
+                break;
+            }
+            case eb::TMainForm::TCreateResult::EndQuietly:
+                break;
         }
     }
     eb::SetCurrentInstanceBus(nullptr);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "describe/keyblock.h"
+#include "describe/keyreaders.h"
 #include "describe/values.h"
 #include "store/text1251.h"
 
@@ -12,34 +13,7 @@ namespace eb {
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-// Key readers binding a key to a record field. off is the value start counted from the key's
-// first character (0: integers and colours skip to their digits anyway).
-RKeyReader Int(std::string_view key, std::int32_t& f, std::size_t off = 0) {
-    return {key, [&f, off](const Lines& l, std::size_t& i, std::size_t pos) { f = ReadIntValue(l[i], pos + off); }};
-}
-RKeyReader Str(std::string_view key, std::string& f, std::size_t off) {
-    return {key, [&f, off](const Lines& l, std::size_t& i, std::size_t pos) { f = ReadStringValue(l[i], pos + off); }};
-}
-RKeyReader Path(std::string_view key, std::string& f, std::size_t off, const RFolders& folders) {
-    return {key, [&f, off, &folders](const Lines& l, std::size_t& i, std::size_t pos) {
-                f = ResolvePath(ReadStringValue(l[i], pos + off), folders);
-            }};
-}
-RKeyReader Color(std::string_view key, TColor& f, std::size_t off) {
-    return {key, [&f, off](const Lines& l, std::size_t& i, std::size_t pos) { f = ReadColorValue(l[i], pos + off); }};
-}
-RKeyReader Style(std::string_view key, TFontStyles& f, std::size_t off) {
-    return {key,
-            [&f, off](const Lines& l, std::size_t& i, std::size_t pos) { f = ReadFontStyleValue(l[i], pos + off); }};
-}
-RKeyReader OnOff(std::string_view key, bool& f, std::size_t off) {
-    return {key, [&f, off](const Lines& l, std::size_t& i, std::size_t pos) { f = ReadOnOffValue(l[i], pos + off); }};
-}
-RKeyReader List(std::string_view key, TDynamicStringArray& f, const RFolders& folders) {
-    return {key, [&f, &folders](const Lines& l, std::size_t& i, std::size_t) { f = ReadListValue(l, i, folders); }};
-}
+using namespace keyreaders;
 
 std::vector<RKeyReader> BtnSubKeys(RBtn& b) {
     return {Int("vx", b.vx), Int("vy", b.vy),    Str("fn1", b.fn1, 4), Str("fn2", b.fn2, 4),
@@ -107,7 +81,7 @@ void ReadSwitchOne(const Lines& lines, std::size_t& i, RSwthOne& s, const RFolde
     ReadKeyBlock(lines, i, keys, text, src);
 }
 
-void ReadSwitchGroup(const Lines& lines, std::size_t& i, RSwthGrp& s, const RFolders& folders, RItemSource* src) {
+bool ReadSwitchGroup(const Lines& lines, std::size_t& i, RSwthGrp& s, const RFolders& folders, RItemSource* src) {
     const std::vector<RKeyReader> keys = {
         Int("vx", s.vx),          Int("vy", s.vy),           Str("fn1", s.fn1, 4),
         Str("fn2", s.fn2, 4),     Str("fn3", s.fn3, 4),      Str("fn4", s.fn4, 4),
@@ -122,7 +96,7 @@ void ReadSwitchGroup(const Lines& lines, std::size_t& i, RSwthGrp& s, const RFol
         Int("textby", s.textby, 3),
     };
     AddSwitchFontKeys(text, s);
-    ReadKeyBlock(lines, i, keys, text, src);
+    return ReadKeyBlock(lines, i, keys, text, src);
 }
 
 void ReadPopup(const Lines& lines, std::size_t& i, RPopupData& p, const RFolders& folders, RItemSource* src) {
@@ -209,6 +183,11 @@ std::size_t NextIndex(TElementKind kind, const RScreen* s, const RCatalogue& c, 
 }
 
 }  // namespace
+
+bool ReadSwitchGroupBlock(const std::vector<std::string>& lines, std::size_t& index, RSwthGrp& member,
+                          const RFolders& folders, RItemSource* source) {
+    return ReadSwitchGroup(lines, index, member, folders, source);
+}
 
 void ParseInterfaceHeader(const Lines& lines, const RFolders& folders, RCatalogue& catalogue, RSourceMap* sources) {
     RInterfaceHeader& h = catalogue.header;

@@ -13,6 +13,8 @@
 
 namespace eb {
 
+struct RDialogCatalogue;
+
 // The element words of the element pass, in the order they are searched.
 enum class TElementKind { Button, SwitchOne, SwitchGrp, Html, FindTxt, Path, Clip, Text, Image, Popup, Tree, Splitter, Screen };
 
@@ -68,12 +70,18 @@ void ParseInterfaceElements(const std::vector<std::string>& lines, const RFolder
 RCatalogue ParseStruct(const std::vector<std::string>& lines, const RFolders& folders,
                        RSourceMap* sources = nullptr);
 
+// One switch-group member from its element line on (Struct.txt and Dialog.txt read them alike);
+// index as ReadKeyBlock leaves it. True when every key was read.
+bool ReadSwitchGroupBlock(const std::vector<std::string>& lines, std::size_t& index, RSwthGrp& member,
+                          const RFolders& folders, RItemSource* source = nullptr);
+
 // A description file read through the content store (container first, then disk) into lines,
 // each lower-cased (ASCII letters only). Throws EContentError when the file cannot be opened.
 std::vector<std::string> ReadDescriptionLines(const std::string& path);
 
 // The catalogue as JSON (UTF-8, strings converted from Windows-1251) for authors: header values,
 // then per screen every record with every field, named by its description key where it has one.
-std::string CatalogueToJson(const RCatalogue& catalogue);
+// With dialogs, the dialogs of Dialog.txt follow under "dialogs".
+std::string CatalogueToJson(const RCatalogue& catalogue, const RDialogCatalogue* dialogs = nullptr);
 
 }  // namespace eb

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "describe/catalogue.h"
+#include "describe/dialog.h"
 #include "store/text1251.h"
 
 namespace eb {
@@ -336,7 +337,7 @@ void WriteScreenList(JsonWriter& w, std::string_view key, const std::vector<T>& 
 
 }  // namespace
 
-std::string CatalogueToJson(const RCatalogue& c) {
+std::string CatalogueToJson(const RCatalogue& c, const RDialogCatalogue* dialogs) {
     JsonWriter w;
     w.BeginObject();
     const RInterfaceHeader& h = c.header;
@@ -382,6 +383,43 @@ std::string CatalogueToJson(const RCatalogue& c) {
         w.EndObject();
     }
     w.EndArray();
+    if (dialogs) {
+        w.BeginArray("dialogs");
+        for (std::size_t k = 0; k < dialogs->dialogs.size(); ++k) {
+            const RDialog& d = dialogs->dialogs[k];
+            w.BeginObject();
+            w.Int("dialog", static_cast<long long>(k) + 1);
+            w.Str("_picture", d.picture);
+            w.BeginObject("_text");
+            w.Int("vx", d.text.vx);
+            w.Int("vy", d.text.vy);
+            w.Int("vw", d.text.vw);
+            w.Str("font", d.text.font);
+            w.Int("size", d.text.size);
+            w.Styles("style", FontStylesFromText(d.text.style));
+            w.Color("color", d.text.color);
+            w.Str("value", d.text.value);
+            w.EndObject();
+            w.BeginArray("_button");
+            for (const RDialogBtn& b : d.buttons) {
+                w.BeginObject();
+                w.Int("vx", b.vx);
+                w.Int("vy", b.vy);
+                w.Str("align", b.align);
+                w.Str("fn1", b.fn1);
+                w.Str("fn2", b.fn2);
+                w.Str("fn3", b.fn3);
+                w.Str("go", b.go);
+                w.Str("hint", b.hint);
+                w.Str("wav", b.wav);
+                w.EndObject();
+            }
+            w.EndArray();
+            WriteList(w, "switchgrp", d.switches);
+            w.EndObject();
+        }
+        w.EndArray();
+    }
     w.EndObject();
     return w.Take();
 }

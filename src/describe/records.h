@@ -144,6 +144,8 @@ struct RImage {
 inline constexpr std::int32_t kPopupHistoryBack = -1;
 inline constexpr std::int32_t kPopupHistoryForward = -2;
 inline constexpr std::int32_t kPopupFavorite = -3;
+// A request only: the favorites popup (-3) in delete mode, where choosing an item removes it.
+inline constexpr std::int32_t kPopupFavoriteDelete = -4;
 inline constexpr std::int32_t kPopupContextHtml = -5;
 
 // Popup menu ("_popup"); held per screen.

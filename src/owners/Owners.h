@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "describe/records.h"
+#include "owners/OptionsValues.h"
 #include "owners/PaneTypes.h"
 
 class QImage;
@@ -185,6 +186,9 @@ public:
     virtual void PrevPicture() = 0;
     // Shows the picture areas of the current screen, hides those of the previous one.
     virtual void ShowScreenImages() = 0;
+    // The options dialog's OK: the slide-show timer on or off, and its interval, at once.
+    virtual void EnableSlideTimer(bool /*on*/) {}
+    virtual void SetSlideInterval(int /*milliseconds*/) {}
 };
 
 // Archive extraction and the destination-path boxes.
@@ -253,6 +257,10 @@ public:
     virtual ~IOptionsDialog() = default;
     // Not modal.
     virtual void ShowOptionsDialog() = 0;
+    // The values loaded at start-up (and changed by OK); the parts read them here.
+    virtual const ROptionsValues* Values() const { return nullptr; }
+    // The background-music check box follows the music as the media player starts and stops it.
+    virtual void SetBGSoundBox(bool /*checked*/) {}
 };
 
 class IAboutBox {

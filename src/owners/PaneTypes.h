@@ -7,6 +7,16 @@
 
 namespace eb {
 
+// Colours as the settings store keeps them: $00BBGGRR.
+inline QColor ColorFromTColor(qint32 c) {
+    const auto u = static_cast<quint32>(c);
+    return QColor(static_cast<int>(u & 0xff), static_cast<int>((u >> 8) & 0xff), static_cast<int>((u >> 16) & 0xff));
+}
+inline qint32 TColorFromColor(const QColor& c) {
+    return static_cast<qint32>(static_cast<quint32>(c.red()) | (static_cast<quint32>(c.green()) << 8) |
+                               (static_cast<quint32>(c.blue()) << 16));
+}
+
 // The five presentation defaults of the panes.
 struct TPaneFonts {
     QString name = QStringLiteral("Arial");

@@ -6,15 +6,13 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include "platform/runtime_folder.h"
+
 namespace eb {
 
 namespace {
 
-QString RuntimeFolder() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) folder = QDir::tempPath();
-  return folder;
-}
+QString RuntimeFolder() { return PrivateRuntimeFolder(); }
 
 }  // namespace
 
@@ -22,6 +20,7 @@ QString SingleInstanceLock::FileNameFor(const QString& name, const QString& fold
   const QByteArray digest =
       QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(40);
   const QString dir = folder.isEmpty() ? RuntimeFolder() : folder;
+  if (dir.isEmpty()) return {};
   return QDir(dir).filePath(QStringLiteral("quillstone-") + QString::fromLatin1(digest) +
                             QStringLiteral(".lock"));
 }
@@ -33,6 +32,7 @@ SingleInstanceLock::~SingleInstanceLock() { Release(); }
 
 bool SingleInstanceLock::TryAcquire() {
   if (IsHeld()) return true;
+  if (file_.isEmpty()) return false;
   QDir().mkpath(QFileInfo(file_).absolutePath());
   auto lock = std::make_unique<QLockFile>(file_);
   // A running holder keeps the lock however long it runs; only a dead one leaves it stale.

@@ -7,13 +7,15 @@ add_library(eb_platform STATIC
   instance_lock.cpp instance_lock.h
   local_instance_bus.cpp local_instance_bus.h
   local_windows.cpp local_windows.h
+  quiet_output.cpp quiet_output.h
+  runtime_folder.cpp runtime_folder.h
   settings.cpp settings.h
   sound.cpp sound.h
   super_timer.cpp super_timer.h
   system_shell.cpp system_shell.h)
 target_include_directories(eb_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(eb_platform PUBLIC eb_bookpath
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Multimedia)
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Multimedia ${CMAKE_DL_LIBS})
 
 add_library(eb_platform_fakes STATIC
   fake/fake_fonts.h

@@ -33,7 +33,6 @@ constexpr const std::array<std::string_view, 32>& T = kCommandTable;
 
 // ---- fixed values of the actions ----
 
-constexpr int kPopupFavoriteDelete = -4;  // the favorites popup in delete mode
 // Where the 3D clip plays on the first screen, and what.
 const QRect k3DClipRect(QPoint(31, 135), QPoint(687 - 1, 394 - 1));
 const char* const k3DClipFile = "car.avi";

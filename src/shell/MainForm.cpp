@@ -60,6 +60,9 @@ TMainForm::TMainForm(RStartup startup, RShellServices services, QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);  // the face covers the window: nothing to erase
     setAttribute(Qt::WA_NoSystemBackground);
+    // A borderless window is often not the active one until the first click (no window manager
+    // gives it the focus): the hints of its controls show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     animTimer_->SetPriority(4);
     animTimer_->OnTimer = [this] { AnimationTick(); };
     OnApplicationEnd = [] { QCoreApplication::quit(); };
@@ -232,6 +235,10 @@ void TMainForm::BuildScreenSkin(bool startup) {
         c->raise();
     };
 
+    // A fade still running from the screen left would draw its pictures over the new screen.
+    for (RBtnPic& p : btnPics_) Guarded([&] { if (p.fade) p.fade->CancelCrossFade(); });
+    for (auto* pics : {&swthOnePics_, &swthGrpPics_})
+        for (RSwthPic& p : *pics) Guarded([&] { if (p.fade) p.fade->CancelCrossFade(); });
     ResizeBtnPics(scr->buttons.size());
     for (std::size_t i = 0; i < scr->buttons.size(); ++i) {
         RBtn& b = scr->buttons[i];
@@ -402,14 +409,16 @@ void TMainForm::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shif
         return;
     }
     const bool shiftHeld = shift & Qt::ShiftModifier;
+    // Overlapping buttons: the first one under the pointer that is not pressed yet takes it.
+    bool hit = false;
     for (std::size_t i = 0; i < scr->buttons.size() && i < btnPics_.size(); ++i) {
         const RBtn& b = scr->buttons[i];
         if (!RectHits(b.vx, b.vy, b.right, b.bottom, x, y)) continue;
+        hit = true;
         RBtnPic& p = btnPics_[i];
-        if (!p.pressed) {
-            p.fade->StartCrossFade(p.move, p.down, QPoint(b.vx, b.vy));
-            p.pressed = true;
-        }
+        if (p.pressed) continue;
+        p.fade->StartCrossFade(p.move, p.down, QPoint(b.vx, b.vy));
+        p.pressed = true;
         return;  // the command runs on release
     }
     for (std::size_t i = 0; i < scr->switchOnes.size() && i < swthOnePics_.size(); ++i) {
@@ -444,7 +453,7 @@ void TMainForm::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shif
         if (!shiftHeld) ExecuteCommand(s.go, s.wav, static_cast<int>(i), kKindSwitchGroup, 0);
         return;
     }
-    StartDrag(dragPress_);
+    if (!hit) StartDrag(dragPress_);
 }
 
 void TMainForm::FormMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {

@@ -18,6 +18,7 @@
 #include "describe/folders.h"
 #include "describe/records.h"
 #include "dialogs/Effect.h"
+#include "owners/OptionsValues.h"
 #include "shell/Services.h"
 #include "skin/DockLayout.h"
 #include "skin/HitControl.h"
@@ -62,14 +63,6 @@ inline constexpr int kKindButton = 0;
 inline constexpr int kKindSwitchOne = 1;
 inline constexpr int kKindSwitchGroup = 2;
 
-// User settings that later parts own; loaded at start with their defaults.
-struct ROptionsValues {
-    bool clip = true, wav = true, animation = true, hint = true, autoStartPlayer = true, playingCyclic = true;
-    bool bgSound = true;
-    bool runSlideShow = false;
-    int slideShowTime = 5, imageSequence = 0;
-};
-
 // What the program entry hands the window.
 struct RStartup {
     std::filesystem::path programFolder;  // native folder holding Struct.txt / interface.dat
@@ -88,7 +81,7 @@ class TMainForm : public QWidget, public TSkinSurface, public THtmlFrameHost, pu
     Q_OBJECT
 public:
     enum class TRunMode { Main, HelpWindow, Thesaurus };
-    enum class TCreateResult { Running, EndQuietly };
+    enum class TCreateResult { Running, EndQuietly, CannotOpen };
 
     TMainForm(RStartup startup, RShellServices services, QWidget* parent = nullptr);
     ~TMainForm() override;  // runs FormDestroy
@@ -151,6 +144,7 @@ public:
     std::string ProgramFolder() const override { return folders_.exeFolder; }
     std::string ProgramDrive() const override { return folders_.exeDrive; }
     SettingsStore* Settings() override { return settings_.get(); }
+    std::optional<TPaneFonts> RunFontDialog(const TPaneFonts& current) override;
     SystemShell* Shell() override { return services_.shell; }
     void SkinMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
     void SkinMouseMove(int x, int y) override;
@@ -175,6 +169,8 @@ public:
     TRunMode RunMode() const { return runMode_; }
     bool SecondaryMode() const { return secondaryMode_; }
     bool AlreadyRunning() const { return alreadyRunning_; }
+    // Why the book could not be opened (CannotOpen), in the reader's language.
+    const QString& OpenFailure() const { return openFailure_; }
     int ExitButton() const { return exitButton_; }
     const QString& BookTitle() const { return bookTitle_; }
     const QImage& Background() const { return background_; }
@@ -220,7 +216,8 @@ private:
     void EnterHelpWindowMode();
     bool ReadStructAndHeader();
     void ApplyHeader();
-    void LoadSettings();
+    // Step 14: the options dialog, which loads the settings.
+    void CreateOptionsDialog();
     void RestoreSwitchStates();
     void SaveSwitchStates();
     void CreateWidgetsAndPanes();
@@ -289,6 +286,7 @@ private:
     TRunMode runMode_ = TRunMode::Main;
     bool secondaryMode_ = false;
     bool alreadyRunning_ = false;
+    QString openFailure_;
     bool created_ = false;
     bool startupFlag_ = false;
     int exitButton_ = -1;
@@ -328,6 +326,7 @@ private:
     std::unique_ptr<TStatusLine> statusLine_;
     std::unique_ptr<TScaleBar> scaleBar_;
     std::unique_ptr<THtmlFrame> htmlPane_;
+    std::unique_ptr<QObject> popups_;  // the popup controller, when the book declares popups
     // Answer of a picture window to the last picture query.
     bool pictureReplyReceived_ = false;
     bool pictureReplyPositive_ = false;

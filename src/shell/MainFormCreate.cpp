@@ -104,13 +104,16 @@ void TMainForm::WorkOutFolders() {
     QString temp = QDir::tempPath();
     if (!temp.endsWith('/')) temp += '/';
     folders_.tempFolder = ToCp1251(temp);
+    // The container is a native file; its name is matched without case like every book path.
+    // None: every file comes from disk. One that is there but cannot be read is a damaged book.
+    const auto native = bookpath::ToNative(folders_.exeFolder + "interface.dat");
     try {
-        // The container is a native file; its name is matched without case like every book path.
-        const auto native = bookpath::ToNative(folders_.exeFolder + "interface.dat");
-        if (native) OpenContainer(native->string());
+        if (native && fs::exists(*native, ec)) OpenContainer(native->string());
         else CloseContainer();
-    } catch (...) {
-        // No container: every file comes from disk.
+    } catch (const std::exception& e) {
+        CloseContainer();
+        openFailure_ = QStringLiteral("Файл книги %1 повреждён или не читается (%2).")
+                           .arg(QString::fromStdString(native->string()), QString::fromLocal8Bit(e.what()));
     }
     SetContainerBase(folders_.bookRoot);
 }
@@ -147,7 +150,15 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         setPalette(pal);
         background_ = QImage();
 
-        if (!ContentExists(folders_.exeFolder + "Struct.txt")) return TCreateResult::EndQuietly;
+        if (!openFailure_.isEmpty()) return TCreateResult::CannotOpen;
+        if (!ContentExists(folders_.exeFolder + "Struct.txt")) {
+            std::error_code ec;
+            openFailure_ = fs::is_directory(startup_.programFolder, ec)
+                               ? QStringLiteral("В папке %1 нет книги: не найдено описание окна Struct.txt.")
+                               : QStringLiteral("Папка книги %1 не найдена.");
+            openFailure_ = openFailure_.arg(QString::fromStdString(startup_.programFolder.string()));
+            return TCreateResult::CannotOpen;
+        }
         structLines_ = ReadDescriptionLines(folders_.exeFolder + "Struct.txt");
         ParseInterfaceHeader(structLines_, folders_, catalogue_);
         bookTitle_ = FromCp1251(catalogue_.header.title);
@@ -164,10 +175,14 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         ApplyHeader();
 
         ParseInterfaceElements(structLines_, folders_, catalogue_);
+        if (catalogue_.screens.empty()) {
+            openFailure_ = QStringLiteral("Описание окна Struct.txt не задаёт ни одного экрана.");
+            return TCreateResult::CannotOpen;
+        }
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive) HideAllPopups();
         });
-        LoadSettings();
+        CreateOptionsDialog();
         InstallCodecs();
         // Dropped files are taken by the keyboard-and-drop handling.
         setAcceptDrops(true);
@@ -229,24 +244,6 @@ void TMainForm::ApplyHeader() {
         outline_ = QRegion(poly, Qt::WindingFill);
         ApplyWindowRegion(outline_);
     }
-}
-
-void TMainForm::LoadSettings() {
-    if (services_.settings) settings_ = services_.settings(bookTitle_);
-    if (!settings_) return;
-    auto b = [&](const char* name, bool& v) {
-        if (auto r = settings_->ReadBool(QString::fromLatin1(name))) v = *r;
-    };
-    b("Clip", options_.clip);
-    b("Wav", options_.wav);
-    b("Animation", options_.animation);
-    b("Hint", options_.hint);
-    b("AutoStartPlayer", options_.autoStartPlayer);
-    b("PlayingCyclic", options_.playingCyclic);
-    b("BGSound", options_.bgSound);
-    b("RunSlideShow", options_.runSlideShow);
-    if (auto r = settings_->ReadInt(QStringLiteral("SlideShowTime"))) options_.slideShowTime = *r;
-    if (auto r = settings_->ReadInt(QStringLiteral("ImageSequence"))) options_.imageSequence = *r;
 }
 
 void TMainForm::RestoreSwitchStates() {
@@ -448,7 +445,8 @@ void TMainForm::CloseOtherWindows() {
     closeOnce(kThesaurusCaption);
     closeAll(kDiagramCaption);
     for (const char* c : kHelpViewerCaptions) closeAll(c);
-    // The About box and the skinned dialog close here once they exist.
+    // The About box closes here once it exists.
+    if (ISkinnedDialog* d = Owners().dialog; d && d->IsDialogVisible()) d->CloseDialog();
     if (!secondaryMode_) closeAll(kPictureCaption);
 }
 
@@ -516,13 +514,16 @@ void TMainForm::FormClose(QCloseEvent* e) {
         return;
     }
     e->ignore();
-    if (!closing_) StartClosingSequence();
+    // Refused while the window still opens (or already closes): the timer runs either way.
+    if (!closing_ && !animTimer_->Enabled()) StartClosingSequence();
     // The clip timer and the 3D clip are released here once they exist.
 }
 
 void TMainForm::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    // Everything the close writes (switch states, pane fonts, favorites) reaches the file once.
+    TSettingsBatch batch(settings_.get());
     if (services_.bus) services_.bus->UnregisterWindow(this);
     if (exitButton_ >= 0 && services_.sound) {
         if (RScreen* scr = Screen(); scr && static_cast<std::size_t>(exitButton_) < scr->buttons.size())
@@ -540,6 +541,7 @@ void TMainForm::FormDestroy() {
     runFonts_.clear();
     // The pane writes its font settings as it goes. Players and the archive library are freed
     // here once they exist.
+    popups_.reset();  // saves the favorites
     htmlPane_.reset();
     if (clipTimer_) clipTimer_->stop();
     ReleaseStatusWidgets();

@@ -4,14 +4,8 @@
 
 namespace eb {
 
-// The skinned message and search dialog (main mode, Dialog.txt present).
-void TMainForm::CreateSkinnedDialog() {}
-
 // Codecs of the book.
 void TMainForm::InstallCodecs() {}
-
-// The options boxes that depend on what the book describes.
-void TMainForm::EnableOptionsBoxes() {}
 
 // The font installer.
 void TMainForm::CreateFontInstaller() {}
@@ -31,8 +25,6 @@ void TMainForm::CreateClipAreas() {}
 // The picture areas of the slide show.
 void TMainForm::CreatePictureAreas() {}
 
-// The popups and the page context menu.
-void TMainForm::CreateContextPopup() {}
 
 // The start clip; false: none plays, the start routine runs at once.
 bool TMainForm::StartStartClip() { return false; }

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fixture_book.h"
 #include "platform/instance_lock.h"
@@ -86,12 +88,93 @@ TEST_F(AppTest, SecondCopyOfABookEndsQuietlyWhileAnotherBookRuns) {
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
-TEST_F(AppTest, BookWithoutDescriptionEndsQuietly) {
+// Runs the program to its end with the arguments and an environment; output and code.
+struct RRun {
+    int code = -1;
+    QString out, err;
+};
+RRun RunToEnd(const QStringList& args, const QProcessEnvironment& env) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(EB_SHELL_EXE), args);
+    RRun r;
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+TEST_F(AppTest, HelpAndVersionAnswerWithoutADisplay) {
+    QProcessEnvironment bare = env_;
+    for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) bare.remove(v);
+    const RRun help = RunToEnd({"--help"}, bare);
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.startsWith("usage: ebook-shell [--book <folder>]")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("/t")) << help.out.toStdString();
+    const RRun version = RunToEnd({"--version"}, bare);
+    EXPECT_EQ(version.code, 0);
+    EXPECT_TRUE(version.out.startsWith("ebook-shell ")) << version.out.toStdString();
+    // A book without a display: one line and a code, not Qt's abort.
+    testsupport::FixtureBook book;
+    WriteSkinBook(book, Titled("no display " + std::to_string(QDateTime::currentMSecsSinceEpoch())));
+    const RRun none = RunToEnd({"--book", QString::fromStdString(book.Root().string())}, bare);
+    EXPECT_EQ(none.code, 2);
+    EXPECT_EQ(none.err.count('\n'), 1) << none.err.toStdString();
+    EXPECT_TRUE(none.err.contains("display")) << none.err.toStdString();
+}
+
+TEST_F(AppTest, ABookThatCannotOpenEndsWithItsReason) {
     testsupport::FixtureBook empty;
-    QProcess& p = Start(empty);
-    ASSERT_TRUE(p.waitForFinished(20000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
+    testsupport::FixtureBook garbage;
+    garbage.Write("run/interface.dat", "not a container at all");
+    testsupport::FixtureBook fifo;
+    std::filesystem::create_directories(fifo.ProgramFolder());
+    ASSERT_EQ(mkfifo((fifo.ProgramFolder() / "interface.dat").c_str(), 0600), 0);
+    testsupport::FixtureBook noScreen{{"run/Struct.txt", "title=no screens\r\n"}};
+    struct Case {
+        std::string name;
+        std::filesystem::path folder;
+        const char* says;
+    } cases[] = {
+        {"missing folder", empty.Root() / "nowhere", "не найдена"},
+        {"no description", empty.Root(), "Struct.txt"},
+        {"damaged container", garbage.Root(), "повреждён"},
+        {"FIFO in the container's place", fifo.Root(), "повреждён"},
+        {"no screen", noScreen.Root(), "экрана"},
+    };
+    for (const Case& c : cases) {
+        const RRun r = RunToEnd({"--book", QString::fromStdString(c.folder.string())}, env_);
+        EXPECT_EQ(r.code, 1) << c.name;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.name << ": " << r.err.toStdString();
+    }
+}
+
+TEST_F(AppTest, ANormalRunPrintsNothing) {
+    const std::string title = "quiet book " + std::to_string(QDateTime::currentMSecsSinceEpoch());
+    testsupport::FixtureBook book;
+    WriteSkinBook(book, Titled(title));
+    QProcessEnvironment env = env_;
+    env.remove("XDG_RUNTIME_DIR");  // Qt would complain about it on the terminal
+    env.insert("TMPDIR", QString::fromStdString(home_.Path().string()));
+    procs_.push_back(std::make_unique<QProcess>());
+    QProcess& p = *procs_.back();
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(EB_SHELL_EXE), {"--book", QString::fromStdString(book.Root().string())});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    EXPECT_FALSE(p.waitForFinished(3000)) << p.readAllStandardError().toStdString();
+    p.terminate();
+    p.waitForFinished(10000);
+    EXPECT_EQ(p.readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(p.readAllStandardError().toStdString(), "");
+    // The private runtime folder it made in place of the missing one is open to no one else.
+    const QFileInfo runtime(QString::fromStdString((home_.Path() / ("ebook-shell-" + std::to_string(geteuid()))).string()));
+    EXPECT_TRUE(runtime.isDir());
+    EXPECT_EQ(runtime.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther), 0);
 }
 
 }  // namespace

@@ -315,6 +315,43 @@ TEST(BookpackCheck, DescriptionWithoutCarriageReturnsIsOneLine) {
     EXPECT_NE(r.out.find("run/Struct.txt:1: the file has no CR line ends"), std::string::npos) << r.out;
 }
 
+// Dialog.txt: missing pictures and sounds, an element naming no dialog, a dialog without a
+// background, an element that runs to the end of the file.
+TEST(BookpackCheck, DialogDescriptionReportsItsFaults) {
+    FixtureFiles files = CommonFiles();
+    files.push_back({"run/Struct.txt", Crlf({"title=dialogs", "_screen1 skin\\s1.bmp"})});
+    files.push_back({"run/pages/index.htm", "<html></html>"});
+    files.push_back({"run/Dialog.txt", Crlf({
+                                           "_picture=skin\\s1.bmp",         // 1  dialog 1: present
+                                           "_button 1",                     // 2
+                                           "vx=1 vy=2",                     // 3
+                                           "align=middle",                  // 4
+                                           "fn1=btn\\up.bmp",               // 5
+                                           "fn2=btn\\gone.bmp",             // 6  picture missing
+                                           "fn3=btn\\dn.bmp",               // 7
+                                           "go=yes",                        // 8
+                                           "hint=ok",                       // 9
+                                           "wav=sounds\\none.wav",          // 10 sound missing
+                                           "_picture=dlg\\dlg2.bmp",        // 11 background missing
+                                           "_button 0",                     // 12 no dialog
+                                           "vx=1 vy=1 align=left fn1=a fn2=b fn3=c go=no hint=h wav=no",
+                                           "_text 3",                       // 14 no picture for 3; runs to the end
+                                           "vx=1 vy=2",
+                                       })});
+    FixtureBook book(files);
+    const Expected expected[] = {
+        {"run/dialog.txt", 6, "picture \"btn\\gone.bmp\" (_button of line 2)"},
+        {"run/dialog.txt", 10, "sound \"sounds\\none.wav\" (_button of line 2)"},
+        {"run/dialog.txt", 11, "background \"dlg\\dlg2.bmp\""},
+        {"run/dialog.txt", 12, "\"_button\" line names no dialog number"},
+        {"run/dialog.txt", 14, "\"_text\" lacks the key \"vw\""},
+        {"run/dialog.txt", 14, "dialog 3 has no \"_picture\" line"},
+    };
+    ExpectFindings(RunBookpack({"check", book.Root().string()}), std::begin(expected), std::end(expected));
+    book.Pack(/*removePlainFiles=*/true);
+    ExpectFindings(RunBookpack({"check", book.Root().string()}), std::begin(expected), std::end(expected));
+}
+
 TEST(BookpackCheck, ArgumentErrors) {
     TempDir empty;
     struct Case {

@@ -221,6 +221,26 @@ TEST_F(PaneWindowTest, ScreenSwitchesMoveAndHideThePane) {
     EXPECT_EQ(Middle(*f, kPane20), kChapterPage);
 }
 
+TEST_F(PaneWindowTest, TheTitleLineFollowsTheViewerOfTheCurrentScreen) {
+    auto f = Open();
+    THtmlFrame* pane = f->HtmlPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(TextOne(*f), "Start page  ");
+    Click(*f, MemberAt(1));
+    EXPECT_EQ(TextOne(*f), "Chapter page  ");
+    // A page preloaded into the second screen's hidden viewer leaves the line alone.
+    f->ExecuteCommand("html30=start.htm", "", 0, kKindButton, 1);
+    ASSERT_EQ(Shows(*pane, 1), "start.htm");
+    EXPECT_EQ(TextOne(*f), "Chapter page  ");
+    // Showing that screen shows its page's title; coming back, the first screen's again.
+    Click(*f, ButtonAt(3));
+    ASSERT_EQ(f->CurrentScreen(), 1);
+    EXPECT_EQ(TextOne(*f), "Start page  ");
+    Click(*f, ButtonAt(1));
+    ASSERT_EQ(f->CurrentScreen(), 0);
+    EXPECT_EQ(TextOne(*f), "Chapter page  ");
+}
+
 // A contents tree in the spirit of the real one: it shows the background panel on the second
 // screen and hides it on the first.
 class PanelTree final : public ITreeView {

@@ -294,6 +294,42 @@ TEST_F(SkinTest, HintsFollowTheControlsOfTheScreen) {
     EXPECT_EQ(Pixel(*f, kEmpty.x(), kEmpty.y()), kBg2);
 }
 
+TEST_F(SkinTest, AFadeOfTheScreenLeftNeverDrawsOnTheNewScreen) {
+    // The second screen gets a third button elsewhere, so the fading button's record lives on.
+    opts_.extraLines = "button 2\r\nvx=20 vy=150\r\nfn1=bup.bmp\r\nfn2=bmv.bmp\r\nfn3=bdn.bmp\r\ngo=1\r\nwav=no";
+    WriteSkinBook(book_, opts_);
+    auto f = OpenBook(book_);
+    ASSERT_EQ(f->Catalogue().screens.at(1).buttons.size(), 3u);
+    QTest::mouseMove(f.get(), kBtnIn);
+    ticks_.AdvanceAll(5);
+    ASSERT_TRUE(f->BtnPics()[2].fade->Running());
+    // Another element switches screens while the button still fades.
+    f->ExecuteCommand("2", "", -1, kKindButton, 1);
+    ASSERT_EQ(f->CurrentScreen(), 1);
+    const QColor fresh = Pixel(*f, kBtnSample.x(), kBtnSample.y());
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(Pixel(*f, kBtnSample.x(), kBtnSample.y()), fresh);
+    EXPECT_NE(fresh, kBtnMv);
+}
+
+TEST_F(SkinTest, HintsShowWhileTheWindowIsNotActive) {
+    auto f = OpenBook(book_);
+    f->show();
+    QWidget other;
+    other.setGeometry(500, 500, 50, 50);
+    other.show();
+    other.activateWindow();
+    QApplication::setActiveWindow(&other);
+    ASSERT_FALSE(f->isActiveWindow());
+    THitControl* next = f->BtnPics()[2].control;
+    ASSERT_TRUE(next);
+    QTest::mouseMove(next, QPoint(5, 5));
+    QTest::mouseMove(next, QPoint(6, 6));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8("Далее"));
+    QToolTip::hideText();
+}
+
 TEST_F(SkinTest, ExecutorSwitchesScreensByNumber) {
     auto f = OpenBook(book_);
     struct Case {

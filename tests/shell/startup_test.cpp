@@ -288,10 +288,11 @@ TEST_F(StartupTest, RunModeComesFromTheArguments) {
     }
 }
 
-TEST_F(StartupTest, MissingDescriptionEndsQuietly) {
+TEST_F(StartupTest, ABookThatCannotOpenSaysWhy) {
     testsupport::FixtureBook empty;
     auto f = MakeForm(empty);
-    EXPECT_EQ(f->FormCreate(), TMainForm::TCreateResult::EndQuietly);
+    EXPECT_EQ(f->FormCreate(), TMainForm::TCreateResult::CannotOpen);
+    EXPECT_TRUE(f->OpenFailure().contains("Struct.txt")) << f->OpenFailure().toStdString();
     EXPECT_FALSE(f->isVisible());
 }
 

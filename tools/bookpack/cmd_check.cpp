@@ -2,7 +2,8 @@
 // disk) and reports, one line each with file and line, what the shell would silently fail on:
 // files the description names that exist nowhere, commands that do nothing, screen numbers
 // beyond the last screen, element blocks that run to the end of the file for lack of a key, tree
-// entries and page links whose targets are missing. Exit code 0 when clean, 1 otherwise.
+// entries and page links whose targets are missing; the same for the pictures and sounds of
+// Dialog.txt. Exit code 0 when clean, 1 otherwise.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "describe/book.h"
 #include "describe/catalogue.h"
 #include "describe/commands.h"
+#include "describe/dialog.h"
 #include "describe/values.h"
 #include "store/bookpath.h"
 #include "store/stream.h"
@@ -55,9 +57,69 @@ public:
     // A name the shell puts after the program folder.
     void CheckInProgramFolder(const std::string& what, const std::string& name, std::size_t line,
                               const std::string& owner) {
+        CheckInProgramFolderOf(structName_, what, name, line, owner);
+    }
+    void CheckInProgramFolderOf(const std::string& file, const std::string& what, const std::string& name,
+                                std::size_t line, const std::string& owner) {
         if (name.empty()) return;
         if (!Exists(folders_.exeFolder + name))
-            Report(structName_, line, what + " " + Quote(name) + " (" + owner + ") is neither in the container nor on disk");
+            Report(file, line, what + " " + Quote(name) + " (" + owner + ") is neither in the container nor on disk");
+    }
+
+    // Dialog.txt: pictures and sounds of every dialog, elements that name no dialog or run to
+    // the end of the file, dialogs without a background (the shell shows nothing for them).
+    void CheckDialogs(const std::string& file, const eb::RDialogCatalogue& dialogs,
+                      const std::vector<eb::RDialogSource>& sources) {
+        std::set<std::int32_t> withPicture;
+        std::map<std::int32_t, std::size_t> firstLine;
+        for (const eb::RDialogSource& e : sources) {
+            const std::string word = eb::DialogElementWord(e.kind);
+            const std::string owner = word + " of line " + std::to_string(e.line);
+            if (e.ranToEnd)
+                Report(file, e.line,
+                       Quote(word) + " lacks the key " + Quote(e.missing) + ": its block runs to the end of the file");
+            if (e.dialog < 0) {
+                Report(file, e.line, Quote(word) + " line names no dialog number; the element is dropped");
+                continue;
+            }
+            firstLine.emplace(e.dialog, e.line);
+            const eb::RDialog& d = dialogs.dialogs.at(std::size_t(e.dialog));
+            auto pictures = [&](std::initializer_list<RNamed> names, const std::string& wav) {
+                for (const RNamed& n : names)
+                    CheckInProgramFolderOf(file, "picture", n.value, eb::KeyLine(e.keys, n.key), owner);
+                if (IsSound(wav)) CheckInProgramFolderOf(file, "sound", wav, eb::KeyLine(e.keys, "wav"), owner);
+            };
+            switch (e.kind) {
+                case eb::TDialogElement::Picture: {
+                    withPicture.insert(e.dialog);
+                    const bool last = std::none_of(sources.begin(), sources.end(), [&](const eb::RDialogSource& o) {
+                        return o.kind == e.kind && o.dialog == e.dialog && o.line > e.line;
+                    });
+                    if (!last) break;  // a later "_picture" line replaces it
+                    if (d.picture.empty())
+                        Report(file, e.line, "\"_picture\" names no background picture");
+                    else
+                        CheckInProgramFolderOf(file, "background", d.picture, e.line, owner);
+                    break;
+                }
+                case eb::TDialogElement::Button: {
+                    const eb::RDialogBtn& b = d.buttons.at(e.index);
+                    pictures({{"fn1", b.fn1}, {"fn2", b.fn2}, {"fn3", b.fn3}}, b.wav);
+                    break;
+                }
+                case eb::TDialogElement::SwitchGrp: {
+                    const eb::RSwthGrp& m = d.switches.at(e.index);
+                    pictures({{"fn1", m.fn1}, {"fn2", m.fn2}, {"fn3", m.fn3}, {"fn4", m.fn4}}, m.wav);
+                    break;
+                }
+                case eb::TDialogElement::Text: break;
+            }
+        }
+        for (const auto& [dialog, line] : firstLine)
+            if (!withPicture.count(dialog))
+                Report(file, line,
+                       "dialog " + std::to_string(dialog + 1) +
+                           " has no \"_picture\" line, so the shell never shows it");
     }
 
     void CheckResolved(const std::string& what, const std::string& path, std::size_t line, const std::string& owner) {
@@ -451,6 +513,17 @@ int RunCheck(const std::vector<std::string>& args) {
                            "the file has no CR line ends, so the shell reads it as one single line");
     }
     checker.CheckDescription(sources);
+    if (eb::ContentExists(folders.exeFolder + "Dialog.txt")) {
+        const std::string dialogName = programDir + "/Dialog.txt";
+        std::vector<eb::RDialogSource> dialogSources;
+        const eb::RDialogCatalogue dialogs =
+            eb::ParseDialogs(eb::ReadDescriptionLines(folders.exeFolder + "Dialog.txt"), folders, &dialogSources);
+        const eb::TComprStream raw(folders.exeFolder + "Dialog.txt");
+        const std::string& bytes = raw.Bytes();
+        if (bytes.find('\n') != std::string::npos && bytes.find('\r') == std::string::npos)
+            checker.Report(dialogName, 1, "the file has no CR line ends, so the shell reads it as one single line");
+        checker.CheckDialogs(dialogName, dialogs, dialogSources);
+    }
     checker.CheckTrees(programDir);
     for (const auto& [path, shown] : BookPages(*book, folders)) checker.CheckPage(path, shown);
 

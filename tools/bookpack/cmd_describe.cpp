@@ -1,6 +1,8 @@
-// bookpack describe <book-folder>: the catalogue the shell reads from the book's Struct.txt, as
-// JSON, so authors see how their description is read (quirks included).
+// bookpack describe <book-folder>: the catalogue the shell reads from the book's Struct.txt, and
+// the dialogs of its Dialog.txt when it has one, as JSON, so authors see how their descriptions
+// are read (quirks included).
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 
 #if defined(HAVE_EB_DESCRIBE) && defined(HAVE_EB_STORE)
 #include "describe/book.h"
+#include "describe/dialog.h"
 #include "store/stream.h"
 
 namespace {
@@ -24,7 +27,15 @@ int RunDescribe(const std::vector<std::string>& args) {
     const std::string& bytes = raw.Bytes();
     if (bytes.find('\n') != std::string::npos && bytes.find('\r') == std::string::npos)
         std::fprintf(stderr, "bookpack describe: note: Struct.txt has no CR line ends; it is read as one line\n");
-    const std::string json = eb::CatalogueToJson(catalogue);
+    std::optional<eb::RDialogCatalogue> dialogs;
+    if (eb::ContentExists(folders.exeFolder + "Dialog.txt")) {
+        dialogs = eb::ParseDialogs(eb::ReadDescriptionLines(folders.exeFolder + "Dialog.txt"), folders);
+        eb::TComprStream rawDialog(folders.exeFolder + "Dialog.txt");
+        const std::string& d = rawDialog.Bytes();
+        if (d.find('\n') != std::string::npos && d.find('\r') == std::string::npos)
+            std::fprintf(stderr, "bookpack describe: note: Dialog.txt has no CR line ends; it is read as one line\n");
+    }
+    const std::string json = eb::CatalogueToJson(catalogue, dialogs ? &*dialogs : nullptr);
     std::fwrite(json.data(), 1, json.size(), stdout);
     return 0;
 }
@@ -32,5 +43,5 @@ int RunDescribe(const std::vector<std::string>& args) {
 }  // namespace
 
 BOOKPACK_COMMAND("describe", "describe <book-folder>",
-                 "print the interface catalogue read from the book's Struct.txt as JSON", RunDescribe);
+                 "print the interface catalogue read from the book's Struct.txt (and Dialog.txt) as JSON", RunDescribe);
 #endif

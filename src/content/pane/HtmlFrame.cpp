@@ -35,16 +35,6 @@ using html::TFrameViewer;
 using html::THTMLViewer;
 using html::TObjectInfo;
 
-QColor ColorFromTColor(qint32 c) {
-    const auto u = static_cast<quint32>(c);
-    return QColor(static_cast<int>(u & 0xff), static_cast<int>((u >> 8) & 0xff), static_cast<int>((u >> 16) & 0xff));
-}
-
-qint32 TColorFromColor(const QColor& c) {
-    return static_cast<qint32>(static_cast<quint32>(c.red()) | (static_cast<quint32>(c.green()) << 8) |
-                               (static_cast<quint32>(c.blue()) << 16));
-}
-
 namespace {
 
 const char* kPictureWindowCaption = "Увеличенная картинка";
@@ -248,6 +238,14 @@ void THtmlFrame::LoadOrJump(TFrameViewer* v, const std::string& page) {
         v->LoadFromFile(page);
 }
 
+void THtmlFrame::ShowTitle(TFrameViewer* viewer) {
+    if (!viewer || !host_->HasTextMessages()) return;
+    try {
+        host_->SetTextMsg(viewer->DocumentTitle() + QStringLiteral("  "), 1);
+    } catch (...) {
+    }
+}
+
 void THtmlFrame::ShowScreenPane() {
     if (viewers_.empty()) return;
     const int screen = host_->CurrentScreen();
@@ -270,6 +268,7 @@ void THtmlFrame::ShowScreenPane() {
                 v->SetVScrollBarPosition(0);
             Place(v, entry);
             v->show();
+            ShowTitle(v);
             if (screen == 1 && host_->BackgroundPanel()) SetFilling(v, true);
         } catch (...) {
             v->hide();
@@ -351,12 +350,9 @@ void THtmlFrame::HistoryChange(TFrameViewer* sender) {
         }
         if (host_->HasExtractor()) host_->UpdateListingFlag(file);
         host_->SetFontFolder(file);
-        if (host_->HasTextMessages()) {
-            try {
-                host_->SetTextMsg(sender->DocumentTitle() + QStringLiteral("  "), 1);
-            } catch (...) {
-            }
-        }
+        // Text 1 names the page the reader sees: a hidden viewer preloading a page of another
+        // screen leaves it alone, and a screen switch shows the title of that screen's page.
+        if (sender == CurrentViewer()) ShowTitle(sender);
         host_->RefreshHistoryControls();
         host_->SyncToPage("fromhistory");
     } catch (...) {

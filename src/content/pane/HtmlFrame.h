@@ -26,10 +26,6 @@ class QPainter;
 
 namespace eb {
 
-// Colours as the settings store keeps them: $00BBGGRR.
-QColor ColorFromTColor(qint32 c);
-qint32 TColorFromColor(const QColor& c);
-
 class THtmlFrame : public QObject, public IHtmlPane {
     Q_OBJECT
 public:
@@ -121,6 +117,7 @@ private:
     void MouseMove(html::THTMLViewer* viewer, QMouseEvent* e);
     void MouseDown(html::THTMLViewer* viewer, QMouseEvent* e);
     void HideHint();
+    void ShowTitle(html::TFrameViewer* viewer);
     QPoint PointerInViewer() const;
 
     THtmlFrameHost* host_;

@@ -1,0 +1,138 @@
+// The options dialog inside the main window: made at start-up with the settings, its boxes set by
+// what the book describes, shown by "options"; the start routine's music branch; the pane's font
+// choice shown as the font dialog.
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "dialogs/FontForm.h"
+#include "dialogs/FormOptions.h"
+#include "shell_fixture.h"
+
+namespace eb::test {
+namespace {
+
+class RecordingMusic : public IBackgroundMusic {
+public:
+    void StartBackgroundMusic() override { ++starts; }
+    void StopBackgroundMusic(bool) override { ++stops; }
+    int starts = 0, stops = 0;
+};
+
+class OptionsWindowTest : public OwnersTest {
+protected:
+    // The title the window gives the book (first letter upper case), which names its settings.
+    static QString StoredTitle(const SkinBookOptions& o) {
+        QString t = QString::fromStdString(o.title);
+        t[0] = t[0].toUpper();
+        return t;
+    }
+    static TFormOptions* Form(TMainForm& f) { return f.findChild<TFormOptions*>(); }
+};
+
+TEST_F(OptionsWindowTest, ABookWithDefaultMusicStartsItEvenWhenThePlayerWasStoredOn) {
+    RecordingMusic music;
+    Owners().backgroundMusic = &music;
+    testsupport::FixtureBook book;
+    SkinBookOptions o = Titled(UniqueTitle("bgmusic"));
+    o.bgsounddef = true;
+    WriteSkinBook(book, o);
+    {
+        QtSettingsStore s(StoredTitle(o));
+        s.WriteBool("AutoStartPlayer", true);
+        s.WriteBool("BGSound", true);
+    }
+    auto f = MakeForm(book);
+    ASSERT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
+    EXPECT_EQ(music.starts, 1);
+    EXPECT_FALSE(f->Options().autoStartPlayer);
+    EXPECT_TRUE(f->Options().bgSound);
+    f.reset();
+    EXPECT_EQ(music.stops, 1);
+}
+
+TEST_F(OptionsWindowTest, FirstRunWritesTheDefaultsAndOptionsShowsTheDialog) {
+    testsupport::FixtureBook book;
+    SkinBookOptions o = Titled(UniqueTitle("options"));
+    WriteSkinBook(book, o);
+    auto f = OpenBook(book);
+    {
+        QtSettingsStore s(StoredTitle(o));
+        for (const char* b : {"Clip", "Wav", "BGSound", "Animation", "Hint"})
+            EXPECT_EQ(s.ReadBool(QLatin1String(b)), std::optional<bool>(true)) << b;
+        for (const char* n : {"AutoStartPlayer", "PlayingCyclic", "NamePlayList1", "SlideShowTime", "SizeInterface"})
+            EXPECT_FALSE(s.ReadString(QLatin1String(n))) << n;  // no playlists, no picture areas
+    }
+    TFormOptions* form = Form(*f);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Owners().optionsDialog, form);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->PageControl()->isTabVisible(2));
+    // No start clip, no button sound: both boxes stay disabled.
+    EXPECT_FALSE(form->CheckBoxWav()->isEnabled());
+    EXPECT_FALSE(form->CheckBoxClip()->isEnabled());
+
+    f->ExecuteCommand("options", "", 0, kKindButton, 1);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isModal());
+    QTest::mouseClick(form->OkBut(), Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+    QtSettingsStore s(StoredTitle(o));
+    EXPECT_EQ(s.ReadInt("SizeInterface"), std::optional<qint32>(0));
+    EXPECT_EQ(s.ReadBool("Wav"), std::optional<bool>(true));
+    f.reset();
+    EXPECT_EQ(Owners().optionsDialog, nullptr);
+}
+
+TEST_F(OptionsWindowTest, AButtonSoundOnAnyScreenEnablesTheSoundBox) {
+    testsupport::FixtureBook book;
+    SkinBookOptions o = Titled(UniqueTitle("sounds"));
+    o.extraLines = "button 2\r\nvx=20 vy=100\r\nfn1=bup.bmp\r\nfn2=bmv.bmp\r\nfn3=bdn.bmp\r\ngo=1\r\nhint=Back\r\n"
+                   "wav=sounds\\click.wav\r\n";
+    WriteSkinBook(book, o);
+    auto f = OpenBook(book);
+    TFormOptions* form = Form(*f);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->CheckBoxWav()->isEnabled());
+    f->ExecuteCommand("options", "", 0, kKindButton, 1);
+    EXPECT_TRUE(form->CheckBoxWav()->isChecked());
+    QTest::mouseClick(form->CheckBoxWav(), Qt::LeftButton, {}, QPoint(5, 10));
+    QTest::mouseClick(form->OkBut(), Qt::LeftButton);
+    EXPECT_FALSE(f->Options().wav);  // button sounds off for the run and the next
+    QtSettingsStore s(StoredTitle(o));
+    EXPECT_EQ(s.ReadBool("Wav"), std::optional<bool>(false));
+}
+
+TEST_F(OptionsWindowTest, ThePanesFontChoiceShowsTheFontDialog) {
+    testsupport::FixtureBook book;
+    WriteSkinBook(book, Titled(UniqueTitle("fonts dialog")));
+    auto f = OpenBook(book);
+    TPaneFonts current;
+    current.size = 14;
+    for (bool ok : {false, true}) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<TFontForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            seen = true;
+            EXPECT_EQ(form->SizeEdit()->value(), 14);
+            form->SizeEdit()->setValue(18);
+            QTest::mouseClick(ok ? form->OkBut() : form->CancelBut(), Qt::LeftButton);
+        });
+        const auto chosen = f->RunFontDialog(current);
+        EXPECT_TRUE(seen);
+        if (!ok) {
+            EXPECT_FALSE(chosen);
+        } else {
+            ASSERT_TRUE(chosen);
+            EXPECT_EQ(chosen->size, 18);
+            EXPECT_EQ(chosen->background, current.background);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace eb::test
