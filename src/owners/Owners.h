@@ -105,6 +105,8 @@ public:
     virtual void ScreenChanged() = 0;
     // The page the tree selects at its next screen update ("screen" commands).
     virtual void SetPendingTreePage(const std::string& page) = 0;
+    // The tree is shown (not folded away, not put aside, on its screen).
+    virtual bool TreeVisible() const { return false; }
 };
 
 // The column of contents trees: the executor's tree commands.

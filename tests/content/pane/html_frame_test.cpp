@@ -18,6 +18,7 @@
 #include "pane_test_host.h"
 #include "pdf_readback.h"
 #include "platform/settings.h"
+#include "skin/DockLayout.h"
 #include "store/stream.h"
 
 namespace eb::panetest {
@@ -171,7 +172,7 @@ TEST_F(HtmlFrameTest, AScreenWithoutPanesHidesThePreviousViewerAndAMissingPageHi
     EXPECT_TRUE(frame->Viewer(0)->isHidden());
 }
 
-TEST_F(HtmlFrameTest, TheSecondScreenPutsThePaneIntoTheBackgroundPanelFillingIt) {
+TEST_F(HtmlFrameTest, TheSecondScreenPutsThePaneIntoTheBackgroundPanelBesideItsDockedColumn) {
     QWidget panel(&host.window);
     panel.setGeometry(100, 50, 400, 300);
     panel.show();
@@ -189,9 +190,37 @@ TEST_F(HtmlFrameTest, TheSecondScreenPutsThePaneIntoTheBackgroundPanelFillingIt)
     frame->OpenPage(20, kCh2);
     EXPECT_EQ(v->CurrentFile(), kCh2);
     EXPECT_EQ(v->geometry(), QRect(0, 0, 420, 320));
+    EXPECT_EQ(frame->CurrentPaneRect(), QRect(100, 50, 420, 320));  // in the window's coordinates
+
+    // A column docked at the left of the panel, with its bar: the pane takes the room beside them,
+    // and follows the column as it is resized, hidden and shown.
+    QWidget column(&panel);
+    column.resize(120, 10);
+    SetDock(&column, TDock::Left);
+    TSplitterBar bar(&panel, Qt::red);
+    bar.move(121, 0);
+    column.show();  // made after the panel showed
+    bar.show();
+    EXPECT_EQ(column.geometry(), QRect(0, 0, 120, 320));
+    EXPECT_EQ(bar.geometry(), QRect(120, 0, 3, 320));
+    EXPECT_EQ(v->geometry(), QRect(123, 0, 297, 320));
+    EXPECT_EQ(frame->CurrentPaneRect(), QRect(100 + 123, 50, 297, 320));
+    column.resize(150, 320);
+    EXPECT_EQ(v->geometry(), QRect(153, 0, 267, 320));
+    column.hide();
+    bar.hide();
+    EXPECT_EQ(v->geometry(), QRect(0, 0, 420, 320));
+    column.show();
+    bar.show();
+    EXPECT_EQ(v->geometry(), QRect(153, 0, 267, 320));
+    frame->FillPanel();  // already aligned: stays beside the column
+    EXPECT_EQ(v->geometry(), QRect(153, 0, 267, 320));
+
     frame->RestorePaneBounds();
     EXPECT_EQ(v->geometry(), QRect(20, 10, 200, 100));  // the rectangle moved into the panel
+    EXPECT_EQ(frame->CurrentPaneRect(), QRect(120, 60, 200, 100));
     panel.resize(300, 300);
+    column.resize(60, 300);
     EXPECT_EQ(v->geometry(), QRect(20, 10, 200, 100));
     frame.reset();  // before the panel goes
 }
