@@ -212,7 +212,10 @@ private:
 
     // Start-up steps.
     void WorkOutFolders();
-    void EnterThesaurusMode();
+    TCreateResult EnterThesaurusMode();
+    // The "tesaurus" command's owner and the maker of the About box (MainFormThesaurus.cpp).
+    void CreateThesaurusLookUp();
+    void CreateAboutBoxMaker();
     void EnterHelpWindowMode();
     bool ReadStructAndHeader();
     void ApplyHeader();

@@ -136,10 +136,7 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         WorkOutFolders();
         exitButton_ = -1;
         secondaryMode_ = !startup_.arguments.isEmpty();
-        if (AsksForThesaurus(startup_.arguments)) {
-            EnterThesaurusMode();
-            return TCreateResult::Running;
-        }
+        if (AsksForThesaurus(startup_.arguments)) return EnterThesaurusMode();
         if (!startup_.arguments.isEmpty()) {
             EnterHelpWindowMode();
             return TCreateResult::Running;
@@ -183,6 +180,8 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
             if (state != Qt::ApplicationActive) HideAllPopups();
         });
         CreateOptionsDialog();
+        CreateThesaurusLookUp();
+        CreateAboutBoxMaker();
         InstallCodecs();
         // Dropped files are taken by the keyboard-and-drop handling.
         setAcceptDrops(true);
@@ -351,16 +350,6 @@ void TMainForm::RunStartupSwitchCommands() {
 
 // ---- the other run modes (their windows are filled in by later parts) ----
 
-void TMainForm::EnterThesaurusMode() {
-    runMode_ = TRunMode::Thesaurus;
-    setWindowFlags(Qt::Window);
-    bookTitle_ = QString::fromUtf8(kThesaurusCaption);
-    setWindowTitle(bookTitle_);
-    resize(640, 480);
-    show();
-    RegisterOnBus();
-}
-
 void TMainForm::EnterHelpWindowMode() {
     runMode_ = TRunMode::HelpWindow;
     QString rest = startup_.arguments.join(' ');
@@ -445,7 +434,7 @@ void TMainForm::CloseOtherWindows() {
     closeOnce(kThesaurusCaption);
     closeAll(kDiagramCaption);
     for (const char* c : kHelpViewerCaptions) closeAll(c);
-    // The About box closes here once it exists.
+    if (IAboutBox* a = Owners().about) a->CloseAbout();
     if (ISkinnedDialog* d = Owners().dialog; d && d->IsDialogVisible()) d->CloseDialog();
     if (!secondaryMode_) closeAll(kPictureCaption);
 }
@@ -523,6 +512,7 @@ void TMainForm::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
     if (services_.bus) services_.bus->UnregisterWindow(this);
+    Owners().createAboutBox = nullptr;  // it makes children of this window
     if (exitButton_ >= 0 && services_.sound) {
         if (RScreen* scr = Screen(); scr && static_cast<std::size_t>(exitButton_) < scr->buttons.size())
             PlayButtonSound(*services_.sound, folders_.exeFolder, scr->buttons[static_cast<std::size_t>(exitButton_)].wav,
