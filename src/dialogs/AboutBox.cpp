@@ -152,7 +152,7 @@ void TAboutBox::ShowAboutModal() {
         b.lit_ = b.pointerShown = false;
         if (b.fade) b.fade->CancelCrossFade();
     }
-    unsetCursor();
+    setCursor(Qt::ArrowCursor);
     dragging_ = false;
     RenderFace();
     show();
@@ -219,8 +219,8 @@ void TAboutBox::PointerMove(int x, int y) {
                 if (b.control) b.control->setCursor(Qt::PointingHandCursor);
                 b.pointerShown = true;
             } else if (!in && b.pointerShown) {
-                unsetCursor();
-                if (b.control) b.control->unsetCursor();
+                setCursor(Qt::ArrowCursor);
+                if (b.control) b.control->setCursor(Qt::ArrowCursor);
                 b.pointerShown = false;
             }
             continue;
