@@ -511,6 +511,8 @@ void TMainForm::FormClose(QCloseEvent* e) {
 void TMainForm::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    // Everything the close writes (switch states, pane fonts, favorites) reaches the file once.
+    TSettingsBatch batch(settings_.get());
     if (services_.bus) services_.bus->UnregisterWindow(this);
     Owners().createAboutBox = nullptr;  // it makes children of this window
     if (exitButton_ >= 0 && services_.sound) {
