@@ -7,17 +7,8 @@ namespace eb {
 // Codecs of the book.
 void TMainForm::InstallCodecs() {}
 
-// The font installer.
-void TMainForm::CreateFontInstaller() {}
-
 // The background music.
 void TMainForm::CreateMusicPlayer() {}
-
-// The find fields of the text search.
-void TMainForm::CreateFindFields() {}
-
-// The destination path boxes.
-void TMainForm::CreatePathBoxes() {}
 
 // The clip areas and their player.
 void TMainForm::CreateClipAreas() {}

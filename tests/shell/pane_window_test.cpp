@@ -93,16 +93,7 @@ protected:
         return f;
     }
 
-    // A click as the reader makes it: on the hit control of the skin at that point.
-    static void Click(TMainForm& f, QPoint p) {
-        QWidget* target = f.childAt(p);
-        if (!target || !qobject_cast<TMyControl*>(target)) target = &f;
-        const QPoint local = target->mapFrom(&f, p);
-        QTest::mouseMove(target, local);
-        QTest::mousePress(target, Qt::LeftButton, {}, local);
-        QTest::mouseRelease(target, Qt::LeftButton, {}, local);
-        QApplication::processEvents();
-    }
+    static void Click(TMainForm& f, QPoint p) { ClickSkin(f, p); }
 
     static std::string FileName(const std::string& path) {
         const auto p = path.find_last_of("\\/");

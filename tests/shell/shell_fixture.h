@@ -2,6 +2,7 @@
 // Shared set-up of the main window's tests: hand-driven tick sources for every animation, the
 // skin book on disk, and the window's services as fakes (settings on the real store in a
 // temporary folder, so a restart reads what the last run wrote).
+#include <QApplication>
 #include <QDateTime>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -106,6 +107,17 @@ protected:
     }
 
     QColor Pixel(TMainForm& f, int x, int y) { return f.grab().toImage().pixelColor(x, y); }
+
+    // A click as the reader makes it: on the hit control of the skin at that point.
+    static void ClickSkin(TMainForm& f, QPoint p) {
+        QWidget* target = f.childAt(p);
+        if (!target || !qobject_cast<TMyControl*>(target)) target = &f;
+        const QPoint local = target->mapFrom(&f, p);
+        QTest::mouseMove(target, local);
+        QTest::mousePress(target, Qt::LeftButton, {}, local);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, local);
+        QApplication::processEvents();
+    }
 
     TickRegistry ticks_;
     TTickSourceFactory old_;
