@@ -2,9 +2,7 @@
 // and the maker of the About box.
 #include <QApplication>
 #include <QLoggingCategory>
-#include <QMessageBox>
 
-#include "content/index/IndexMessages.h"
 #include "content/pane/HtmlFrame.h"
 #include "describe/about.h"
 #include "describe/catalogue.h"
@@ -95,15 +93,7 @@ TMainForm::TCreateResult TMainForm::EnterThesaurusMode() {
 void TMainForm::CreateThesaurusLookUp() {
     if (Owners().thesaurus) return;
     new TThesaurusLookUp(this, folders_.exeFolder, services_.bus, services_.shell);
-    // An index that is there but cannot be read is told to the reader (unless a box is set already).
-    TIndexMessageHandler box = [this](TIndexMessageKind kind, const std::string& text) {
-        const QString t = FromCp1251(text);
-        if (kind == TIndexMessageKind::Warning)
-            QMessageBox::warning(this, QApplication::applicationDisplayName(), t);
-        else
-            QMessageBox::information(this, QApplication::applicationDisplayName(), t);
-    };
-    if (TIndexMessageHandler previous = SetIndexMessageHandler(box)) SetIndexMessageHandler(std::move(previous));
+    // The index's messages reach the reader through the handler the find fields' step installs.
 }
 
 void TMainForm::CreateAboutBoxMaker() {
