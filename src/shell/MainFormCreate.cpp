@@ -160,16 +160,7 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         ParseInterfaceHeader(structLines_, folders_, catalogue_);
         bookTitle_ = FromCp1251(catalogue_.header.title);
 
-        lock_ = std::make_unique<SingleInstanceLock>(bookTitle_, services_.lockFolder);
-        if (!lock_->TryAcquire()) {
-            alreadyRunning_ = true;
-            secondaryMode_ = true;
-            return TCreateResult::EndQuietly;
-        }
-
-        QApplication::setApplicationDisplayName(bookTitle_);
-        setWindowTitle(bookTitle_);
-        ApplyHeader();
+        if (!TakeTitleLock()) return TCreateResult::EndQuietly;
 
         ParseInterfaceElements(structLines_, folders_, catalogue_);
         if (catalogue_.screens.empty()) {
@@ -212,6 +203,19 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         // An exception in start-up ends this handler quietly; the window stays as far as it got.
         return created_ ? TCreateResult::Running : TCreateResult::EndQuietly;
     }
+}
+
+bool TMainForm::TakeTitleLock() {
+    lock_ = std::make_unique<SingleInstanceLock>(bookTitle_, services_.lockFolder);
+    if (!lock_->TryAcquire()) {
+        alreadyRunning_ = true;
+        secondaryMode_ = true;
+        return false;
+    }
+    QApplication::setApplicationDisplayName(bookTitle_);
+    setWindowTitle(bookTitle_);
+    ApplyHeader();
+    return true;
 }
 
 void TMainForm::SetCatalogue(RCatalogue catalogue, RFolders folders) {

@@ -9,7 +9,6 @@
 #include "describe/thesaurus.h"
 #include "dialogs/AboutBox.h"
 #include "platform/instance_bus.h"
-#include "platform/instance_lock.h"
 #include "platform/qtext.h"
 #include "shell/MainForm.h"
 #include "shell/Thesaurus.h"
@@ -45,15 +44,7 @@ TMainForm::TCreateResult TMainForm::EnterThesaurusMode() {
     bookTitle_ = ThesaurusCaption();
 
     // One thesaurus window per user: a second copy ends before showing anything.
-    lock_ = std::make_unique<SingleInstanceLock>(bookTitle_, services_.lockFolder);
-    if (!lock_->TryAcquire()) {
-        alreadyRunning_ = true;
-        secondaryMode_ = true;
-        return TCreateResult::EndQuietly;
-    }
-    QApplication::setApplicationDisplayName(bookTitle_);
-    setWindowTitle(bookTitle_);
-    ApplyHeader();
+    if (!TakeTitleLock()) return TCreateResult::EndQuietly;
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
