@@ -380,6 +380,7 @@ void TMainForm::EnterHelpWindowMode() {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     resize(640, 480);
     move(40, 30);
+    CreateClipAreas();
     show();
     RegisterOnBus();
 }
