@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/FormOptions.h"
+#include "support/null_pane.h"
 #include "platform/fake/fake_settings.h"
 #include "platform/settings.h"
 
@@ -309,34 +310,10 @@ TEST_F(OptionsTest, TheMusicPlayerTicksTheBackgroundMusicBox) {
     EXPECT_EQ(Owners().optionsDialog, nullptr);
 }
 
-class RecordingPane : public IHtmlPane {
+class RecordingPane : public test::NullHtmlPane {
 public:
-    void NoteChapterStart(const std::string&) override {}
-    void OpenPage(int, const std::string&) override {}
-    void GoBack(TDynamicSwthOneArray&, TDynamicSwthGrpArray&) override {}
-    void GoForward(TDynamicSwthOneArray&, TDynamicSwthGrpArray&) override {}
-    void SavePageCopy() override {}
-    void PrintPage(const std::string&) override {}
-    void ScrollToTop() override {}
-    void NextChapter() override {}
-    void PrevChapter() override {}
-    void ShowScreenPane() override {}
-    bool IsArchiveListing() const override { return false; }
-    html::TFrameViewer* CurrentViewer() const override { return nullptr; }
-    void NavigateTo(const std::string&) override {}
-    void GoToHistoryIndex(int) override {}
-    void SelectAllText() override {}
     void ChooseFont() override { ++fontChoices; }
-    std::vector<std::string> CurrentHistory() const override { return {}; }
-    QStringList CurrentTitles() const override { return {}; }
     int CurrentHistoryIndex() const override { return 0; }
-    std::string CurrentFile() const override { return {}; }
-    QString CurrentTitle() const override { return {}; }
-    int ScrollPosition() const override { return 0; }
-    void SetScrollPosition(int) override {}
-    QRect CurrentPaneRect() const override { return {}; }
-    void FillPanel() override {}
-    void RestorePaneBounds() override {}
     int fontChoices = 0;
 };
 

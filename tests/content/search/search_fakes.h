@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "html/frameviewer.h"
+#include "support/null_pane.h"
 #include "owners/Owners.h"
 
 namespace eb::searchtest {
@@ -17,23 +18,12 @@ namespace eb::searchtest {
 inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The pane as the search sees it: one real frame viewer.
-class FakePane : public IHtmlPane {
+class FakePane : public test::NullHtmlPane {
 public:
     FakePane() {
         viewer.resize(600, 400);
         viewer.show();
     }
-    void NoteChapterStart(const std::string&) override {}
-    void OpenPage(int, const std::string&) override {}
-    void GoBack(TDynamicSwthOneArray&, TDynamicSwthGrpArray&) override {}
-    void GoForward(TDynamicSwthOneArray&, TDynamicSwthGrpArray&) override {}
-    void SavePageCopy() override {}
-    void PrintPage(const std::string&) override {}
-    void ScrollToTop() override {}
-    void NextChapter() override {}
-    void PrevChapter() override {}
-    void ShowScreenPane() override {}
-    bool IsArchiveListing() const override { return false; }
     html::TFrameViewer* CurrentViewer() const override { return const_cast<html::TFrameViewer*>(&viewer); }
     void NavigateTo(const std::string& page) override {
         navigations.push_back(page);
@@ -42,19 +32,8 @@ public:
         } catch (...) {
         }
     }
-    void GoToHistoryIndex(int) override {}
-    void SelectAllText() override {}
-    void ChooseFont() override {}
-    std::vector<std::string> CurrentHistory() const override { return {}; }
-    QStringList CurrentTitles() const override { return {}; }
     int CurrentHistoryIndex() const override { return 0; }
     std::string CurrentFile() const override { return viewer.CurrentFile(); }
-    QString CurrentTitle() const override { return {}; }
-    int ScrollPosition() const override { return 0; }
-    void SetScrollPosition(int) override {}
-    QRect CurrentPaneRect() const override { return {}; }
-    void FillPanel() override {}
-    void RestorePaneBounds() override {}
 
     html::TFrameViewer viewer;
     std::vector<std::string> navigations;
