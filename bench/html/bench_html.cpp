@@ -56,6 +56,19 @@ TContentSource NoFiles() {
     return s;
 }
 
+// A page loaded and laid out at the screen width once, for the passes that only draw it.
+THtmlDocument& Shown(int which) {
+    // Kept to the end of the process: the documents hold fonts that must not outlive the application.
+    static auto* docs = new std::map<int, std::unique_ptr<THtmlDocument>>;
+    auto& doc = (*docs)[which];
+    if (!doc) {
+        doc = std::make_unique<THtmlDocument>(TViewSettings{}, NoFiles());
+        doc->Load(Page(which), "d:\\run\\bench.htm");
+        doc->Render(kW);
+    }
+    return *doc;
+}
+
 // The screen repainted: the middle of the page (the top when the page is shorter).
 int MiddleTop(int height) { return std::max(0, height / 2 - kH / 2); }
 
@@ -83,10 +96,8 @@ void BM_EngineLayout(benchmark::State& state) {
 
 // One screen drawn the way the viewer draws it, the page already shown once.
 void BM_EngineRepaint(benchmark::State& state) {
-    const std::string& page = Page(static_cast<int>(state.range(0)));
-    THtmlDocument doc(TViewSettings{}, NoFiles());
-    doc.Load(page, "d:\\run\\bench.htm");
-    const int top = MiddleTop(doc.Render(kW));
+    THtmlDocument& doc = Shown(static_cast<int>(state.range(0)));
+    const int top = MiddleTop(doc.Height());
     QImage img(kW, kH, QImage::Format_RGB32);
     const QRect clip(0, top, kW, kH);
     {
@@ -101,10 +112,8 @@ void BM_EngineRepaint(benchmark::State& state) {
 
 // The same screen drawn by the engine directly, as the viewer drew it before the bands.
 void BM_EngineDirect(benchmark::State& state) {
-    const std::string& page = Page(static_cast<int>(state.range(0)));
-    THtmlDocument doc(TViewSettings{}, NoFiles());
-    doc.Load(page, "d:\\run\\bench.htm");
-    const int top = MiddleTop(doc.Render(kW));
+    THtmlDocument& doc = Shown(static_cast<int>(state.range(0)));
+    const int top = MiddleTop(doc.Height());
     QImage img(kW, kH, QImage::Format_RGB32);
     const QRect clip(0, top, kW, kH);
     for (auto _ : state) {
@@ -114,12 +123,11 @@ void BM_EngineDirect(benchmark::State& state) {
     }
 }
 
-// Scrolling down a screen at a time from the middle: screens not drawn before.
+// Scrolling down half a screen at a time from the middle: screens not drawn before.
 void BM_EngineScroll(benchmark::State& state) {
-    const std::string& page = Page(static_cast<int>(state.range(0)));
-    THtmlDocument doc(TViewSettings{}, NoFiles());
-    doc.Load(page, "d:\\run\\bench.htm");
-    const int height = doc.Render(kW);
+    THtmlDocument& doc = Shown(static_cast<int>(state.range(0)));
+    doc.DropBands();
+    const int height = doc.Height();
     const int start = MiddleTop(height);
     int top = start;
     QImage img(kW, kH, QImage::Format_RGB32);
@@ -196,8 +204,9 @@ BENCHMARK(BM_QTextLayout)->Apply(Sizes);
 BENCHMARK(BM_EngineRepaint)->Apply(Sizes);
 BENCHMARK(BM_QTextRepaint)->Apply(Sizes);
 BENCHMARK(BM_EngineDirect)->Apply(Sizes);
-BENCHMARK(BM_EngineScroll)->Apply(Sizes);
-BENCHMARK(BM_QTextScroll)->Apply(Sizes);
+// Fixed steps: the cost of the screens not drawn before is spread over the steps that follow.
+BENCHMARK(BM_EngineScroll)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(24);
+BENCHMARK(BM_QTextScroll)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(24);
 BENCHMARK(BM_ExtractText3000Pages)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Keeps the times of the runs for the ratios.
@@ -207,7 +216,8 @@ public:
         for (const auto& r : runs)
             if (!r.error_occurred) {
                 std::string name = r.benchmark_name();
-                if (auto cut = name.find("/min_time"); cut != std::string::npos) name.erase(cut);
+                for (const char* suffix : {"/min_time", "/iterations"})
+                    if (auto cut = name.find(suffix); cut != std::string::npos) name.erase(cut);
                 times[name] = r.GetAdjustedRealTime();
             }
         ConsoleReporter::ReportRuns(runs);
@@ -223,29 +233,30 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto time = [&](const std::string& name) {
+    // The time of one benchmark at one page size; -1 when it did not run.
+    auto time = [&](const char* prefix, const std::string& pass, int size) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%s/%d", prefix, pass.c_str(), size);
         const auto it = reporter.times.find(name);
         return it == reporter.times.end() ? -1.0 : it->second;
     };
     std::printf("\n%-8s %-8s %10s %10s %8s\n", "page", "pass", "engine ms", "QText ms", "ratio");
     for (const char* pass : {"Parse", "Layout", "Repaint", "Direct", "Scroll"}) {
         for (int i = 0; i < 4; ++i) {
-            const std::string arg = "/" + std::to_string(i);
             const std::string qpass = std::string(pass) == "Direct" ? "Repaint" : pass;
-            const double e = time(std::string("BM_Engine") + pass + arg), q = time("BM_QText" + qpass + arg);
+            const double e = time("BM_Engine", pass, i), q = time("BM_QText", qpass, i);
             if (e < 0 || q <= 0) continue;
             std::printf("%-8s %-8s %10.3f %10.3f %8.2f\n", kNames[i], pass, e, q, e / q);
         }
     }
     for (int i = 0; i < 4; ++i) {
-        const std::string arg = "/" + std::to_string(i);
-        const double e = time("BM_EngineParse" + arg) + time("BM_EngineLayout" + arg);
-        const double q = time("BM_QTextParse" + arg) + time("BM_QTextLayout" + arg);
+        const double e = time("BM_Engine", "Parse", i) + time("BM_Engine", "Layout", i);
+        const double q = time("BM_QText", "Parse", i) + time("BM_QText", "Layout", i);
         if (q > 0) std::printf("%-8s parse+layout engine / QTextDocument = %.2f\n", kNames[i], e / q);
     }
-    const double r3 = time("BM_EngineRepaint/0"), r5 = time("BM_EngineRepaint/3");
+    const double r3 = time("BM_Engine", "Repaint", 0), r5 = time("BM_Engine", "Repaint", 3);
     if (r3 > 0 && r5 > 0) std::printf("repaint 5 MB / 3 KB = %.2f\n", r5 / r3);
-    const double d3 = time("BM_EngineDirect/0"), d5 = time("BM_EngineDirect/3");
+    const double d3 = time("BM_Engine", "Direct", 0), d5 = time("BM_Engine", "Direct", 3);
     if (d3 > 0 && d5 > 0) std::printf("direct draw 5 MB / 3 KB = %.2f\n", d5 / d3);
     benchmark::Shutdown();
     return 0;

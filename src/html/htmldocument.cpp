@@ -128,8 +128,8 @@ void THtmlDocument::Paint(QPainter* painter, const QRect& clip, const QPoint& or
         return std::find_if(bands_.begin(), bands_.end(), [top](const TBand& b) { return b.top == top; });
     };
     const int first = clip.top() / kBandHeight * kBandHeight, last = clip.bottom() / kBandHeight * kBandHeight;
-    // The bands the clip lacks are drawn in one pass of the engine, with one band more on either
-    // side (the next scroll step is likely there): a pass costs the walk of the whole page.
+    // The bands the clip lacks are drawn in one pass of the engine, with two bands more on either
+    // side (the next scroll steps are likely there): a pass costs the walk of the whole page.
     int from = -1, to = -1;
     for (int top = first; top <= last; top += kBandHeight)
         if (find(top) == bands_.end()) {
@@ -138,8 +138,10 @@ void THtmlDocument::Paint(QPainter* painter, const QRect& clip, const QPoint& or
         }
     if (from >= 0) {
         const int pageBottom = std::max(Height(), clip.bottom() + 1);
-        if (from - kBandHeight >= 0 && find(from - kBandHeight) == bands_.end()) from -= kBandHeight;
-        if (to + kBandHeight < pageBottom && find(to + kBandHeight) == bands_.end()) to += kBandHeight;
+        for (int more = 0; more < 2; ++more) {
+            if (from - kBandHeight >= 0 && find(from - kBandHeight) == bands_.end()) from -= kBandHeight;
+            if (to + kBandHeight < pageBottom && find(to + kBandHeight) == bands_.end()) to += kBandHeight;
+        }
         const int height = to + kBandHeight - from;
         QImage strip(static_cast<int>(width * ratio), static_cast<int>(height * ratio), QImage::Format_RGB32);
         strip.setDevicePixelRatio(ratio);
@@ -154,13 +156,15 @@ void THtmlDocument::Paint(QPainter* painter, const QRect& clip, const QPoint& or
             if (find(top) != bands_.end()) continue;
             TBand band;
             band.top = top;
+            band.used = ++bandClock_;
             band.image = strip.copy(0, static_cast<int>((top - from) * ratio), strip.width(), bandPixels);
             band.image.setDevicePixelRatio(ratio);
             bands_.push_back(std::move(band));
         }
     }
-    // A bounded cache: the least recently shown bands go (about 24 MB at a ratio of 1).
-    const std::size_t keep = static_cast<std::size_t>(std::max(4.0, 24.0 * (1 << 20) / (width * kBandHeight * 4.0 * ratio * ratio)));
+    // A bounded cache: the least recently shown bands go (16 MB, ten bands of an 800 pixel page;
+    // always enough for a screen and its neighbours).
+    const std::size_t keep = static_cast<std::size_t>(std::max(6.0, 16.0 * (1 << 20) / (width * kBandHeight * 4.0 * ratio * ratio)));
     for (int top = first; top <= last; top += kBandHeight) {
         auto it = find(top);
         it->used = ++bandClock_;
