@@ -1,8 +1,9 @@
-// Parse, layout and paint of a 3 KB page and of a 500 KB table page, by the engine and by
-// QTextDocument on the same pages in the same run (the ratios are printed at the end); plain-text
-// extraction of 3,000 pages.
+// The HTML engine against QTextDocument on the same pages in the same run: parse, layout and
+// repaint of one 800 x 600 screen measured apart, at 3 KB, 50 KB, 512 KB and 5 MB; the ratios are
+// printed at the end. Plain-text extraction of 3,000 pages.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -18,17 +19,22 @@ namespace {
 
 using namespace eb::html;
 
-std::string SmallPage() {
+constexpr int kW = 800, kH = 600;
+const std::size_t kSizes[] = {3 * 1024, 50 * 1024, 512 * 1024, 5 * 1024 * 1024};
+const char* const kNames[] = {"3 KB", "50 KB", "512 KB", "5 MB"};
+
+std::string TextPage(std::size_t size) {
     std::string s = "<html><head><title>Chapter</title></head><body bgcolor=#ffffee><h2>Chapter one</h2>";
-    while (s.size() < 3000)
+    while (s.size() < size)
         s += "<p><font face=Arial size=2>Text of the chapter with <b>bold</b> and <a href=next.htm>a link</a> "
              "and a few more words to fill the line.</font></p>";
     return s + "</body></html>";
 }
 
-std::string TablePage() {
+// The small page is text; the larger ones are the tables books are full of.
+std::string TablePage(std::size_t size) {
     std::string s = "<html><body><table border=1 cellpadding=3 cellspacing=0 width=100%>";
-    for (int row = 0; s.size() < 500 * 1024; ++row) {
+    for (int row = 0; s.size() < size; ++row) {
         s += "<tr bgcolor=" + std::string(row % 2 ? "#eeeeee" : "#ffffff") + ">";
         for (int c = 0; c < 6; ++c) s += "<td>cell " + std::to_string(row) + "." + std::to_string(c) + " text</td>";
         s += "</tr>";
@@ -37,8 +43,10 @@ std::string TablePage() {
 }
 
 const std::string& Page(int which) {
-    static const std::string small = SmallPage(), table = TablePage();
-    return which == 0 ? small : table;
+    static std::map<int, std::string> pages;
+    auto& p = pages[which];
+    if (p.empty()) p = which == 0 ? TextPage(kSizes[0]) : TablePage(kSizes[which]);
+    return p;
 }
 
 TContentSource NoFiles() {
@@ -48,37 +56,135 @@ TContentSource NoFiles() {
     return s;
 }
 
-void BM_Engine(benchmark::State& state) {
+// A page loaded and laid out at the screen width once, for the passes that only draw it.
+THtmlDocument& Shown(int which) {
+    // Kept to the end of the process: the documents hold fonts that must not outlive the application.
+    static auto* docs = new std::map<int, std::unique_ptr<THtmlDocument>>;
+    auto& doc = (*docs)[which];
+    if (!doc) {
+        doc = std::make_unique<THtmlDocument>(TViewSettings{}, NoFiles());
+        doc->Load(Page(which), "d:\\run\\bench.htm");
+        doc->Render(kW);
+    }
+    return *doc;
+}
+
+// The screen repainted: the middle of the page (the top when the page is shorter).
+int MiddleTop(int height) { return std::max(0, height / 2 - kH / 2); }
+
+void BM_EngineParse(benchmark::State& state) {
     const std::string& page = Page(static_cast<int>(state.range(0)));
-    QImage img(800, 600, QImage::Format_RGB32);
     for (auto _ : state) {
         THtmlDocument doc(TViewSettings{}, NoFiles());
         doc.Load(page, "d:\\run\\bench.htm");
-        doc.Render(800);
-        QPainter p(&img);
-        doc.Draw(&p, QRect(0, 0, 800, 600), QPoint(0, 0));
+        benchmark::DoNotOptimize(doc.Loaded());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 
-void BM_QTextDocument(benchmark::State& state) {
+void BM_EngineLayout(benchmark::State& state) {
     const std::string& page = Page(static_cast<int>(state.range(0)));
-    const QString html = QString::fromStdString(page);
-    QImage img(800, 600, QImage::Format_RGB32);
+    THtmlDocument doc(TViewSettings{}, NoFiles());
+    doc.Load(page, "d:\\run\\bench.htm");
+    int width = kW;
+    for (auto _ : state) {
+        // Alternating widths: every pass lays the page out anew.
+        benchmark::DoNotOptimize(doc.Render(width));
+        width = width == kW ? kW - 1 : kW;
+    }
+}
+
+// One screen drawn the way the viewer draws it, the page already shown once.
+void BM_EngineRepaint(benchmark::State& state) {
+    THtmlDocument& doc = Shown(static_cast<int>(state.range(0)));
+    const int top = MiddleTop(doc.Height());
+    QImage img(kW, kH, QImage::Format_RGB32);
+    const QRect clip(0, top, kW, kH);
+    {
+        QPainter p(&img);
+        doc.Paint(&p, clip, QPoint(0, -top));
+    }
+    for (auto _ : state) {
+        QPainter p(&img);
+        doc.Paint(&p, clip, QPoint(0, -top));
+    }
+}
+
+// The same screen drawn by the engine directly, as the viewer drew it before the bands.
+void BM_EngineDirect(benchmark::State& state) {
+    THtmlDocument& doc = Shown(static_cast<int>(state.range(0)));
+    const int top = MiddleTop(doc.Height());
+    QImage img(kW, kH, QImage::Format_RGB32);
+    const QRect clip(0, top, kW, kH);
+    for (auto _ : state) {
+        QPainter p(&img);
+        p.fillRect(img.rect(), doc.Background());
+        doc.Draw(&p, clip, QPoint(0, -top));
+    }
+}
+
+// Scrolling down half a screen at a time from the middle: screens not drawn before.
+void BM_EngineScroll(benchmark::State& state) {
+    THtmlDocument& doc = Shown(static_cast<int>(state.range(0)));
+    doc.DropBands();
+    const int height = doc.Height();
+    const int start = MiddleTop(height);
+    int top = start;
+    QImage img(kW, kH, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&img);
+        doc.Paint(&p, QRect(0, top, kW, kH), QPoint(0, -top));
+        top += kH / 2;
+        if (top + kH > height) top = 0;
+    }
+}
+
+void BM_QTextParse(benchmark::State& state) {
+    const QString html = QString::fromStdString(Page(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         QTextDocument doc;
         doc.setHtml(html);
-        doc.setTextWidth(800);
-        benchmark::DoNotOptimize(doc.size());
-        QPainter p(&img);
-        doc.drawContents(&p, QRectF(0, 0, 800, 600));
+        benchmark::DoNotOptimize(doc.characterCount());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
+
+void BM_QTextLayout(benchmark::State& state) {
+    const QString html = QString::fromStdString(Page(static_cast<int>(state.range(0))));
+    QTextDocument doc;
+    doc.setHtml(html);
+    int width = kW;
+    for (auto _ : state) {
+        doc.setTextWidth(width);
+        benchmark::DoNotOptimize(doc.size());
+        width = width == kW ? kW - 1 : kW;
+    }
+}
+
+void QTextPaintAt(benchmark::State& state, bool scroll) {
+    const QString html = QString::fromStdString(Page(static_cast<int>(state.range(0))));
+    QTextDocument doc;
+    doc.setHtml(html);
+    doc.setTextWidth(kW);
+    const int height = static_cast<int>(doc.size().height());
+    int top = MiddleTop(height);
+    QImage img(kW, kH, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&img);
+        p.fillRect(img.rect(), Qt::white);
+        p.translate(0, -top);
+        doc.drawContents(&p, QRectF(0, top, kW, kH));
+        if (scroll) {
+            top += kH / 2;
+            if (top + kH > height) top = 0;
+        }
+    }
+}
+void BM_QTextRepaint(benchmark::State& state) { QTextPaintAt(state, false); }
+void BM_QTextScroll(benchmark::State& state) { QTextPaintAt(state, true); }
 
 void BM_ExtractText3000Pages(benchmark::State& state) {
     std::vector<std::string> pages;
-    for (int i = 0; i < 3000; ++i) pages.push_back(SmallPage() + "<p>page " + std::to_string(i) + "</p>");
+    for (int i = 0; i < 3000; ++i) pages.push_back(TextPage(kSizes[0]) + "<p>page " + std::to_string(i) + "</p>");
     for (auto _ : state) {
         std::size_t chars = 0;
         for (const auto& p : pages) chars += static_cast<std::size_t>(ExtractText(p).size());
@@ -86,8 +192,21 @@ void BM_ExtractText3000Pages(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QTextDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int i = 0; i < 4; ++i) b->Arg(i);
+    b->Unit(benchmark::kMillisecond)->MinTime(0.3);
+}
+
+BENCHMARK(BM_EngineParse)->Apply(Sizes);
+BENCHMARK(BM_QTextParse)->Apply(Sizes);
+BENCHMARK(BM_EngineLayout)->Apply(Sizes);
+BENCHMARK(BM_QTextLayout)->Apply(Sizes);
+BENCHMARK(BM_EngineRepaint)->Apply(Sizes);
+BENCHMARK(BM_QTextRepaint)->Apply(Sizes);
+BENCHMARK(BM_EngineDirect)->Apply(Sizes);
+// Fixed steps: the cost of the screens not drawn before is spread over the steps that follow.
+BENCHMARK(BM_EngineScroll)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(24);
+BENCHMARK(BM_QTextScroll)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(24);
 BENCHMARK(BM_ExtractText3000Pages)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Keeps the times of the runs for the ratios.
@@ -95,7 +214,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
-            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred) {
+                std::string name = r.benchmark_name();
+                for (const char* suffix : {"/min_time", "/iterations"})
+                    if (auto cut = name.find(suffix); cut != std::string::npos) name.erase(cut);
+                times[name] = r.GetAdjustedRealTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -109,12 +233,31 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* arg : {"0", "1"}) {
-        const auto e = reporter.times.find(std::string("BM_Engine/") + arg);
-        const auto q = reporter.times.find(std::string("BM_QTextDocument/") + arg);
-        if (e != reporter.times.end() && q != reporter.times.end() && q->second > 0)
-            std::printf("%s page: engine / QTextDocument = %.2f\n", arg[0] == '0' ? "3 KB" : "500 KB table", e->second / q->second);
+    // The time of one benchmark at one page size; -1 when it did not run.
+    auto time = [&](const char* prefix, const std::string& pass, int size) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%s/%d", prefix, pass.c_str(), size);
+        const auto it = reporter.times.find(name);
+        return it == reporter.times.end() ? -1.0 : it->second;
+    };
+    std::printf("\n%-8s %-8s %10s %10s %8s\n", "page", "pass", "engine ms", "QText ms", "ratio");
+    for (const char* pass : {"Parse", "Layout", "Repaint", "Direct", "Scroll"}) {
+        for (int i = 0; i < 4; ++i) {
+            const std::string qpass = std::string(pass) == "Direct" ? "Repaint" : pass;
+            const double e = time("BM_Engine", pass, i), q = time("BM_QText", qpass, i);
+            if (e < 0 || q <= 0) continue;
+            std::printf("%-8s %-8s %10.3f %10.3f %8.2f\n", kNames[i], pass, e, q, e / q);
+        }
     }
+    for (int i = 0; i < 4; ++i) {
+        const double e = time("BM_Engine", "Parse", i) + time("BM_Engine", "Layout", i);
+        const double q = time("BM_QText", "Parse", i) + time("BM_QText", "Layout", i);
+        if (q > 0) std::printf("%-8s parse+layout engine / QTextDocument = %.2f\n", kNames[i], e / q);
+    }
+    const double r3 = time("BM_Engine", "Repaint", 0), r5 = time("BM_Engine", "Repaint", 3);
+    if (r3 > 0 && r5 > 0) std::printf("repaint 5 MB / 3 KB = %.2f\n", r5 / r3);
+    const double d3 = time("BM_Engine", "Direct", 0), d5 = time("BM_Engine", "Direct", 3);
+    if (d3 > 0 && d5 > 0) std::printf("direct draw 5 MB / 3 KB = %.2f\n", d5 / d3);
     benchmark::Shutdown();
     return 0;
 }

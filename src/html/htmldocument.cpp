@@ -3,6 +3,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <map>
 
 #include "html/htmlcontainer.h"
@@ -29,6 +30,7 @@ THtmlDocument::~THtmlDocument() {
 }
 
 void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
+    bands_.clear();
     runs_.clear();
     order_.clear();
     doc_.reset();
@@ -78,6 +80,7 @@ int THtmlDocument::Render(int width) {
     if (!doc_) return 0;
     width = std::max(width, 1);
     container_->SetClientSize(width, viewHeight_);
+    bands_.clear();
     try {
         doc_->render(width);
     } catch (const std::exception&) {
@@ -108,6 +111,94 @@ void THtmlDocument::Draw(QPainter* painter, const QRect& clip, const QPoint& ori
     container_->SetPainter(nullptr);
 }
 
+void THtmlDocument::Paint(QPainter* painter, const QRect& clip, const QPoint& origin) {
+    const QColor background = Background();
+    const int width = std::max(width_, Width());
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    // Bands cover the page from x = 0 across its width; anything else is drawn directly.
+    if (!doc_ || clip.isEmpty() || clip.left() < 0 || clip.top() < 0 || clip.right() >= width || width > 8192 ||
+        painter->transform().type() > QTransform::TxTranslate) {
+        painter->fillRect(clip.translated(origin), background);
+        Draw(painter, clip, origin);
+        return;
+    }
+    if (width != bandWidth_ || ratio != bandRatio_) {
+        bands_.clear();
+        bandWidth_ = width;
+        bandRatio_ = ratio;
+    }
+    auto find = [this](int top) {
+        return std::find_if(bands_.begin(), bands_.end(), [top](const TBand& b) { return b.top == top; });
+    };
+    const int first = clip.top() / kBandHeight * kBandHeight, last = clip.bottom() / kBandHeight * kBandHeight;
+    // The bands the clip lacks are drawn in one pass of the engine, with two bands more on either
+    // side (the next scroll steps are likely there): a pass costs the walk of the whole page.
+    int from = -1, to = -1;
+    for (int top = first; top <= last; top += kBandHeight)
+        if (find(top) == bands_.end()) {
+            if (from < 0) from = top;
+            to = top;
+        }
+    if (from >= 0) {
+        const int pageBottom = std::max(Height(), clip.bottom() + 1);
+        for (int more = 0; more < 2; ++more) {
+            if (from - kBandHeight >= 0 && find(from - kBandHeight) == bands_.end()) from -= kBandHeight;
+            if (to + kBandHeight < pageBottom && find(to + kBandHeight) == bands_.end()) to += kBandHeight;
+        }
+        const int height = to + kBandHeight - from;
+        QImage strip(static_cast<int>(width * ratio), static_cast<int>(height * ratio), QImage::Format_RGB32);
+        strip.setDevicePixelRatio(ratio);
+        strip.fill(background);
+        {
+            QPainter sp(&strip);
+            sp.setRenderHints(painter->renderHints());
+            Draw(&sp, QRect(0, from, width, height), QPoint(0, -from));
+        }
+        const int bandPixels = static_cast<int>(kBandHeight * ratio);
+        for (int top = from; top <= to; top += kBandHeight) {
+            if (find(top) != bands_.end()) continue;
+            TBand band;
+            band.top = top;
+            band.used = ++bandClock_;
+            band.image = strip.copy(0, static_cast<int>((top - from) * ratio), strip.width(), bandPixels);
+            band.image.setDevicePixelRatio(ratio);
+            bands_.push_back(std::move(band));
+        }
+    }
+    // A bounded cache: the least recently shown bands go (16 MB, ten bands of an 800 pixel page;
+    // always enough for a screen and its neighbours).
+    const std::size_t keep = static_cast<std::size_t>(std::max(6.0, 16.0 * (1 << 20) / (width * kBandHeight * 4.0 * ratio * ratio)));
+    for (int top = first; top <= last; top += kBandHeight) {
+        auto it = find(top);
+        it->used = ++bandClock_;
+        const QRect bandRect(0, top, width, kBandHeight);
+        const QRect part = clip.intersected(bandRect);
+        const QRectF source((part.left()) * ratio, (part.top() - top) * ratio, part.width() * ratio, part.height() * ratio);
+        painter->drawImage(QRectF(part.translated(origin)), it->image, source);
+    }
+    while (bands_.size() > keep) {
+        auto oldest = std::min_element(bands_.begin(), bands_.end(), [](const TBand& a, const TBand& b) { return a.used < b.used; });
+        bands_.erase(oldest);
+    }
+}
+
+void THtmlDocument::DropBands(const std::vector<QRect>& boxes) {
+    // A change the engine gives no place for drops every band.
+    if (boxes.empty()) {
+        bands_.clear();
+        return;
+    }
+    std::erase_if(bands_, [&](const TBand& b) {
+        const QRect r(0, b.top, bandWidth_, kBandHeight);
+        return std::any_of(boxes.begin(), boxes.end(), [&](const QRect& box) { return box.adjusted(-2, -2, 2, 2).intersects(r); });
+    });
+}
+
+bool THtmlDocument::PointerChanged(bool changed, const std::vector<QRect>& boxes) {
+    if (changed) DropBands(boxes);
+    return changed;
+}
+
 QString THtmlDocument::Title() const { return container_->Title(); }
 std::string THtmlDocument::BaseFile() const { return container_->BaseFile(); }
 
@@ -128,16 +219,26 @@ QColor THtmlDocument::Background() const {
 
 void THtmlDocument::RemarkVisited() {
     if (doc_ && doc_->root()) RemarkVisitedLinks(doc_->root());
+    bands_.clear();
 }
 
 litehtml::document* THtmlDocument::Doc() const { return doc_.get(); }
 std::shared_ptr<litehtml::document> THtmlDocument::DocPtr() const { return doc_; }
 
+namespace {
+std::vector<QRect> Boxes(const litehtml::position::vector& boxes) {
+    std::vector<QRect> out;
+    for (const auto& b : boxes) out.emplace_back(b.x, b.y, b.width, b.height);
+    return out;
+}
+}  // namespace
+
 bool THtmlDocument::MouseMove(int x, int y) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
     try {
-        return doc_->on_mouse_over(x, y, x, y, boxes);
+        const bool changed = doc_->on_mouse_over(x, y, x, y, boxes);
+        return PointerChanged(changed, Boxes(boxes));
     } catch (const std::exception&) {
         return false;
     }
@@ -146,7 +247,8 @@ bool THtmlDocument::MouseLeave() {
     if (!doc_) return false;
     litehtml::position::vector boxes;
     try {
-        return doc_->on_mouse_leave(boxes);
+        const bool changed = doc_->on_mouse_leave(boxes);
+        return PointerChanged(changed, Boxes(boxes));
     } catch (const std::exception&) {
         return false;
     }
@@ -155,7 +257,8 @@ bool THtmlDocument::ButtonDown(int x, int y) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
     try {
-        return doc_->on_lbutton_down(x, y, x, y, boxes);
+        const bool changed = doc_->on_lbutton_down(x, y, x, y, boxes);
+        return PointerChanged(changed, Boxes(boxes));
     } catch (const std::exception&) {
         return false;
     }
@@ -164,7 +267,8 @@ bool THtmlDocument::ButtonUp(int x, int y) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
     try {
-        return doc_->on_lbutton_up(x, y, x, y, boxes);
+        const bool changed = doc_->on_lbutton_up(x, y, x, y, boxes);
+        return PointerChanged(changed, Boxes(boxes));
     } catch (const std::exception&) {
         return false;
     }

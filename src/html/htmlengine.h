@@ -111,6 +111,13 @@ public:
     int Height() const;
     // Draws the part of the document inside clip (document coordinates) with its top-left at origin.
     void Draw(QPainter* painter, const QRect& clip, const QPoint& origin);
+    // A screen of the viewer: the background, then the document inside clip, as Draw. The laid-out
+    // page is kept as bands of pixels drawn once, so that a repaint costs the same on any page
+    // (the engine walks every element of the page on each draw); the bands are dropped where
+    // hover, press, visited marks or a new layout change the page.
+    void Paint(QPainter* painter, const QRect& clip, const QPoint& origin);
+    // Drops the drawn bands (after a change to the document made from outside).
+    void DropBands() { bands_.clear(); }
 
     QString Title() const;
     std::string BaseFile() const;
@@ -148,6 +155,18 @@ public:
 
 private:
     void CollectRuns();
+    void DropBands(const std::vector<QRect>& boxes);
+    bool PointerChanged(bool changed, const std::vector<QRect>& boxes);
+    struct TBand {
+        int top = 0;  // document coordinates; the band spans kBandHeight
+        QImage image;
+        unsigned long used = 0;
+    };
+    static constexpr int kBandHeight = 512;
+    std::vector<TBand> bands_;
+    int bandWidth_ = 0;
+    qreal bandRatio_ = 0;
+    unsigned long bandClock_ = 0;
     TViewSettings settings_;
     std::unique_ptr<TDocContainer> container_;
     std::shared_ptr<litehtml::context> context_;

@@ -315,10 +315,8 @@ void THTMLViewer::paintEvent(QPaintEvent* e) {
         p.fillRect(e->rect(), settings_.DefBackground);
         return;
     }
-    p.fillRect(e->rect(), doc_->Background());
     const QPoint off(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    const QRect clip = e->rect().translated(off);
-    doc_->Draw(&p, clip, -off);
+    doc_->Paint(&p, e->rect().translated(off), -off);
     if (HasSelection()) {
         const auto& runs = doc_->Runs();
         const QColor hl(0, 120, 215, 110);

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -237,6 +238,57 @@ TEST_F(ViewerTest, RemarkingVisitedLinksKeepsThePageAndItsControls) {
     EXPECT_EQ(viewer_->FormControlText("s"), "two");
     EXPECT_TRUE(HasColor(Grab(), runRect(), QColor(255, 0, 0), 30));
     EXPECT_FALSE(HasColor(Grab(), runRect(), QColor(0, 0, 255), 30));
+}
+
+// The screen is drawn from bands of pixels kept between repaints: at every scroll position they
+// show what the engine draws directly, and a hovered link far down the page changes colour and
+// changes back although its band was drawn before.
+TEST_F(ViewerTest, KeptBandsMatchTheEngineAndFollowHover) {
+    viewer_->Settings().OverLinksActive = true;
+    viewer_->Settings().DefHotSpotColor = QColor(0, 0, 255);
+    viewer_->Settings().DefOverLinkColor = QColor(255, 0, 0);
+    viewer_->LoadFromString("<body bgcolor=#ffffee><table border=1 cellpadding=4 width=100%>" + [] {
+        std::string rows;
+        for (int i = 0; i < 120; ++i)
+            rows += "<tr><td bgcolor=#" + std::string(i % 2 ? "ddeeff" : "ffffff") + ">row " + std::to_string(i) + "</td><td>" +
+                    (i == 70 ? "<a id=deep href=deep.htm>deep link here</a>" : "text") + "</td></tr>";
+        return rows;
+    }() + "</table></body>", "d:\\run\\pages\\bands.htm");
+    THtmlDocument* doc = viewer_->Document();
+    ASSERT_GT(doc->Height(), 2000);
+    const QSize view = viewer_->viewport()->size();
+    for (int y : {0, 300, 511, 1000, 1700, doc->Height() - view.height()}) {
+        viewer_->SetVScrollBarPosition(y);
+        const int top = viewer_->VScrollBarPosition();
+        const QImage shown = Grab();
+        QImage direct(view, QImage::Format_RGB32);
+        {
+            QPainter p(&direct);
+            p.fillRect(direct.rect(), doc->Background());
+            doc->Draw(&p, QRect(QPoint(0, top), view), QPoint(0, -top));
+        }
+        ASSERT_EQ(shown.size(), direct.size());
+        int differing = 0;
+        for (int py = 0; py < shown.height(); ++py)
+            for (int px = 0; px < shown.width(); ++px) {
+                const QColor a = shown.pixelColor(px, py), b = direct.pixelColor(px, py);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24) ++differing;
+            }
+        EXPECT_EQ(differing, 0) << "scrolled to " << top;
+    }
+    auto linkRun = [&] {
+        for (auto& r : doc->Runs())
+            if (r.text == "deep") return r.rect.translated(0, -viewer_->VScrollBarPosition());
+        return QRect();
+    };
+    viewer_->SetVScrollBarPosition(ElementRect(doc->Doc()->root()->select_one("#deep")).top() - 100);
+    EXPECT_TRUE(HasColor(Grab(), linkRun(), QColor(0, 0, 255), 30));
+    SendMouse(QEvent::MouseMove, linkRun().center(), Qt::NoButton);
+    EXPECT_TRUE(HasColor(Grab(), linkRun(), QColor(255, 0, 0), 30));
+    EXPECT_FALSE(HasColor(Grab(), linkRun(), QColor(0, 0, 255), 30));
+    SendMouse(QEvent::MouseMove, linkRun().center() + QPoint(0, 150), Qt::NoButton);
+    EXPECT_TRUE(HasColor(Grab(), linkRun(), QColor(0, 0, 255), 30));
+    EXPECT_FALSE(HasColor(Grab(), linkRun(), QColor(255, 0, 0), 30));
 }
 
 TEST_F(ViewerTest, OnlyTheShownPageHasControlWidgets) {
