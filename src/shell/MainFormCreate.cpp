@@ -357,6 +357,7 @@ void TMainForm::EnterThesaurusMode() {
     bookTitle_ = QString::fromUtf8(kThesaurusCaption);
     setWindowTitle(bookTitle_);
     resize(640, 480);
+    CreateClipAreas();
     show();
     RegisterOnBus();
 }
@@ -387,6 +388,7 @@ void TMainForm::EnterHelpWindowMode() {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     resize(640, 480);
     move(40, 30);
+    CreateClipAreas();
     show();
     RegisterOnBus();
 }

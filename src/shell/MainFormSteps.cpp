@@ -4,15 +4,6 @@
 
 namespace eb {
 
-// Codecs of the book.
-void TMainForm::InstallCodecs() {}
-
-// The background music.
-void TMainForm::CreateMusicPlayer() {}
-
-// The clip areas and their player.
-void TMainForm::CreateClipAreas() {}
-
 // The picture areas of the slide show.
 void TMainForm::CreatePictureAreas() {}
 
@@ -21,9 +12,6 @@ void TMainForm::CreateContentsTrees() {}
 
 // The start clip; false: none plays, the start routine runs at once.
 bool TMainForm::StartStartClip() { return false; }
-
-// The player started at the end of the start routine.
-void TMainForm::StartMusicPlayer() {}
 
 // Whether the book has two contents trees.
 bool TMainForm::TreesVisible() const { return false; }

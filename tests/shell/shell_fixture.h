@@ -13,6 +13,7 @@
 #include "fixture_book.h"
 #include "platform/fake/fake_fonts.h"
 #include "platform/fake/fake_instance_bus.h"
+#include "platform/fake/fake_media_device.h"
 #include "platform/fake/fake_shell.h"
 #include "platform/fake/fake_sound.h"
 #include "platform/settings.h"
@@ -86,6 +87,8 @@ protected:
         s.sound = &sound_;
         s.fonts = &fonts_;
         s.shell = &shell_;
+        // The players' devices: files declared in media_ play on demand, nothing reaches a sound card.
+        s.mediaDevice = [w = media_] { return std::make_unique<FakeMediaDevice>(w); };
         return s;
     }
 
@@ -125,6 +128,7 @@ protected:
     FakeSoundPlayer sound_;
     FakeFontService fonts_;
     FakeSystemShell shell_;
+    std::shared_ptr<FakeMediaDevice::RWorld> media_ = std::make_shared<FakeMediaDevice::RWorld>();
     testsupport::TempDir locks_;
     int appEnds_ = 0;
 };
