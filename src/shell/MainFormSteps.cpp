@@ -4,14 +4,8 @@
 
 namespace eb {
 
-// The picture areas of the slide show.
-void TMainForm::CreatePictureAreas() {}
-
 // The contents trees.
 void TMainForm::CreateContentsTrees() {}
-
-// The start clip; false: none plays, the start routine runs at once.
-bool TMainForm::StartStartClip() { return false; }
 
 // Whether the book has two contents trees.
 bool TMainForm::TreesVisible() const { return false; }

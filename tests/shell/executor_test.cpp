@@ -134,6 +134,8 @@ public:
         return true;
     }
     void PaintClipSnapshot(QImage&) override { Add("PaintClipSnapshot()"); }
+    bool ClipContains(int x, int y) const override { return clipRect.contains(x, y); }
+    void ReleaseClip() override { Add("ReleaseClip()"); }
 
     void NextPicture() override { Add("NextPicture()"); }
     void PrevPicture() override { Add("PrevPicture()"); }
