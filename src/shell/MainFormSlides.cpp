@@ -17,7 +17,15 @@ void TMainForm::CreatePictureAreas() {
     host.pointerLeft = [this] { FormMouseMove(-1, -1); };
     host.runSlideShow = options_.runSlideShow;
     host.slideShowSeconds = options_.slideShowTime;
-    new TSlideImage(std::move(host), catalogue_.images, this);
+    // A bare folder name ("pics") stays relative after the description is read: it means the
+    // folder in the program folder, whatever the current folder of the process is.
+    std::vector<RImage> images = catalogue_.images;
+    for (RImage& im : images) {
+        const std::string& d = im.dir;
+        const bool absolute = d.find(":\\") != std::string::npos || (!d.empty() && (d[0] == '\\' || d[0] == '/'));
+        if (!d.empty() && !absolute) im.dir = folders_.exeFolder + d;
+    }
+    new TSlideImage(std::move(host), images, this);
 }
 
 }  // namespace eb

@@ -69,6 +69,10 @@ TEST_F(ClipsWindowTest, StartClipThatCannotOpenStillOpensTheBook) {
 TEST_F(ClipsWindowTest, ThreeDClipIsMadeByTheCommandAndLetGoByAClose) {
     auto f = Make(Titled(UniqueTitle("3d clip")), true);
     ticks_.RunUntilIdle();
+    // The first screen's switch that runs the clip brings it back after a visit elsewhere.
+    RSwthOne& sw = f->Catalogue().screens[0].switchOnes[0];
+    sw.godown = "3d";
+    sw.state = true;
     f->ExecuteCommand("3d", "", 0, kKindSwitchGroup, 1);
     auto* clip = dynamic_cast<TMyAviPlayer*>(Owners().clip3d);
     ASSERT_NE(clip, nullptr);
@@ -91,7 +95,7 @@ TEST_F(ClipsWindowTest, ThreeDClipIsMadeByTheCommandAndLetGoByAClose) {
 
 TEST_F(ClipsWindowTest, PictureAreaStepsThroughItsFolderOnItsScreen) {
     SkinBookOptions o = Titled(UniqueTitle("slides"));
-    o.extraLines = "_image 1\r\nvx=200 vy=50 vw=300 vh=150\r\ndir=pics\r\n";
+    o.extraLines = "_image 2\r\nvx=200 vy=50 vw=300 vh=150\r\ndir=pics\r\n";
     book_.Write("run/pics/a.bmp", BmpBytes(SolidImage(40, 30, QColor(255, 0, 0))));
     book_.Write("run/pics/b.bmp", BmpBytes(SolidImage(40, 30, QColor(0, 255, 0))));
     book_.Write("run/pics/c.jpg", "not a picture");
@@ -106,6 +110,8 @@ TEST_F(ClipsWindowTest, PictureAreaStepsThroughItsFolderOnItsScreen) {
     EXPECT_FALSE(area->isVisible());  // it belongs to the second screen
     f->ExecuteCommand("2", "", 0, kKindButton, 1);
     ASSERT_TRUE(area->isVisible());
+    ASSERT_EQ(show->PictureList(0).size(), 3) << f->Catalogue().images[0].dir;
+    EXPECT_TRUE(area->HasPicture());
     auto centre = [&] { return f->grab().toImage().pixelColor(250, 100); };
     EXPECT_EQ(centre(), QColor(255, 0, 0));
     f->ExecuteCommand("nextpic", "", 0, kKindButton, 1);
