@@ -105,6 +105,8 @@ public:
     virtual void ScreenChanged() = 0;
     // The page the tree selects at its next screen update ("screen" commands).
     virtual void SetPendingTreePage(const std::string& page) = 0;
+    // The tree is shown (not folded away, not put aside, on its screen).
+    virtual bool TreeVisible() const { return false; }
 };
 
 // The column of contents trees: the executor's tree commands.
@@ -294,6 +296,9 @@ public:
     virtual ~IHelpKey() = default;
     // F1 with no modifier keys.
     virtual void HelpKeyPressed() = 0;
+    // F1 (or the help button) in the print preview; until the help has a topic of its own for
+    // it, the screen's.
+    virtual void PreviewHelpKeyPressed() { HelpKeyPressed(); }
 };
 
 class IFontInstaller {

@@ -4,10 +4,4 @@
 
 namespace eb {
 
-// The contents trees.
-void TMainForm::CreateContentsTrees() {}
-
-// Whether the book has two contents trees.
-bool TMainForm::TreesVisible() const { return false; }
-
 }  // namespace eb

@@ -260,7 +260,10 @@ TEST_F(PaneWindowTest, TheSecondScreensPaneSitsInTheBackgroundPanelOnlyWithATree
         EXPECT_TRUE(v->isVisible());
         if (tree) {
             EXPECT_EQ(v->parentWidget(), f->PanelBkgrd());
-            EXPECT_EQ(v->geometry(), f->PanelBkgrd()->rect());  // aligned to fill the panel
+            // Aligned to fill the room the panel's docked children leave: here the splitter bar.
+            const QRect panel = f->PanelBkgrd()->rect();
+            const int bar = f->PanelBkgrd()->Splitter()->width();
+            EXPECT_EQ(v->geometry(), panel.adjusted(bar, 0, 0, 0));
         } else {
             EXPECT_EQ(v->parentWidget(), f.get());
             EXPECT_EQ(v->geometry(), kPane30);
