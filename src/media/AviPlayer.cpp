@@ -1,6 +1,9 @@
 #include "media/AviPlayer.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QPainter>
 #include <QThread>
 #include <QVideoFrame>
@@ -19,9 +22,11 @@ constexpr int kPauseLimitMs = 1000;
 TMyAviPlayer::TMyAviPlayer(std::unique_ptr<MediaDevice> device, RClip3DHost host, QObject* parent)
     : QObject(parent), host_(std::move(host)), pending_(std::move(device)) {
     if (!Owners().clip3d) Owners().clip3d = this;
+    if (qApp) qApp->installEventFilter(this);
 }
 
 TMyAviPlayer::~TMyAviPlayer() {
+    if (qApp) qApp->removeEventFilter(this);
     if (Owners().clip3d == this) Owners().clip3d = nullptr;
     ReleaseClip();
     delete video_.data();
@@ -63,6 +68,33 @@ void TMyAviPlayer::SetUpClip(const QRect& rect, const std::string& file) {
     player_->Open();
     for (QWidget* w : video_->findChildren<QWidget*>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
     video_->hide();
+}
+
+bool TMyAviPlayer::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type t = event->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseMove &&
+        t != QEvent::MouseButtonDblClick)
+        return false;
+    if (!video_ || !video_->isVisible() || !host_.window || watched == host_.window) return false;
+    bool onVideo = false;
+    if (auto* w = qobject_cast<QWidget*>(watched)) {
+        onVideo = w == video_ || video_->isAncestorOf(w);
+    } else if (auto* win = qobject_cast<QWindow*>(watched)) {
+        // A native surface: its own window, not a widget's.
+        onVideo = !win->isTopLevel() || win->parent() != nullptr;
+        if (onVideo) {
+            const QPointF g = static_cast<QMouseEvent*>(event)->globalPosition();
+            onVideo = QRect(video_->mapToGlobal(QPoint(0, 0)), video_->size()).contains(g.toPoint());
+        }
+    }
+    if (!onVideo) return false;
+    auto* me = static_cast<QMouseEvent*>(event);
+    const QPointF g = me->globalPosition();
+    const QPointF local = host_.window->mapFromGlobal(g);
+    QMouseEvent copy(t == QEvent::MouseButtonDblClick ? QEvent::MouseButtonPress : t, local, g, me->button(),
+                     me->buttons(), me->modifiers());
+    QCoreApplication::sendEvent(host_.window, &copy);
+    return true;
 }
 
 bool TMyAviPlayer::IsClipStill() {

@@ -50,6 +50,11 @@ public:
     QWidget* VideoArea() const { return video_; }
     QRect Rect() const { return rect_; }
 
+protected:
+    // Presses on the video surface belong to the window: the video may draw through a native
+    // surface of its own, which would keep them from the window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void KeepClipLooping();
     void PlayFromHere();

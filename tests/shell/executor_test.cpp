@@ -388,7 +388,8 @@ TEST_F(ExecutorTest, ExitFreezesARunningClipAndPlaysNoClickSound) {
     owners_.clipActive = true;
     sound_.Clear();
     f->ExecuteCommand("exit", "click.wav", 1, kKindButton, 0);
-    EXPECT_EQ(owners_.log, (Log{"FreezeClip()"}));
+    // The close that follows lets the clip's device go.
+    EXPECT_EQ(owners_.log, (Log{"FreezeClip()", "ReleaseClip()"}));
     EXPECT_EQ(sound_.Count(), 0);
     EXPECT_TRUE(f->ClosingRunning());
     EXPECT_EQ(f->ExitButton(), 1);
