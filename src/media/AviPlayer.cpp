@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QWindow>
 #include <QPainter>
+#include <QScreen>
 #include <QThread>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -67,6 +68,7 @@ void TMyAviPlayer::SetUpClip(const QRect& rect, const std::string& file) {
     };
     player_->Open();
     for (QWidget* w : video_->findChildren<QWidget*>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ConnectFrames();
     video_->hide();
 }
 
@@ -108,8 +110,20 @@ bool TMyAviPlayer::IsClipStill() {
     return still();
 }
 
+// A paused video surface may drop its picture: the freeze takes the last one shown.
+void TMyAviPlayer::ConnectFrames() {
+    if (!video_) return;
+    if (auto* vw = video_->findChild<QVideoWidget*>(); vw && vw->videoSink())
+        connect(vw->videoSink(), &QVideoSink::videoFrameChanged, this, &TMyAviPlayer::OnFrame, Qt::UniqueConnection);
+}
+
+void TMyAviPlayer::OnFrame(const QVideoFrame& frame) {
+    if (frame.isValid()) lastFrame_ = frame;
+}
+
 void TMyAviPlayer::PlayFromHere() {
     if (!player_ || !player_->IsOpen()) return;
+    ConnectFrames();
     player_->SetNotify(true);
     player_->Play();
 }
@@ -190,9 +204,8 @@ bool TMyAviPlayer::ClipClick(int x, int y) {
 
 QImage TMyAviPlayer::CurrentFrame() const {
     if (!video_) return QImage();
-    // The video widget draws through its own surface: take its last frame from the sink.
-    if (auto* vw = video_->findChild<QVideoWidget*>()) {
-        QImage frame = vw->videoSink() ? vw->videoSink()->videoFrame().toImage() : QImage();
+    if (lastFrame_.isValid()) {
+        QImage frame = QVideoFrame(lastFrame_).toImage();
         if (!frame.isNull()) {
             QImage out(rect_.size(), QImage::Format_RGB32);
             out.fill(Qt::black);
@@ -201,6 +214,11 @@ QImage TMyAviPlayer::CurrentFrame() const {
             p.drawImage(QRect(QPoint((rect_.width() - s.width()) / 2, (rect_.height() - s.height()) / 2), s), frame);
             return out;
         }
+    }
+    // What the screen shows there: the video may draw through a native surface of its own.
+    if (QScreen* screen = host_.window->screen(); screen && video_->isVisible()) {
+        QImage shot = screen->grabWindow(host_.window->winId(), rect_.x(), rect_.y(), rect_.width(), rect_.height()).toImage();
+        if (!shot.isNull() && shot.size() == rect_.size()) return shot.convertToFormat(QImage::Format_RGB32);
     }
     return video_->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -231,6 +249,8 @@ void TMyAviPlayer::ResumeClipUnlessUserFrozen() {
 
 void TMyAviPlayer::PaintClipSnapshot(QImage& background) {
     if (!active_ || snapshot_.isNull() || !player_) return;
+    // The frame belongs to the first screen's picture, never to another screen's.
+    if (host_.currentScreen && host_.currentScreen() != 0) return;
     const TMediaMode m = player_->Mode();
     if (m != TMediaMode::kStopped && m != TMediaMode::kPaused) return;
     QPainter p(&background);

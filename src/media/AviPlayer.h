@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QVideoFrame>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@ namespace eb {
 struct RClip3DHost {
     QWidget* window = nullptr;                 // host and display
     std::function<QImage*()> background;       // the window's background picture
+    std::function<int()> currentScreen;        // 0-based; the clip lives on the first screen
 };
 
 class TMyAviPlayer final : public QObject, public IClip3D {
@@ -56,6 +58,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ConnectFrames();
+    void OnFrame(const QVideoFrame& frame);
     void KeepClipLooping();
     void PlayFromHere();
     void PauseUntilStill();
@@ -68,6 +72,7 @@ private:
     QPointer<QWidget> video_;
     QRect rect_;
     QImage savedBackground_, playBackground_, snapshot_;
+    QVideoFrame lastFrame_;  // the last picture the video showed
     bool active_ = false, frozen_ = false, frozenByUser_ = false;
 };
 

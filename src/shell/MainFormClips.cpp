@@ -45,6 +45,7 @@ void TMainForm::Install3DClip() {
         RClip3DHost host;
         host.window = self.data();
         host.background = [self]() -> QImage* { return self ? &self->background_ : nullptr; };
+        host.currentScreen = [self] { return self ? self->currentScreen_ : 0; };
         auto* clip = new TMyAviPlayer(ClipDevice(self->services_), std::move(host), self.data());
         try {
             clip->SetUpClip(rect, file);

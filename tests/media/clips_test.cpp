@@ -183,6 +183,7 @@ protected:
         RClip3DHost host;
         host.window = &window_;
         host.background = [this] { return &background_; };
+        host.currentScreen = [this] { return screen_; };
         auto dev = std::make_unique<FakeMediaDevice>(world_);
         device_ = dev.get();
         clip_ = std::make_unique<TMyAviPlayer>(std::move(dev), std::move(host));
@@ -208,6 +209,7 @@ protected:
     FakeMediaDevice* device_ = nullptr;
     QWidget window_;
     QImage background_;
+    int screen_ = 0;
     std::unique_ptr<TMyAviPlayer> clip_;
 };
 
@@ -253,6 +255,11 @@ TEST_F(Clip3DTest, ClickFreezesOnTheFrameAndAgainContinuesFromIt) {
     other.fill(Qt::white);
     clip_->PaintClipSnapshot(other);
     EXPECT_EQ(QColor(other.pixel(kRect.left() + 5, kRect.top() + 5)), QColor(10, 200, 10));
+    screen_ = 2;  // another screen's picture keeps its own pixels
+    other.fill(Qt::white);
+    clip_->PaintClipSnapshot(other);
+    EXPECT_EQ(QColor(other.pixel(kRect.left() + 5, kRect.top() + 5)), QColor(Qt::white));
+    screen_ = 0;
 
     EXPECT_TRUE(clip_->ClipClick(50, 60));
     EXPECT_FALSE(clip_->IsFrozen());
