@@ -179,6 +179,11 @@ public:
     virtual bool ClipClick(int x, int y) = 0;
     // Copies the frozen frame into the window's background picture.
     virtual void PaintClipSnapshot(QImage& background) = 0;
+    // A window point inside the clip's rectangle: while the clip is active, pointer moves and
+    // releases there are not the skin's.
+    virtual bool ClipContains(int /*x*/, int /*y*/) const { return false; }
+    // The window closes: the device is closed and let go.
+    virtual void ReleaseClip() {}
 };
 
 class ISlideShow {

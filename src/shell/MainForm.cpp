@@ -346,9 +346,15 @@ bool TMainForm::Tree2RuleBlocks(const RSwthOne& s) const {
     return SameText1251(s.goup, "tree2") || SameText1251(s.godown, "tree2");
 }
 
+// Pointer moves and releases over the running 3D clip are the clip's, not the skin's.
+bool TMainForm::PointerOnActiveClip(int x, int y) const {
+    IClip3D* clip = Owners().clip3d;
+    return clip && clip->IsClipActive() && clip->ClipContains(x, y);
+}
+
 void TMainForm::FormMouseMove(int x, int y) {
     RScreen* scr = Screen();
-    if (!scr) return;
+    if (!scr || PointerOnActiveClip(x, y)) return;
     for (std::size_t i = 0; i < scr->buttons.size() && i < btnPics_.size(); ++i) {
         const RBtn& b = scr->buttons[i];
         RBtnPic& p = btnPics_[i];
@@ -459,7 +465,7 @@ void TMainForm::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shif
 void TMainForm::FormMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
     const int screen = currentScreen_;
     RScreen* scr = Screen();
-    if (!scr) return;
+    if (!scr || PointerOnActiveClip(x, y)) return;
     for (std::size_t i = 0; currentScreen_ == screen && i < scr->buttons.size() && i < btnPics_.size(); ++i) {
         const RBtn b = scr->buttons[i];  // the command may rebuild the records
         if (!RectHits(b.vx, b.vy, b.right, b.bottom, x, y)) continue;

@@ -244,6 +244,11 @@ private:
     void CreatePathBoxes();
     void CreateClipAreas();
     void CreatePictureAreas();
+    // The maker of the 3D clip, for the first "3d".
+    void Install3DClip();
+    // Stops and frees the clip timer and lets the 3D clip's device go.
+    void ReleaseClips();
+    bool PointerOnActiveClip(int x, int y) const;
     void CreateContextPopup();
     void CreateContentsTrees();
     void CreateScaleBar();

@@ -298,6 +298,7 @@ void TMainForm::CreateWidgetsAndPanes() {
     CreatePathBoxes();
     CreateClipAreas();
     CreatePictureAreas();
+    Install3DClip();
     startupFlag_ = false;
     CreateContextPopup();
     CreateContentsTrees();
@@ -462,6 +463,7 @@ void TMainForm::AnimationTick() {
             return;
         }
         animTimer_->SetEnabled(false);
+        ReleaseClips();
         EndApplication();
         return;
     }
@@ -510,7 +512,7 @@ void TMainForm::FormClose(QCloseEvent* e) {
     e->ignore();
     // Refused while the window still opens (or already closes): the timer runs either way.
     if (!closing_ && !animTimer_->Enabled()) StartClosingSequence();
-    // The clip timer and the 3D clip are released here once they exist.
+    ReleaseClips();
 }
 
 void TMainForm::FormDestroy() {

@@ -4,10 +4,4 @@
 
 namespace eb {
 
-// The picture areas of the slide show.
-void TMainForm::CreatePictureAreas() {}
-
-// The start clip; false: none plays, the start routine runs at once.
-bool TMainForm::StartStartClip() { return false; }
-
 }  // namespace eb

@@ -134,6 +134,8 @@ public:
         return true;
     }
     void PaintClipSnapshot(QImage&) override { Add("PaintClipSnapshot()"); }
+    bool ClipContains(int x, int y) const override { return clipRect.contains(x, y); }
+    void ReleaseClip() override { Add("ReleaseClip()"); }
 
     void NextPicture() override { Add("NextPicture()"); }
     void PrevPicture() override { Add("PrevPicture()"); }
@@ -386,7 +388,8 @@ TEST_F(ExecutorTest, ExitFreezesARunningClipAndPlaysNoClickSound) {
     owners_.clipActive = true;
     sound_.Clear();
     f->ExecuteCommand("exit", "click.wav", 1, kKindButton, 0);
-    EXPECT_EQ(owners_.log, (Log{"FreezeClip()"}));
+    // The close that follows lets the clip's device go.
+    EXPECT_EQ(owners_.log, (Log{"FreezeClip()", "ReleaseClip()"}));
     EXPECT_EQ(sound_.Count(), 0);
     EXPECT_TRUE(f->ClosingRunning());
     EXPECT_EQ(f->ExitButton(), 1);

@@ -76,7 +76,10 @@ std::string SkinStruct(const SkinBookOptions& o) {
     if (o.outline) lines.insert(lines.begin() + 1, "vertexmain=[0,0;320,0;320,240;20,240;0,220]");
     if (o.bgsounddef) lines.insert(lines.begin() + 1, "bgsounddef=[music\\a.mid]");
     std::string out;
-    for (const auto& l : lines) out += l + "\r\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i] + "\r\n";
+        if (i == 0) out += o.headerLines;
+    }
     out += o.extraLines;
     return out;
 }

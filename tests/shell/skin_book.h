@@ -25,6 +25,7 @@ struct SkinBookOptions {
     bool outline = true;
     bool bgsounddef = false;
     std::string extraLines;  // appended to Struct.txt (CR LF separated)
+    std::string headerLines;  // after the title line (CR LF separated)
 };
 
 inline SkinBookOptions Titled(std::string title, bool outline = true) {
