@@ -285,6 +285,9 @@ public:
     virtual ~IHelpKey() = default;
     // F1 with no modifier keys.
     virtual void HelpKeyPressed() = 0;
+    // F1 (or the help button) in the print preview; until the help has a topic of its own for
+    // it, the screen's.
+    virtual void PreviewHelpKeyPressed() { HelpKeyPressed(); }
 };
 
 class IFontInstaller {
