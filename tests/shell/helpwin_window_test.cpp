@@ -261,5 +261,30 @@ TEST_F(HelpWindowTest, DroppedFilesOpenByTheirType) {
     EXPECT_EQ(FileName(f->HtmlPane()->CurrentFile()), "notes.txt.bak");
 }
 
+TEST_F(HelpWindowTest, TheHelpOpensInAHelpCopyAtTheTopicAndWebLinksForANewWindowGoToTheBrowser) {
+    auto f = OpenMain();
+    f->ExecuteCommand("2", "", 0, kKindButton, 1);
+    Key(*f, Qt::Key_F1);
+    ASSERT_EQ(shell_.StartedPrograms().size(), 1u);
+    const QStringList args = shell_.StartedPrograms()[0].arguments;
+    ASSERT_EQ(args.size(), 2);
+    EXPECT_TRUE(args[0].toLower().endsWith("help.htm#topic13")) << args[0].toStdString();
+    EXPECT_EQ(args[1], "/h");
+
+    // The help copy made from those arguments shows the help page at the anchor.
+    f.reset();
+    Owners() = ROwners{};
+    auto help = OpenCopy(args);
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Помощь"));
+    EXPECT_TRUE(help->HelpFlag());
+    EXPECT_EQ(FileName(help->HtmlPane()->CurrentFile()), "help.htm");
+
+    bool handled = false;
+    help->HtmlPane()->HotSpotTargetClick(help->HtmlPane()->CurrentViewer(), "_blank", "http://www.example.org/", handled);
+    ASSERT_EQ(shell_.OpenedUrls().size(), 1u);
+    EXPECT_EQ(shell_.OpenedUrls()[0], QUrl("http://www.example.org/"));
+    EXPECT_EQ(shell_.StartedPrograms().size(), 1u);  // no picture copy for it
+}
+
 }  // namespace
 }  // namespace eb::test
