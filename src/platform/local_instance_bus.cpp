@@ -5,6 +5,10 @@
 #include "platform/local_windows.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
+#include <QThread>
+#include <QTimer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -41,7 +45,16 @@ enum Op : quint8 {
 
 constexpr quint32 kMaxFrame = 1u << 20;
 constexpr int kMaxEndpointBytes = 1024;
-constexpr int kListTimeoutMs = 1000;
+constexpr int kListTimeoutMs = 300;
+// A peer that did not answer a lookup is not asked again for this long: a closing sequence
+// makes many lookups in a row, and each would wait for the same silent copy.
+constexpr qint64 kSilentPeerMs = 5000;
+// Connections of other copies: each is served at once, so one that stays idle this long is a
+// stuck or hostile peer; and no more than this many are held at a time.
+constexpr int kIdleConnectionMs = 3000;
+constexpr std::size_t kMaxConnections = 64;
+// A posted message to a copy whose queue of connections is full is tried again, within a bound.
+constexpr int kPostAttempts = 20;
 
 class Writer {
 public:
@@ -174,6 +187,8 @@ struct LocalInstanceBus::Impl {
   QLocalServer server;
   std::vector<QPointer<QLocalSocket>> connections;
   int timeoutMs = 5000;
+  QHash<QString, qint64> silentUntil;  // peer endpoint -> when it may be asked again
+  QTimer watchdog;
 
   bool AcceptableEndpoint(const QString& e) const {
     if (e == endpoint) return true;
@@ -213,9 +228,28 @@ struct LocalInstanceBus::Impl {
         s->deleteLater();
         continue;
       }
+      std::erase_if(connections, [](const QPointer<QLocalSocket>& p) { return p.isNull(); });
+      // At the cap the oldest idle connection makes room: a flood of idle ones must not keep
+      // out the copy that asks something now.
+      if (connections.size() >= kMaxConnections) {
+        auto idle = std::find_if(connections.begin(), connections.end(),
+                                 [](const QPointer<QLocalSocket>& c) { return !c->property("eb_busy").toBool(); });
+        if (idle == connections.end()) {
+          s->abort();
+          s->deleteLater();
+          continue;
+        }
+        QLocalSocket* old = *idle;
+        connections.erase(idle);
+        old->abort();
+      }
       connections.emplace_back(s);
       QObject::connect(s, &QLocalSocket::readyRead, q, [this, s] { OnReadable(s); });
       QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+      // The timer dies with the socket; it only fires for a connection that is still open.
+      QTimer::singleShot(kIdleConnectionMs, s, [s] {
+        if (!s->property("eb_busy").toBool()) s->abort();
+      });
       if (s->bytesAvailable() > 0) OnReadable(s);
     }
     std::erase_if(connections, [](const QPointer<QLocalSocket>& p) { return p.isNull(); });
@@ -360,9 +394,15 @@ struct LocalInstanceBus::Impl {
     Writer w;
     w.U8(kOpList);
     w.U32(0);
-    const auto reply = Request(peer, w.Frame(), true, std::min(timeoutMs, kListTimeoutMs));
     std::vector<WindowInfo> out;
-    if (!reply) return out;
+    const auto quiet = silentUntil.constFind(peer);
+    if (quiet != silentUntil.constEnd() && QDateTime::currentMSecsSinceEpoch() < *quiet) return out;
+    const auto reply = Request(peer, w.Frame(), true, std::min(timeoutMs, kListTimeoutMs));
+    if (!reply) {
+      if (QFileInfo::exists(peer)) silentUntil.insert(peer, QDateTime::currentMSecsSinceEpoch() + kSilentPeerMs);
+      return out;
+    }
+    silentUntil.remove(peer);
     Reader r(*reply);
     if (r.U8() != kOpReply || r.U8() != 1) return out;
     const quint32 n = r.U32();
@@ -418,7 +458,18 @@ bool LocalInstanceBus::Start() {
   QFile::setPermissions(d_->folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ExeOwner);
   for (const QString& peer : d_->Peers()) d_->RemoveIfStale(peer);
-  return d_->server.listen(d_->endpoint);
+  d_->server.setMaxPendingConnections(256);
+  if (!d_->server.listen(d_->endpoint)) return false;
+  // A failed accept (out of descriptors) makes the server stop listening: listen again, so this
+  // copy stays reachable once descriptors are free.
+  d_->watchdog.setInterval(1000);
+  QObject::connect(&d_->watchdog, &QTimer::timeout, this, [this] {
+    if (d_->server.isListening()) return;
+    QLocalServer::removeServer(d_->endpoint);
+    d_->server.listen(d_->endpoint);
+  });
+  d_->watchdog.start();
+  return true;
 }
 
 QString LocalInstanceBus::EndpointName() const { return d_->endpoint; }
@@ -468,9 +519,17 @@ bool LocalInstanceBus::SendUserMessage(const WindowHandle& target, quint32 code,
 bool LocalInstanceBus::PostUserMessage(const WindowHandle& target, quint32 code, qint64 param,
                                        const WindowHandle& sender) {
   if (target.endpoint == d_->endpoint) return d_->windows.PostUser(target.window, code, param, sender);
-  return d_->Request(target.endpoint, UserMessageFrame(kOpPostUser, target, code, param, sender), false,
-                    d_->timeoutMs)
-      .has_value();
+  const QByteArray frame = UserMessageFrame(kOpPostUser, target, code, param, sender);
+  QDeadlineTimer deadline(d_->timeoutMs);
+  for (int attempt = 0; attempt < kPostAttempts; ++attempt) {
+    if (d_->Request(target.endpoint, frame, false, std::max<int>(1, int(deadline.remainingTime()))).has_value())
+      return true;
+    // Refused: the receiver's queue is full (a burst) or it is gone. Gone ends the retries.
+    if (deadline.hasExpired() || !QFileInfo::exists(target.endpoint)) return false;
+    d_->Pump();
+    QThread::msleep(static_cast<unsigned long>(2 + 3 * attempt));
+  }
+  return false;
 }
 
 bool LocalInstanceBus::SendClose(const WindowHandle& target) {

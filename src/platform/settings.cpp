@@ -1,6 +1,9 @@
 #include "platform/settings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
 
 namespace eb {
@@ -46,28 +49,46 @@ QString QtSettingsStore::ApplicationNameFor(const QString& bookTitle) {
   return name;
 }
 
-QtSettingsStore::QtSettingsStore(const QString& bookTitle)
-    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            QStringLiteral("Quillstone"),
-                                            ApplicationNameFor(bookTitle))) {
+namespace {
+
+QString& SettingsFolder() {
+  static QString folder;
+  return folder;
+}
+
+}  // namespace
+
+QtSettingsStore::QtSettingsStore(const QString& bookTitle) {
+  // Where QSettings keeps the file, worked out before QSettings reads it.
+  QString folder = SettingsFolder();
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  fileName_ = QDir(folder).filePath(QStringLiteral("Quillstone/%1.conf").arg(ApplicationNameFor(bookTitle)));
+  const QFileInfo info(fileName_);
+  if (info.exists() && !info.isFile()) return;
+  settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quillstone"),
+                                          ApplicationNameFor(bookTitle));
   settings_->setFallbacksEnabled(false);
+  fileName_ = settings_->fileName();
 }
 
 QtSettingsStore::~QtSettingsStore() = default;
 
-QString QtSettingsStore::FileName() const { return settings_->fileName(); }
+QString QtSettingsStore::FileName() const { return fileName_; }
 
 std::optional<bool> QtSettingsStore::ReadBool(const QString& name) const {
+  if (!settings_) return std::nullopt;
   const auto n = ToInt(settings_->value(name));
   if (!n) return std::nullopt;
   return *n != 0;
 }
 
 std::optional<qint32> QtSettingsStore::ReadInt(const QString& name) const {
+  if (!settings_) return std::nullopt;
   return ToInt(settings_->value(name));
 }
 
 std::optional<QString> QtSettingsStore::ReadString(const QString& name) const {
+  if (!settings_) return std::nullopt;
   const QVariant v = settings_->value(name);
   if (!v.isValid() || v.isNull()) return std::nullopt;
   // A list (an INI value holding commas) is not a string we wrote.
@@ -77,31 +98,49 @@ std::optional<QString> QtSettingsStore::ReadString(const QString& name) const {
 }
 
 bool QtSettingsStore::Commit() {
+  if (batch_ > 0) {
+    pending_ = true;
+    return true;
+  }
   settings_->sync();
   return settings_->status() == QSettings::NoError;
 }
 
+void QtSettingsStore::BeginBatch() { ++batch_; }
+
+bool QtSettingsStore::EndBatch() {
+  if (batch_ == 0 || --batch_ > 0) return true;
+  if (!pending_ || !settings_) return true;
+  pending_ = false;
+  return Commit();
+}
+
 bool QtSettingsStore::WriteBool(const QString& name, bool value) {
+  if (!settings_) return false;
   settings_->setValue(name, value ? 1 : 0);
   return Commit();
 }
 
 bool QtSettingsStore::WriteInt(const QString& name, qint32 value) {
+  if (!settings_) return false;
   settings_->setValue(name, value);
   return Commit();
 }
 
 bool QtSettingsStore::WriteString(const QString& name, const QString& value) {
+  if (!settings_) return false;
   settings_->setValue(name, value);
   return Commit();
 }
 
 bool QtSettingsStore::Remove(const QString& name) {
+  if (!settings_) return false;
   settings_->remove(name);
   return Commit();
 }
 
 void SetSettingsLocation(const QString& folder) {
+  SettingsFolder() = folder;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
 }

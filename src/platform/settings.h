@@ -26,6 +26,28 @@ public:
   virtual bool WriteInt(const QString& name, qint32 value) = 0;
   virtual bool WriteString(const QString& name, const QString& value) = 0;
   virtual bool Remove(const QString& name) = 0;
+
+  // Writes between these two reach the backing store once, at the end (a close writes many
+  // values; rewriting the file for each would cost its size every time). Nested batches end with
+  // the outermost. EndBatch reports whether the store took them.
+  virtual void BeginBatch() {}
+  virtual bool EndBatch() { return true; }
+};
+
+// A batch for one scope; no store: nothing.
+class TSettingsBatch {
+public:
+  explicit TSettingsBatch(SettingsStore* store) : store_(store) {
+    if (store_) store_->BeginBatch();
+  }
+  ~TSettingsBatch() {
+    if (store_) store_->EndBatch();
+  }
+  TSettingsBatch(const TSettingsBatch&) = delete;
+  TSettingsBatch& operator=(const TSettingsBatch&) = delete;
+
+private:
+  SettingsStore* store_;
 };
 
 // QSettings in its native format (an INI file under the user's config folder on Linux).
@@ -41,6 +63,8 @@ public:
   bool WriteInt(const QString& name, qint32 value) override;
   bool WriteString(const QString& name, const QString& value) override;
   bool Remove(const QString& name) override;
+  void BeginBatch() override;
+  bool EndBatch() override;
 
   // The file behind the store (for diagnostics and tests).
   QString FileName() const;
@@ -51,7 +75,12 @@ public:
 
 private:
   bool Commit();
+  // None when the settings file is not a regular file (a FIFO would block every read): the
+  // book then runs on its defaults and writes nothing.
   std::unique_ptr<QSettings> settings_;
+  QString fileName_;
+  int batch_ = 0;
+  bool pending_ = false;
 };
 
 // Moves every user-scope settings file below `folder` (tests, portable runs). Call before any

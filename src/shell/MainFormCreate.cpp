@@ -494,6 +494,8 @@ void TMainForm::FormClose(QCloseEvent* e) {
 void TMainForm::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    // Everything the close writes (switch states, pane fonts, favorites) reaches the file once.
+    TSettingsBatch batch(settings_.get());
     if (services_.bus) services_.bus->UnregisterWindow(this);
     if (exitButton_ >= 0 && services_.sound) {
         if (RScreen* scr = Screen(); scr && static_cast<std::size_t>(exitButton_) < scr->buttons.size())

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -22,7 +23,15 @@ using namespace eb::container;
 // Deflate never packs better than about 1032:1; a recorded size beyond that is a lie we
 // must not allocate for.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
-constexpr std::uint64_t kMaxDirectory = std::uint64_t(1) << 30;
+// A book of hundreds of thousands of files has a directory of a few tens of megabytes; a larger
+// one is a crafted file that would only eat memory.
+constexpr std::uint64_t kMaxDirectory = std::uint64_t(32) << 20;
+
+// Why the last mount failed, for the message: the first reason found.
+const char* g_mountFailure = "";
+void MountFails(const char* why) {
+    if (!*g_mountFailure) g_mountFailure = why;
+}
 
 struct Folder {
     std::int32_t first = 0;
@@ -85,6 +94,8 @@ bool InflateSelfEnding(int fd, std::uint64_t pos, std::uint64_t avail, std::stri
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) return false;
     out.clear();
+    // Room for the cap at once: growing by doubling would touch twice the cap at the end.
+    out.reserve(static_cast<std::size_t>(cap) + (1 << 15));
     std::string in;
     std::uint64_t readPos = 0;
     unsigned char buf[1 << 15];
@@ -116,6 +127,12 @@ bool ParseDirectory(const std::string& dir, std::uint64_t dataSize, Mounted& m) 
     auto* p = reinterpret_cast<const unsigned char*>(dir.data());
     std::int32_t f = I32(p), e = I32(p + 4), root = I32(p + 12);
     if (f <= 0 || e < 0 || root < 0 || root >= f) return false;
+    // Every folder but the root is an entry of its parent: more folders than that is a lie that
+    // would make each 8-byte record cost a whole folder table in memory.
+    if (std::int64_t(f) > std::int64_t(e) + 1) {
+        MountFails("more folders than entries");
+        return false;
+    }
     if (kDirHeaderSize + std::uint64_t(f) * kFolderRecordSize + std::uint64_t(e) * kEntryRecordSize > dir.size())
         return false;
     m.folders.assign(static_cast<std::size_t>(f), Folder{});
@@ -173,7 +190,9 @@ bool MountFrom(int fd, std::uint64_t size, Mounted& m) {
         bool ok = false;
         if (a == 0) {
             ok = b <= kMaxDirectory && ReadAt(fd, kHeaderSize, static_cast<std::size_t>(b), dir);
-        } else if (unpacked <= kMaxDirectory && unpacked <= b * kMaxInflateRatio + 64) {
+        } else if (unpacked > kMaxDirectory) {
+            MountFails("directory too large");
+        } else if (unpacked <= b * kMaxInflateRatio + 64) {
             ok = ReadAt(fd, kHeaderSize, static_cast<std::size_t>(b), stored) && InflateExact(stored, unpacked, dir);
         }
         if (ok && ParseDirectory(dir, avail - b, m)) {
@@ -194,8 +213,16 @@ bool MountFrom(int fd, std::uint64_t size, Mounted& m) {
     auto* cp = reinterpret_cast<const unsigned char*>(counts.data());
     std::int32_t f = I32(cp), e = I32(cp + 4);
     if (f <= 0 || e < 0) return false;
+    if (std::int64_t(f) > std::int64_t(e) + 1) {
+        MountFails("more folders than entries");
+        return false;
+    }
     std::uint64_t raw = kDirHeaderSize + std::uint64_t(f) * kFolderRecordSize + std::uint64_t(e) * kEntryRecordSize;
-    if (raw > avail || raw > kMaxDirectory || !ReadAt(fd, kHeaderSize, static_cast<std::size_t>(raw), dir)) return false;
+    if (raw > kMaxDirectory) {
+        MountFails("directory too large");
+        return false;
+    }
+    if (raw > avail || !ReadAt(fd, kHeaderSize, static_cast<std::size_t>(raw), dir)) return false;
     if (!ParseDirectory(dir, avail - raw, m)) return false;
     m.dataStart = kHeaderSize + raw;
     m.dataSize = avail - raw;
@@ -203,8 +230,11 @@ bool MountFrom(int fd, std::uint64_t size, Mounted& m) {
 }
 
 void Walk(std::int32_t folder, std::string& path, bool dots, std::vector<bool>& seen,
-          std::vector<ContainerFileInfo>& out) {
-    if (seen[static_cast<std::size_t>(folder)]) return;  // a folder table with cycles or shared folders
+          std::vector<ContainerFileInfo>& out, std::size_t& skipped) {
+    if (seen[static_cast<std::size_t>(folder)]) {  // a folder table with cycles or shared folders
+        ++skipped;
+        return;
+    }
     seen[static_cast<std::size_t>(folder)] = true;
     const Folder& fo = g.folders[static_cast<std::size_t>(folder)];
     for (std::int32_t i = fo.first; i < fo.first + fo.count; ++i) {
@@ -212,12 +242,18 @@ void Walk(std::int32_t folder, std::string& path, bool dots, std::vector<bool>& 
         if (!dots && !en.name.empty() && en.name[0] == '.') continue;
         std::size_t keep = path.size();
         if (en.kind == kKindFolder && en.intact) {
-            if (keep + en.name.size() + 1 > kMaxPath) continue;
+            if (keep + en.name.size() + 1 > kMaxPath) {
+                ++skipped;
+                continue;
+            }
             path += en.name;
             path += '\\';
-            Walk(static_cast<std::int32_t>(en.offset), path, dots, seen, out);
+            Walk(static_cast<std::int32_t>(en.offset), path, dots, seen, out, skipped);
         } else if (en.kind == kKindFile) {
-            if (keep + en.name.size() > kMaxPath) continue;
+            if (keep + en.name.size() > kMaxPath) {
+                ++skipped;
+                continue;
+            }
             out.push_back({path + en.name, i, en.stored, en.full});
         }
         path.resize(keep);
@@ -246,6 +282,7 @@ void OpenContainer(const std::string& fileName) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Mounted m;
     bool ok = false;
+    g_mountFailure = "";
     try {
         ok = MountFrom(fd, static_cast<std::uint64_t>(st.st_size), m);
     } catch (const std::bad_alloc&) {
@@ -253,7 +290,7 @@ void OpenContainer(const std::string& fileName) {
     }
     if (!ok) {
         ::close(fd);
-        throw EContentError("corrupt container: " + fileName);
+        throw EContentError("corrupt container: " + fileName + (*g_mountFailure ? std::string(" (") + g_mountFailure + ")" : ""));
     }
     m.fd = fd;
     g = std::move(m);
@@ -308,6 +345,7 @@ int ReadContainerEntry(int entry, TMemoryStream& out) {
     if (g.fd < 0 || entry < 0 || static_cast<std::size_t>(entry) >= g.entries.size()) return -1;
     const Entry& en = g.entries[static_cast<std::size_t>(entry)];
     if (en.kind != kKindFile || !en.intact) return -1;
+    if (en.full > kMaxWholeEntry) return -2;
     try {
         std::string stored;
         if (!ReadAt(g.fd, g.dataStart + en.offset, en.stored, stored)) return -1;
@@ -324,13 +362,62 @@ int ReadContainerEntry(int entry, TMemoryStream& out) {
     }
 }
 
-std::vector<ContainerFileInfo> ContainerFiles(bool includeDotNames) {
+std::vector<ContainerFileInfo> ContainerFiles(bool includeDotNames, std::size_t* skipped) {
     std::vector<ContainerFileInfo> out;
-    if (g.fd < 0) return out;
-    std::vector<bool> seen(g.folders.size(), false);
-    std::string path;
-    Walk(g.root, path, includeDotNames, seen, out);
+    std::size_t left = 0;
+    if (g.fd >= 0) {
+        std::vector<bool> seen(g.folders.size(), false);
+        std::string path;
+        Walk(g.root, path, includeDotNames, seen, out, left);
+    }
+    if (skipped) *skipped = left;
     return out;
+}
+
+int StreamContainerEntry(int entry, const std::function<bool(std::string_view)>& sink) {
+    if (g.fd < 0 || entry < 0 || static_cast<std::size_t>(entry) >= g.entries.size()) return -1;
+    const Entry& en = g.entries[static_cast<std::size_t>(entry)];
+    if (en.kind != kKindFile || !en.intact) return -1;
+    constexpr std::size_t kChunk = 1 << 16;
+    std::string in;
+    std::uint64_t pos = 0;
+    if (en.stored == en.full) {
+        while (pos < en.stored) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, en.stored - pos));
+            if (!ReadAt(g.fd, g.dataStart + en.offset + pos, n, in)) return -1;
+            if (!sink(in)) return -2;
+            pos += n;
+        }
+        return 0;
+    }
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return -1;
+    struct End {
+        z_stream& z;
+        ~End() { inflateEnd(&z); }
+    } end{zs};
+    std::string out(kChunk, '\0');
+    std::uint64_t produced = 0;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (zs.avail_in == 0) {
+            if (pos >= en.stored) return -1;  // the stream ends before its data does
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, en.stored - pos));
+            if (!ReadAt(g.fd, g.dataStart + en.offset + pos, n, in)) return -1;
+            pos += n;
+            zs.next_in = reinterpret_cast<Bytef*>(in.data());
+            zs.avail_in = static_cast<uInt>(n);
+        }
+        zs.next_out = reinterpret_cast<Bytef*>(out.data());
+        zs.avail_out = static_cast<uInt>(out.size());
+        rc = ::inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) return -1;
+        const std::size_t got = out.size() - zs.avail_out;
+        produced += got;
+        if (produced > en.full) return -1;  // more than the directory promised
+        if (got && !sink(std::string_view(out.data(), got))) return -2;
+    }
+    return produced == en.full ? 0 : -1;
 }
 
 TDynamicStringArray ListContainerFiles() {

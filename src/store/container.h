@@ -1,8 +1,10 @@
 #pragma once
 // The packed content container interface.dat: one process-wide mounted container.
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/arrays.h"
@@ -30,9 +32,16 @@ void SetContainerBase(const std::string& folder);
 void NormalizeContainerPath(std::string& bytes);
 // Entry index of the file the content path names, or -1.
 int FindContainerEntry(const std::string& path);
+// Entries read whole into memory are at most this large; bigger ones are streamed.
+inline constexpr std::uint32_t kMaxWholeEntry = 256u << 20;
 // Fills the stream with the entry's unpacked bytes (position 0); -1 when the entry is not a
-// readable file (not a file, or its stored bytes are corrupt). The stream is untouched then.
+// readable file (not a file, or its stored bytes are corrupt), -2 when it is larger than
+// kMaxWholeEntry. The stream is untouched then.
 int ReadContainerEntry(int entry, TMemoryStream& out);
+// Hands the entry's unpacked bytes to the sink in chunks of at most 64 KiB, in constant memory;
+// 0 when all of them came and matched the recorded size, -1 when the entry is not a readable
+// file or its bytes are corrupt (some chunks may have been handed on), -2 when the sink said stop.
+int StreamContainerEntry(int entry, const std::function<bool(std::string_view)>& sink);
 // Book-relative paths of all files, stored (normalised) form, depth first, "."-names skipped.
 TDynamicStringArray ListContainerFiles();
 
@@ -44,6 +53,8 @@ struct ContainerFileInfo {
     std::uint32_t full = 0;   // bytes after unpacking
 };
 // Every file in listing order; with includeDotNames also the "."-names the listing skips.
-std::vector<ContainerFileInfo> ContainerFiles(bool includeDotNames);
+// skipped: how many files and folders were left out (paths past container::kMaxPath, folders
+// reached twice).
+std::vector<ContainerFileInfo> ContainerFiles(bool includeDotNames, std::size_t* skipped = nullptr);
 
 }  // namespace eb

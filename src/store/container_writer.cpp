@@ -314,8 +314,8 @@ PackStats PackFolder(const fs::path& root, const fs::path& out, const WriterOpti
 
 std::vector<std::string> UnpackMounted(const fs::path& folder, std::size_t* written) {
     std::vector<std::string> problems;
-    std::size_t count = 0;
-    for (const auto& f : ContainerFiles(true)) {
+    std::size_t count = 0, skipped = 0;
+    for (const auto& f : ContainerFiles(true, &skipped)) {
         std::string shown = Cp1251ToUtf8(f.path);
         fs::path target = folder;
         bool safe = true;
@@ -332,22 +332,30 @@ std::vector<std::string> UnpackMounted(const fs::path& folder, std::size_t* writ
             problems.push_back("unsafe name refused: " + shown);
             continue;
         }
-        TMemoryStream s;
-        if (ReadContainerEntry(f.entry, s) != 0 || s.Size() != f.full) {
-            problems.push_back("corrupt entry: " + shown);
-            continue;
-        }
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
         std::ofstream o(target, std::ios::binary | std::ios::trunc);
-        o.write(s.Bytes().data(), static_cast<std::streamsize>(s.Size()));
+        // Streamed in chunks: an entry of any size costs one chunk of memory.
+        const int rc = StreamContainerEntry(f.entry, [&](std::string_view chunk) {
+            o.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            return static_cast<bool>(o);
+        });
         o.close();
-        if (!o) {
+        if (rc == -1) {
+            fs::remove(target, ec);  // nothing half-read is left looking whole
+            problems.push_back("corrupt entry: " + shown);
+            continue;
+        }
+        if (rc != 0 || !o) {
+            fs::remove(target, ec);
             problems.push_back("cannot write " + target.string());
             continue;
         }
         ++count;
     }
+    if (skipped)
+        problems.push_back(std::to_string(skipped) + " entries not unpacked (paths longer than " +
+                           std::to_string(kMaxPath) + " bytes, or folders reached twice)");
     if (written) *written = count;
     return problems;
 }

@@ -41,11 +41,18 @@ TComprStream::TComprStream(const std::string& fileName, std::uint16_t /*mode*/) 
     // The container comes first even when the disk has a file of the same name.
     int entry = FindContainerEntry(fileName);
     if (entry >= 0) {
-        if (ReadContainerEntry(entry, *this) == 0) return;
-        throw EContentError("corrupt content: " + fileName);
+        const int rc = ReadContainerEntry(entry, *this);
+        if (rc == 0) return;
+        throw EContentError((rc == -2 ? "content too large: " : "corrupt content: ") + fileName);
     }
     auto native = DiskFile(fileName);
     if (!native) throw EContentError("content not found: " + fileName);
+    // A FIFO or device in a book file's place would block the read for ever, a huge file eat
+    // the memory: only regular files of a size a book can have are read.
+    std::error_code ec;
+    const auto status = std::filesystem::status(*native, ec);
+    if (ec || !std::filesystem::is_regular_file(status)) throw EContentError("not a regular file: " + native->string());
+    if (std::filesystem::file_size(*native, ec) > kMaxWholeEntry) throw EContentError("content too large: " + native->string());
     std::ifstream in(*native, std::ios::binary);
     if (!in) throw EContentError("cannot open " + native->string());
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -3,12 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <csignal>
 
 #include <memory>
 #include <unistd.h>
@@ -199,6 +202,38 @@ TEST_F(InstanceBusTest, ASendToACopyThatHangsGivesUpAtTheBound) {
   InstanceRecord r;
   r.text[0] = "x.htm";
   EXPECT_FALSE(bus_->SendRecord(*w, {}, r));
+}
+
+TEST_F(InstanceBusTest, ASilentCopyCostsOneShortWaitForAWholeRunOfLookups) {
+  auto silent = StartPeer(QStringLiteral("Помощь"));
+  auto live = StartPeer(QStringLiteral("Тезаурус"));
+  // Stopped, it still has its endpoint: connections are accepted by the system, never answered.
+  ASSERT_EQ(kill(static_cast<pid_t>(silent->Process().processId()), SIGSTOP), 0);
+  QElapsedTimer t;
+  t.start();
+  // A closing sequence looks for several captions in a row.
+  int found = 0;
+  for (int i = 0; i < 9; ++i)
+    if (bus_->FindWindowByCaption(QStringLiteral("Тезаурус"))) ++found;
+  const qint64 took = t.elapsed();
+  kill(static_cast<pid_t>(silent->Process().processId()), SIGCONT);
+  EXPECT_EQ(found, 9);
+  // One wait of a fraction of a second, not one per lookup.
+  EXPECT_LT(took, 2000);
+}
+
+TEST_F(InstanceBusTest, AFloodOfIdleConnectionsNeverSilencesACopy) {
+  auto peer = StartPeer(QStringLiteral("Помощь"));
+  std::vector<std::unique_ptr<QLocalSocket>> idle;
+  for (int i = 0; i < 300; ++i) {
+    auto s = std::make_unique<QLocalSocket>();
+    s->connectToServer(peer->Endpoint());
+    s->waitForConnected(200);
+    idle.push_back(std::move(s));
+  }
+  // Idle connections are dropped after a bounded time; the copy answers again after that.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bus_->FindWindowByCaption(QStringLiteral("Помощь")).has_value(); }, 10000));
+  EXPECT_EQ(peer->Process().state(), QProcess::Running);
 }
 
 TEST_F(InstanceBusTest, MalformedInputIsIgnoredAndThePeerKeepsServing) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace eb {
 namespace {
@@ -127,6 +128,39 @@ TEST_F(QtSettingsTest, RemovedValuesAreMissingAfterARestart) {
     ASSERT_TRUE(s.Remove(QStringLiteral("Favorite5")));
   }
   EXPECT_FALSE(QtSettingsStore(QStringLiteral("Book")).ReadString(QStringLiteral("Favorite5")));
+}
+
+TEST_F(QtSettingsTest, AFifoInTheSettingsFilesPlaceIsRefusedAtOnce) {
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("Quillstone")));
+  const QString fifo = dir_.path() + QStringLiteral("/Quillstone/Book.conf");
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  // Nothing writes to the FIFO: reading it would block for ever.
+  QtSettingsStore s(QStringLiteral("Book"));
+  EXPECT_EQ(s.FileName(), fifo);
+  EXPECT_FALSE(s.ReadBool(QStringLiteral("Wav")));
+  EXPECT_FALSE(s.WriteBool(QStringLiteral("Wav"), true));
+  EXPECT_FALSE(s.Remove(QStringLiteral("Wav")));
+  EXPECT_TRUE(QFileInfo(fifo).exists());
+}
+
+TEST_F(QtSettingsTest, ABatchReachesTheFileOnceAtItsEnd) {
+  QtSettingsStore s(QStringLiteral("Book"));
+  ASSERT_TRUE(s.WriteInt(QStringLiteral("Before"), 1));
+  const QString file = s.FileName();
+  {
+    TSettingsBatch outer(&s);
+    {
+      TSettingsBatch inner(&s);
+      EXPECT_TRUE(s.WriteInt(QStringLiteral("SwOne00"), 1));
+      EXPECT_TRUE(s.WriteString(QStringLiteral("FontName"), QStringLiteral("Arial")));
+    }
+    // The inner end is not the end: the file still holds only the value written before.
+    EXPECT_FALSE(ReadFile(file).contains(QStringLiteral("SwOne00")));
+    EXPECT_EQ(s.ReadInt(QStringLiteral("SwOne00")), 1);  // the store itself sees its own writes
+  }
+  const QString text = ReadFile(file);
+  EXPECT_TRUE(text.contains(QStringLiteral("SwOne00=1"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("FontName=Arial"))) << text.toStdString();
 }
 
 TEST(MemorySettings, BehavesLikeTheRealStoreForTypesAndFailures) {

@@ -38,6 +38,39 @@ FixtureBook SampleBook() {
                         {"Resource/a.bin", std::string("\0\1\2\3", 4)}});
 }
 
+TEST_F(BookpackTest, HostileNamesAreShownEscapedAndSkippedEntriesCounted) {
+    using namespace eb::container;
+    // A name that would clear the terminal, and a chain of folders past the path limit.
+    RawDirectory d;
+    const int levels = 30;
+    d.folders.push_back({0, 2});
+    d.entries.push_back({"\x1b[2JEVIL.TXT", 0, 1, 1, kKindFile});
+    d.entries.push_back({std::string(40, 'N'), 1, 0, 0, kKindFolder});
+    for (int i = 1; i <= levels; ++i) {
+        d.folders.push_back({static_cast<std::int32_t>(d.entries.size()), 2});
+        d.entries.push_back({"F", 0, 1, 1, kKindFile});
+        d.entries.push_back({std::string(40, 'N'), static_cast<std::uint32_t>(i + 1), 0, 0, kKindFolder});
+    }
+    d.folders.push_back({static_cast<std::int32_t>(d.entries.size()), 0});
+    const fs::path dat = io_.Path() / "hostile.dat";
+    WriteNativeFile(dat, AssembleContainer(EncodeDirectory(d), "x", false));
+
+    Result l = Run({"list", dat.string()});
+    EXPECT_EQ(l.code, 0) << l.err;
+    EXPECT_EQ(l.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(l.out.find("\\x1b[2JEVIL.TXT"), std::string::npos) << l.out;
+
+    Result v = Run({"verify", dat.string()});
+    EXPECT_EQ(v.code, 1) << v.out;
+    EXPECT_EQ(v.out.find("all read back"), std::string::npos) << v.out;
+    EXPECT_NE(v.out.find("entries not read"), std::string::npos) << v.out;
+    EXPECT_EQ(v.out.find('\x1b'), std::string::npos);
+
+    Result u = Run({"unpack", dat.string(), (io_.Path() / "unpacked").string()});
+    EXPECT_EQ(u.code, 1);
+    EXPECT_NE(u.err.find("entries not unpacked"), std::string::npos) << u.err;
+}
+
 TEST_F(BookpackTest, PackListCatUnpackRoundTrip) {
     FixtureBook book = SampleBook();
     fs::path dat = book.Root() / "book.dat";

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
 #include "fixture_book.h"
 #include "store/container_format.h"
@@ -341,6 +344,115 @@ TEST_F(ContainerTest, HostileDirectoriesFailToMount) {
         EXPECT_THROW(MountBytes(c.bytes), EContentError) << c.what;
         EXPECT_FALSE(ContainerMounted()) << c.what;
     }
+}
+
+// The process's own high-water mark of resident memory, in KiB.
+long PeakResidentKiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// A zlib stream of n zero bytes made in chunks, so the test itself never holds n bytes.
+std::string DeflateZeros(std::uint64_t n) {
+    z_stream zs{};
+    deflateInit(&zs, Z_BEST_COMPRESSION);
+    std::string zeros(1 << 16, '\0'), out, buf(1 << 16, '\0');
+    while (true) {
+        const std::uint64_t take = std::min<std::uint64_t>(n, zeros.size());
+        n -= take;
+        zs.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        zs.avail_in = static_cast<uInt>(take);
+        const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int rc;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buf.data());
+            zs.avail_out = static_cast<uInt>(buf.size());
+            rc = deflate(&zs, flush);
+            out.append(buf.data(), buf.size() - zs.avail_out);
+        } while (zs.avail_out == 0);
+        if (flush == Z_FINISH && rc == Z_STREAM_END) break;
+    }
+    deflateEnd(&zs);
+    return out;
+}
+
+TEST_F(ContainerTest, DirectoryBombsFailAtOnceWithTheirReason) {
+    auto dirHead = [](std::int32_t f, std::int32_t e) { return Le(std::uint32_t(f)) + Le(std::uint32_t(e)) + Le(0) + Le(0); };
+    auto withHeader = [](const std::string& dir, std::uint32_t a, std::uint32_t b) {
+        return Le(a ^ kMaskA) + Le(b ^ kMaskB) + dir;
+    };
+    // Fifty million folders declared in a file of a few bytes; a directory that would unpack to
+    // a quarter of a gigabyte.
+    const std::string bigDir = DeflateZeros(std::uint64_t(1) << 28);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"folder count beyond the entries", withHeader(dirHead(50'000'000, 1) + std::string(200, '\0'), 0, 216),
+         "more folders than entries"},
+        {"huge directory", withHeader(bigDir, (1u << 28) - std::uint32_t(bigDir.size()), std::uint32_t(bigDir.size())),
+         "directory too large"},
+    };
+    const long before = PeakResidentKiB();
+    for (const Case& c : cases) {
+        try {
+            MountBytes(c.bytes);
+            ADD_FAILURE() << c.what << ": mounted";
+        } catch (const EContentError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_FALSE(ContainerMounted()) << c.what;
+    }
+    EXPECT_LT(PeakResidentKiB() - before, 64 * 1024) << "KiB more at the peak";
+}
+
+TEST_F(ContainerTest, HugeEntriesAreStreamedNeverReadWhole) {
+    // 300 MiB of zeros in a few hundred KiB: past the whole-read cap, fine for streaming.
+    const std::uint64_t full = 300ull << 20;
+    const std::string z = DeflateZeros(full);
+    RawDirectory d;
+    d.folders = {{0, 2}};
+    d.entries = {{"BIG.BIN", 0, std::uint32_t(z.size()), std::uint32_t(full), kKindFile},
+                 {"CUT.BIN", 0, std::uint32_t(z.size() / 2), std::uint32_t(full), kKindFile}};
+    MountBytes(RawContainer(d, z));
+    const long before = PeakResidentKiB();
+    const int big = FindContainerEntry("big.bin");
+    TMemoryStream whole;
+    EXPECT_EQ(ReadContainerEntry(big, whole), -2);
+    try {
+        TComprStream s("BIG.BIN");
+        ADD_FAILURE() << "read whole";
+    } catch (const EContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
+    std::uint64_t got = 0;
+    std::size_t largest = 0;
+    EXPECT_EQ(StreamContainerEntry(big, [&](std::string_view c) {
+                  got += c.size();
+                  largest = std::max(largest, c.size());
+                  return c.find_first_not_of('\0') == std::string_view::npos;
+              }),
+              0);
+    EXPECT_EQ(got, full);
+    EXPECT_LE(largest, 64u << 10);
+    // A stream cut short is corrupt, and a sink that says stop stops the read.
+    EXPECT_EQ(StreamContainerEntry(FindContainerEntry("cut.bin"), [](std::string_view) { return true; }), -1);
+    int calls = 0;
+    EXPECT_EQ(StreamContainerEntry(big, [&](std::string_view) { return ++calls < 3; }), -2);
+    EXPECT_EQ(calls, 3);
+    EXPECT_LT(PeakResidentKiB() - before, 32 * 1024) << "KiB more at the peak";
+}
+
+TEST_F(ContainerTest, OnlyRegularFilesAreOpened) {
+    const std::string fifo = (dir_.Path() / "interface.dat").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Nobody writes to the FIFO: a blocking open would never come back.
+    EXPECT_THROW(OpenContainer(fifo), EContentError);
+    EXPECT_THROW(OpenContainer(dir_.Path().string()), EContentError);
+    EXPECT_THROW(TComprStream s(fifo), EContentError);
+    EXPECT_THROW(TComprStream s(dir_.Path().string()), EContentError);
 }
 
 TEST_F(ContainerTest, BadFolderIndexOnlyBreaksThatFolder) {

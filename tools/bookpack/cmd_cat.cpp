@@ -3,7 +3,7 @@
 
 #include "command.h"
 #include "container_arg.h"
-#include "store/stream.h"
+#include "store/container.h"
 #include "store/text1251.h"
 
 namespace {
@@ -26,13 +26,18 @@ int Cat(const std::vector<std::string>& args) {
         std::fprintf(stderr, "bookpack cat: not in the container: %s\n", args[1].c_str());
         return 1;
     }
-    eb::TMemoryStream s;
-    if (eb::ReadContainerEntry(entry, s) != 0) {
-        std::fprintf(stderr, "bookpack cat: corrupt entry: %s\n", args[1].c_str());
+    // Streamed: an entry of any size costs one chunk of memory.
+    bool writeFailed = false;
+    const int rc = eb::StreamContainerEntry(entry, [&](std::string_view chunk) {
+        writeFailed = std::fwrite(chunk.data(), 1, chunk.size(), stdout) != chunk.size();
+        return !writeFailed;
+    });
+    if (writeFailed || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "bookpack cat: cannot write to stdout\n");
         return 1;
     }
-    if (std::fwrite(s.Bytes().data(), 1, s.Size(), stdout) != s.Size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "bookpack cat: cannot write to stdout\n");
+    if (rc != 0) {
+        std::fprintf(stderr, "bookpack cat: corrupt entry: %s\n", args[1].c_str());
         return 1;
     }
     return 0;

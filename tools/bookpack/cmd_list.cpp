@@ -13,7 +13,8 @@ int List(const std::vector<std::string>& args) {
         return 2;
     }
     bookpack::MountArgument(args[0]);
-    for (const auto& p : eb::ListContainerFiles()) std::printf("%s\n", eb::Cp1251ToUtf8(p).c_str());
+    // Names come from the file: control characters would reach the terminal as escape sequences.
+    for (const auto& p : eb::ListContainerFiles()) std::printf("%s\n", bookpack::Printable(eb::Cp1251ToUtf8(p)).c_str());
     return 0;
 }
 

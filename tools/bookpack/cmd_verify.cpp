@@ -3,7 +3,8 @@
 
 #include "command.h"
 #include "container_arg.h"
-#include "store/stream.h"
+#include "store/container.h"
+#include "store/container_format.h"
 #include "store/text1251.h"
 
 namespace {
@@ -14,23 +15,31 @@ int Verify(const std::vector<std::string>& args) {
         return 2;
     }
     auto file = bookpack::MountArgument(args[0]);
-    std::size_t files = 0, corrupt = 0;
+    std::size_t files = 0, corrupt = 0, skipped = 0;
     unsigned long long bytes = 0;
-    for (const auto& f : eb::ContainerFiles(true)) {
+    for (const auto& f : eb::ContainerFiles(true, &skipped)) {
         ++files;
-        std::string shown = eb::Cp1251ToUtf8(f.path);
-        eb::TMemoryStream s;
-        if (eb::ReadContainerEntry(f.entry, s) != 0 || s.Size() != f.full) {
+        const std::string shown = bookpack::Printable(eb::Cp1251ToUtf8(f.path));
+        unsigned long long got = 0;
+        const int rc = eb::StreamContainerEntry(f.entry, [&](std::string_view chunk) {
+            got += chunk.size();
+            return true;
+        });
+        if (rc != 0 || got != f.full) {
             ++corrupt;
             std::printf("corrupt entry: %s\n", shown.c_str());
             continue;
         }
-        bytes += s.Size();
+        bytes += got;
         // A name the lookup cannot reach (not stored normalised, or shadowed by an earlier equal name).
         if (eb::FindContainerEntry(f.path) != f.entry) std::printf("warning: not reachable by its path: %s\n", shown.c_str());
     }
-    if (corrupt) {
-        std::printf("%s: %zu of %zu files corrupt\n", file.string().c_str(), corrupt, files);
+    if (corrupt || skipped) {
+        if (corrupt) std::printf("%s: %zu of %zu files corrupt\n", file.string().c_str(), corrupt, files);
+        // Entries the walk cannot reach are not read back: saying "all" would be a lie.
+        if (skipped)
+            std::printf("%s: %zu entries not read (paths longer than %zu bytes, or folders reached twice)\n",
+                        file.string().c_str(), skipped, eb::container::kMaxPath);
         return 1;
     }
     std::printf("%s: %zu files, %llu bytes, all read back\n", file.string().c_str(), files, bytes);

@@ -37,4 +37,22 @@ inline std::filesystem::path MountArgument(const std::string& arg) {
     return p;
 }
 
+// A name from a container as a terminal may show it: control characters (escape sequences
+// among them) as \xNN, so a crafted name cannot drive the terminal.
+inline std::string Printable(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    static const char* hex = "0123456789abcdef";
+    for (unsigned char c : utf8) {
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace bookpack
