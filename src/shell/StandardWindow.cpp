@@ -130,6 +130,7 @@ void TMainForm::CreateStandardParts() {
     s.toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     s.toolbar->setIconSize(QSize(20, 20));
     s.toolbar->setMovable(false);
+    s.toolbar->setAutoFillBackground(true);  // the skin's face lies below it
     auto button = [&](const QString& text, QStyle::StandardPixmap icon, const QString& hint) {
         QAction* a = s.toolbar->addAction(style()->standardIcon(icon), text);
         a->setToolTip(hint);
@@ -160,6 +161,7 @@ void TMainForm::CreateStandardParts() {
     s.status = new QStatusBar(this);
     s.status->setObjectName(QStringLiteral("StandardStatusBar"));
     s.status->setSizeGripEnabled(false);
+    s.status->setAutoFillBackground(true);
 }
 
 void TMainForm::PlaceStandardPane() {
@@ -237,6 +239,9 @@ void TMainForm::EnterStandardWindow() {
     PlaceStandardPane();
     if (secondaryMode_ || !wasVisible) show();
     else showMaximized();
+    // The native window may outlive the flags change and keep its shape through an empty mask:
+    // a mask larger than any screen leaves the whole window.
+    setMask(QRegion(0, 0, 1 << 15, 1 << 15));
     PlaceStandardPane();
 }
 
