@@ -359,6 +359,7 @@ void TMainForm::EnterThesaurusMode() {
     setWindowTitle(bookTitle_);
     resize(640, 480);
     show();
+    RegisterShellOwners();  // Esc ends this copy
     RegisterOnBus();
 }
 
