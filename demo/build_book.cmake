@@ -44,6 +44,18 @@ else()
   message(STATUS "demo book: fonts-dejavu-core not installed, the book ships no font")
 endif()
 
+# The fonts page ships a font of free licence (SIL OFL) in its own folder: "installfonts" on that
+# page copies it into the reader's font folder.
+set(PAGE_FONT /usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf)
+if(EXISTS ${PAGE_FONT})
+  file(COPY ${PAGE_FONT} DESTINATION ${BOOK}/run/fonts)
+  if(EXISTS /usr/share/doc/fonts-comfortaa/copyright)
+    file(COPY_FILE /usr/share/doc/fonts-comfortaa/copyright ${BOOK}/run/fonts/Comfortaa-licence.txt)
+  endif()
+else()
+  message(STATUS "demo book: fonts-comfortaa not installed, the fonts page ships no font")
+endif()
+
 execute_process(COMMAND ${RUN} ${BOOKPACK} --help OUTPUT_VARIABLE help ERROR_VARIABLE help_err)
 string(APPEND help "${help_err}")
 

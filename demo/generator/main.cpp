@@ -21,9 +21,12 @@
 
 #include "draw.h"
 #include "media.h"
-#include "rar4.h"
+#include "rar4_writer.h"
 
 using namespace demo;
+using eb::fixture::DosDateTime;
+using eb::fixture::RarItem;
+using eb::fixture::WriteRar4Store;
 
 namespace {
 
@@ -199,7 +202,7 @@ void drawControls() {
         {"music", "♪", 36},  {"play", "▶", 30},    {"pause", "‖", 30},   {"stop", "■", 30},
         {"stepb", "◀◀", 30}, {"stepf", "▶▶", 30},  {"film", "✇", 30},   {"nextpic", "▶", 30},
         {"prevpic", "◀", 30}, {"unarc", "⇩", 30},  {"open", "✎", 30},    {"min", "−", 24},
-        {"cls", "✖", 24},
+        {"cls", "✖", 24},    {"fonts", "Aa", 30},
     };
     for (const Icon& ic : icons)
         for (int i = 0; i < 3; ++i)

@@ -1,6 +1,7 @@
 #include "html/htmlcontainer.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QLoggingCategory>
@@ -27,9 +28,29 @@ bool ValidUtf8(const std::string& s) {
     return !dec.hasError();
 }
 
+// The installed families, read again after fonts are added or removed (a font installed or
+// registered after the first page is used by the next one).
+int g_fontGeneration = 0;
+const QStringList& InstalledFamilies() {
+    static QStringList families;
+    static bool stale = true;
+    static bool watching = false;
+    if (!watching) {
+        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [] { stale = true; });
+            watching = true;
+        }
+    }
+    if (stale || !watching) {
+        families = QFontDatabase::families();
+        stale = false;
+        ++g_fontGeneration;
+    }
+    return families;
+}
+
 QString Installed(const QString& want) {
-    static const QStringList families = QFontDatabase::families();
-    for (const QString& f : families)
+    for (const QString& f : InstalledFamilies())
         if (f.compare(want, Qt::CaseInsensitive) == 0) return f;
     return {};
 }
@@ -106,8 +127,14 @@ const QImage& TDocContainer::Picture(const std::string& path) {
 }
 
 QString TDocContainer::ResolveFamily(const QString& faces) const {
-    // Installed fonts do not change while pages are shown; the answer is shared by all documents.
+    // The answer is shared by all documents until the installed fonts change.
     static std::map<std::pair<QString, QString>, QString> shared;
+    static int generation = -1;
+    InstalledFamilies();
+    if (generation != g_fontGeneration) {
+        shared.clear();
+        generation = g_fontGeneration;
+    }
     const auto key = std::make_pair(faces, settings_.DefFontName);
     auto cached = shared.find(key);
     if (cached != shared.end()) return cached->second;

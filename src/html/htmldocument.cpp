@@ -50,7 +50,7 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
         ctx->load_master_stylesheet(master.c_str());
     }
     context_ = ctx;
-    const std::string page = BoundPage(utf8);
+    const std::string page = PageTooLarge(utf8) ? TooLargePage() : BoundPage(utf8);
     try {
         doc_ = litehtml::document::createFromUTF8(page.c_str(), container_.get(), context_.get());
     } catch (const std::exception&) {

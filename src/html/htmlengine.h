@@ -69,6 +69,13 @@ std::string TextAsPage(const std::string& bytes);
 inline constexpr int kMaxTableDepth = 8;
 inline constexpr int kMaxElementDepth = 160;
 inline constexpr int kMaxSpan = 1000;
+// Pages past these bounds are not built at all (a book's pages stay far below them; a page of
+// millions of tags would take gigabytes and minutes): the reader is told instead.
+inline constexpr std::size_t kMaxPageBytes = 32u << 20;
+inline constexpr std::size_t kMaxPageTags = 1'000'000;
+// Whether a page is past those bounds, and what is shown in its place.
+bool PageTooLarge(const std::string& utf8);
+std::string TooLargePage();
 
 class TDocContainer;
 

@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <climits>
 #include <cmath>
+#include <unordered_map>
 
 #include "html/htmlviewer.h"
 
@@ -13,6 +15,27 @@ namespace eb::html {
 
 namespace {
 constexpr double kMarginInch = 0.7874015748031496;  // 2 cm
+
+// A page recorded at the printer's resolution, so that fonts given in points (the print header's)
+// come out in real points on paper; its copies replay as plain pictures (see PlayPage).
+class TPagePicture : public QPicture {
+public:
+    TPagePicture(int dpiX, int dpiY) : dpiX_(dpiX), dpiY_(dpiY) {}
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+            case PdmDpiX:
+            case PdmPhysicalDpiX: return dpiX_;
+            case PdmDpiY:
+            case PdmPhysicalDpiY: return dpiY_;
+            default: return QPicture::metric(m);
+        }
+    }
+
+private:
+    int dpiX_, dpiY_;
+};
 
 // Rectangles of every line of text and every picture of a laid-out document.
 std::vector<QRect> LinesOf(const THtmlDocument& doc) {
@@ -28,6 +51,41 @@ std::vector<QRect> LinesOf(const THtmlDocument& doc) {
         for (std::size_t i = 0; i < el->get_children_count(); ++i) stack.push_back(el->get_child(static_cast<int>(i)));
     }
     return out;
+}
+// The vertical extent of each element with everything inside it (document coordinates).
+using TExtents = std::unordered_map<const litehtml::element*, std::pair<int, int>>;
+
+std::pair<int, int> MeasureExtents(const std::shared_ptr<litehtml::element>& el, TExtents& out) {
+    const QRect own = ElementRect(el);
+    int top = own.height() > 0 ? own.top() : INT_MAX, bottom = own.height() > 0 ? own.top() + own.height() : INT_MIN;
+    for (std::size_t i = 0; i < el->get_children_count(); ++i) {
+        const auto [t, b] = MeasureExtents(el->get_child(static_cast<int>(i)), out);
+        top = std::min(top, t);
+        bottom = std::max(bottom, b);
+    }
+    out[el.get()] = {top, bottom};
+    return {top, bottom};
+}
+
+// Marks the elements that lie wholly off the band [top, bottom) as skipped, so that drawing one
+// page does not walk the whole document again (they would be clipped away anyway). Elements the
+// layout skipped already stay as they are; the ones marked here are listed for restoring.
+void SkipOutside(const std::shared_ptr<litehtml::element>& el, int top, int bottom, const TExtents& extents,
+                 std::vector<litehtml::element*>& marked) {
+    for (std::size_t i = 0; i < el->get_children_count(); ++i) {
+        const auto child = el->get_child(static_cast<int>(i));
+        const auto it = extents.find(child.get());
+        if (it == extents.end()) continue;
+        const auto [t, b] = it->second;
+        if (b <= top || t >= bottom) {
+            if (!child->skip()) {
+                child->skip(true);
+                marked.push_back(child.get());
+            }
+        } else if (t < top || b > bottom) {
+            SkipOutside(child, top, bottom, extents, marked);
+        }
+    }
 }
 }  // namespace
 
@@ -98,12 +156,14 @@ bool TMetaFilePrinter::Format(const std::string& utf8, const std::string& baseFi
     doc.SetViewHeight(pageHeight);
     const int height = std::max(1, doc.Render(docWidth));
     const std::vector<QRect> lines = LinesOf(doc);
+    TExtents extents;
+    if (doc.Doc() && doc.Doc()->root()) MeasureExtents(doc.Doc()->root(), extents);
 
     std::vector<QPicture> pages;
     std::vector<int> breaks{0};
     for (int top = 0; top < height;) {
         const int bottom = PageBreakBefore(lines, top, top + pageHeight);
-        QPicture pic;
+        TPagePicture pic(PixelsPerInchX(), PixelsPerInchY());
         QPainter p(&pic);
         p.setClipRect(QRect(0, 0, PrintableWidth(), PrintableHeight()));
         // The picture covers the printable page, so every page has the same bounds.
@@ -115,7 +175,10 @@ bool TMetaFilePrinter::Format(const std::string& utf8, const std::string& baseFi
         p.scale(sx, sy);
         p.setClipRect(QRectF(0, 0, docWidth, bottom - top));
         p.translate(0, -top);
+        std::vector<litehtml::element*> marked;
+        if (doc.Doc() && doc.Doc()->root()) SkipOutside(doc.Doc()->root(), top, bottom, extents, marked);
         doc.Draw(&p, QRect(0, top, docWidth, bottom - top), QPoint(0, 0));
+        for (litehtml::element* e : marked) e->skip(false);
         p.restore();
         const int number = static_cast<int>(pages.size()) + 1;
         if (PageNumbers && OnPrintHeader) {
@@ -124,7 +187,7 @@ bool TMetaFilePrinter::Format(const std::string& utf8, const std::string& baseFi
             p.restore();
         }
         p.end();
-        pages.push_back(std::move(pic));
+        pages.push_back(QPicture(pic));
         breaks.push_back(bottom);
         top = bottom;
         if (report && !report(number)) return false;
@@ -134,6 +197,18 @@ bool TMetaFilePrinter::Format(const std::string& utf8, const std::string& baseFi
     lines_ = lines;
     zoom_ = zoom;
     return true;
+}
+
+void PlayPage(QPainter& painter, const QPicture& page) {
+    // Qt replays a picture scaled by the target's resolution over the picture's own (96 dpi), which
+    // would blow a page in printer pixels up to 12 times its size on a 1200 dpi printer: undo it.
+    const QPaintDevice* target = painter.device();
+    if (!target) return;
+    painter.save();
+    painter.scale(static_cast<double>(page.logicalDpiX()) / target->logicalDpiX(),
+                  static_cast<double>(page.logicalDpiY()) / target->logicalDpiY());
+    painter.drawPicture(0, 0, page);
+    painter.restore();
 }
 
 bool TMetaFilePrinter::Print(int from, int to, const TPageReport& report) {
@@ -148,7 +223,7 @@ bool TMetaFilePrinter::Print(int from, int to, const TPageReport& report) {
             p.end();
             return false;
         }
-        p.drawPicture(0, 0, pages_[i - 1]);
+        PlayPage(p, pages_[i - 1]);
         if (report && !report(i)) {
             printer_->abort();
             p.end();

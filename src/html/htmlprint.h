@@ -79,6 +79,10 @@ private:
 // pictures); limit itself when nothing fits (a line taller than a page).
 int PageBreakBefore(const std::vector<QRect>& lines, int top, int limit);
 
+// Draws a page held by the printer onto a painter in printer device pixels (the painter's own
+// transform maps them to the target: identity on the printer, a scale in the preview).
+void PlayPage(QPainter& painter, const QPicture& page);
+
 // Prints a document to a PDF file through the same pages; returns the page count (0 on failure).
 int PrintToPdf(const THTMLViewer& viewer, const QString& fileName, double zoom = 1.0,
                std::function<void(QPainter*, int page, int pageWidth)> header = {}, int resolution = 300);

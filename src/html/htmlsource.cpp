@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <list>
@@ -435,6 +436,19 @@ std::string AttributesOf(const std::string& s, const TagAt& t) {
     return to > from ? s.substr(from, to - from) : std::string();
 }
 }  // namespace
+
+bool PageTooLarge(const std::string& utf8) {
+    if (utf8.size() > kMaxPageBytes) return true;
+    return static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '<')) > kMaxPageTags;
+}
+
+std::string TooLargePage() {
+    return "<html><head><meta charset=\"utf-8\"></head><body><p>"
+           "\xD0\xA1\xD1\x82\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0 "
+           "\xD1\x81\xD0\xBB\xD0\xB8\xD1\x88\xD0\xBA\xD0\xBE\xD0\xBC "
+           "\xD0\xB2\xD0\xB5\xD0\xBB\xD0\xB8\xD0\xBA\xD0\xB0 "
+           "\xD0\xB4\xD0\xBB\xD1\x8F \xD0\xBF\xD0\xBE\xD0\xBA\xD0\xB0\xD0\xB7\xD0\xB0.</p></body></html>";
+}
 
 std::string BoundPage(const std::string& utf8) {
     // A linear scan first: ordinary pages never pay for more. It follows the depth the parser

@@ -26,7 +26,9 @@ bool IsHidden(GumboTag t) {
 }  // namespace
 
 QString ExtractText(const std::string& source, QString* title) {
-    const std::string page = BoundPage(source);  // hostile nesting costs the parser dearly
+    // Hostile nesting costs the parser dearly; a page past the bounds is not parsed at all.
+    if (PageTooLarge(source)) return {};
+    const std::string page = BoundPage(source);
     GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, page.c_str(), page.size());
     std::string text;
     text.reserve(page.size() / 2);

@@ -79,6 +79,8 @@ public:
     // The current viewer fills the background panel, or goes back to its own rectangle.
     virtual void FillPanel() = 0;
     virtual void RestorePaneBounds() = 0;
+    // The archive-listing flag of the current viewer (set by the extractor after a page load).
+    virtual void SetArchiveListing(bool /*listing*/) {}
 };
 
 // The popup controller (TControlPopupWindow).
@@ -103,6 +105,8 @@ public:
     virtual void ScreenChanged() = 0;
     // The page the tree selects at its next screen update ("screen" commands).
     virtual void SetPendingTreePage(const std::string& page) = 0;
+    // The tree is shown (not folded away, not put aside, on its screen).
+    virtual bool TreeVisible() const { return false; }
 };
 
 // The column of contents trees: the executor's tree commands.
@@ -203,6 +207,8 @@ public:
     // "" (empty when the screen has none).
     virtual bool HasPathBoxes() const { return false; }
     virtual std::string DestinationFolder() const { return {}; }
+    // The standard layout: the current screen's path boxes hidden, or shown again.
+    virtual void HidePathBoxes(bool /*hide*/) {}
 };
 
 // The skinned message and search dialog (TCoolDialog).

@@ -472,6 +472,8 @@ bool LocalInstanceBus::Start() {
   return true;
 }
 
+std::optional<QByteArray> LocalInstanceBus::HandleFrame(const QByteArray& frame) { return d_->Handle(frame); }
+
 QString LocalInstanceBus::EndpointName() const { return d_->endpoint; }
 QString LocalInstanceBus::Folder() const { return d_->folder; }
 void LocalInstanceBus::SetSendTimeout(int ms) { d_->timeoutMs = std::max(1, ms); }

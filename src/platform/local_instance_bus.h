@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 namespace eb {
 
@@ -39,6 +40,10 @@ public:
   bool RestoreAndActivate(const WindowHandle& target) override;
   bool PostUserMessage(const WindowHandle& target, quint32 code, qint64 param,
                        const WindowHandle& sender) override;
+
+  // Serves one request frame (the bytes after its length) as a connection would and returns the
+  // reply frame, if the request has one. The fuzzing target drives the frame decoder through it.
+  std::optional<QByteArray> HandleFrame(const QByteArray& frame);
 
   struct Impl;
 

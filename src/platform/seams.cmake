@@ -7,6 +7,7 @@ add_library(eb_platform STATIC
   instance_lock.cpp instance_lock.h
   local_instance_bus.cpp local_instance_bus.h
   local_windows.cpp local_windows.h
+  media_device.cpp media_device.h
   quiet_output.cpp quiet_output.h
   runtime_folder.cpp runtime_folder.h
   settings.cpp settings.h
@@ -15,11 +16,12 @@ add_library(eb_platform STATIC
   system_shell.cpp system_shell.h)
 target_include_directories(eb_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(eb_platform PUBLIC eb_bookpath
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Multimedia ${CMAKE_DL_LIBS})
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Multimedia Qt6::MultimediaWidgets ${CMAKE_DL_LIBS})
 
 add_library(eb_platform_fakes STATIC
   fake/fake_fonts.h
   fake/fake_instance_bus.cpp fake/fake_instance_bus.h
+  fake/fake_media_device.h
   fake/fake_settings.cpp fake/fake_settings.h
   fake/fake_shell.h
   fake/fake_sound.h)

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSplitter>
 #include <QWindow>
 #include <algorithm>
 
@@ -41,14 +40,13 @@ TMyControl::TMyControl(TMainForm* form) : THitControl(form, form) {}
 // ---- TPanelBkgrd ----
 
 TPanelBkgrd::TPanelBkgrd(QWidget* parent, const QColor& splitterColor)
-    : QWidget(parent), splitter_(new QSplitter(Qt::Horizontal, this)), splitterColor_(splitterColor) {
+    : QWidget(parent) {
     setGeometry(33, 90, 673, 421);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    splitter_->setGeometry(rect());
-    splitter_->setStyleSheet(QStringLiteral("QSplitter::handle { background-color: %1; }").arg(splitterColor.name()));
+    splitter_ = new TSplitterBar(this, splitterColor);
     hide();
 }
 
@@ -342,7 +340,9 @@ void TMainForm::paintEvent(QPaintEvent*) {
 // ---- pointer ----
 
 bool TMainForm::Tree2RuleBlocks(const RSwthOne& s) const {
-    if (catalogue_.trees.size() < 2 || TreesVisible()) return false;
+    // Only a book with both trees, and only while neither shows.
+    const ROwners& o = Owners();
+    if (!o.mainTree || !o.secondaryTree || TreesVisible()) return false;
     return SameText1251(s.goup, "tree2") || SameText1251(s.godown, "tree2");
 }
 

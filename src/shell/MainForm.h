@@ -20,6 +20,7 @@
 #include "dialogs/Effect.h"
 #include "owners/OptionsValues.h"
 #include "shell/Services.h"
+#include "skin/DockLayout.h"
 #include "skin/HitControl.h"
 #include "skin/StatePictures.h"
 #include "skin/StatusWidgets.h"
@@ -57,12 +58,12 @@ class TPanelBkgrd : public QWidget {
     Q_OBJECT
 public:
     TPanelBkgrd(QWidget* parent, const QColor& splitterColor);
-    QSplitter* Splitter() const { return splitter_; }
-    QColor SplitterColor() const { return splitterColor_; }
+    // The bar beside the docked tree column.
+    TSplitterBar* Splitter() const { return splitter_; }
+    QColor SplitterColor() const { return splitter_->Color(); }
 
 private:
-    QSplitter* splitter_;
-    QColor splitterColor_;
+    TSplitterBar* splitter_;
 };
 
 // Control kinds as the executor counts them.
@@ -173,6 +174,8 @@ public:
     void ClearPictureReply() override { pictureReplyReceived_ = pictureReplyPositive_ = false; }
     bool PictureReplyReceived() const override { return pictureReplyReceived_; }
     bool PictureReplyPositive() const override { return pictureReplyPositive_; }
+    // The print preview (MainFormPrint.cpp).
+    void ShowPrintPreview(html::TFrameViewer& viewer, bool asPicture, QSize pictureSize) override;
     TRunMode RunMode() const { return runMode_; }
     bool SecondaryMode() const { return secondaryMode_; }
     bool AlreadyRunning() const { return alreadyRunning_; }

@@ -358,6 +358,7 @@ void TMainForm::EnterThesaurusMode() {
     bookTitle_ = QString::fromUtf8(kThesaurusCaption);
     setWindowTitle(bookTitle_);
     resize(640, 480);
+    CreateClipAreas();
     show();
     RegisterShellOwners();  // Esc ends this copy
     RegisterOnBus();

@@ -4,37 +4,10 @@
 
 namespace eb {
 
-// Codecs of the book.
-void TMainForm::InstallCodecs() {}
-
-// The font installer.
-void TMainForm::CreateFontInstaller() {}
-
-// The background music.
-void TMainForm::CreateMusicPlayer() {}
-
-// The find fields of the text search.
-void TMainForm::CreateFindFields() {}
-
-// The destination path boxes.
-void TMainForm::CreatePathBoxes() {}
-
-// The clip areas and their player.
-void TMainForm::CreateClipAreas() {}
-
 // The picture areas of the slide show.
 void TMainForm::CreatePictureAreas() {}
 
-// The contents trees.
-void TMainForm::CreateContentsTrees() {}
-
 // The start clip; false: none plays, the start routine runs at once.
 bool TMainForm::StartStartClip() { return false; }
-
-// The player started at the end of the start routine.
-void TMainForm::StartMusicPlayer() {}
-
-// Whether the book has two contents trees.
-bool TMainForm::TreesVisible() const { return false; }
 
 }  // namespace eb

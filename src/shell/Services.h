@@ -12,6 +12,7 @@ class InstanceBus;
 class SoundPlayer;
 class FontService;
 class SystemShell;
+class MediaDevice;
 
 struct RShellServices {
     // Settings of a book title (organisation "Quillstone", application = title).
@@ -21,6 +22,8 @@ struct RShellServices {
     SoundPlayer* sound = nullptr;
     FontService* fonts = nullptr;
     SystemShell* shell = nullptr;
+    // Makes the media devices of the players; none: the Qt Multimedia device.
+    std::function<std::unique_ptr<MediaDevice>()> mediaDevice;
 };
 
 }  // namespace eb

@@ -125,9 +125,9 @@ std::optional<fs::path> ToNative(const std::string& path) {
         // Native absolute paths pass through: only the separators and the encoding change.
         std::error_code ec;
         if (fs::exists(fs::path(path), ec)) return fs::path(path);
-        std::string s = Cp1251ToUtf8(path);
-        std::replace(s.begin(), s.end(), '\\', '/');
-        return fs::path(s);
+        // Pages' links reach here lower-cased (an archive listing in the temporary folder):
+        // the components are matched on disk without case, as below the virtual root.
+        return WalkBelow(fs::path("/"), SplitComponents(path), true);
     }
     std::error_code ec;
     fs::path cwd = fs::current_path(ec);

@@ -22,7 +22,8 @@ std::string ToBookPath(const std::filesystem::path& native, bool isFolder = fals
 // virtual root with every component matched case-insensitively on disk (a component that does
 // not exist keeps its spelling; ".." stops at the virtual root as it stops at a drive root);
 // "\..." is below the virtual root too; native absolute paths ("/tmp/...") pass through, "\"
-// in them read as "/"; relative text is taken relative to the current folder the same way.
+// in them read as "/" (matched without case on disk when they do not exist as written);
+// relative text is taken relative to the current folder the same way.
 // nullopt for empty text, a NUL byte, network names ("\\server") or when no root is set.
 std::optional<std::filesystem::path> ToNative(const std::string& path);
 

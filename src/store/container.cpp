@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <functional>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 
@@ -78,12 +80,28 @@ bool ReadAt(int fd, std::uint64_t pos, std::size_t n, std::string& out) {
     return true;
 }
 
+// One decompressor per thread: the search reads pages on worker threads.
+libdeflate_decompressor* Decompressor() {
+    struct Holder {
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        ~Holder() {
+            if (d) libdeflate_free_decompressor(d);
+        }
+    };
+    thread_local Holder holder;
+    return holder.d;
+}
+
+// A zlib stream whose unpacked size is known: libdeflate inflates such whole buffers about twice
+// as fast as zlib. Bytes after the stream's end are ignored, as zlib's uncompress does.
 bool InflateExact(const std::string& in, std::uint64_t capacity, std::string& out) {
     out.assign(capacity ? capacity : 1, '\0');
-    uLongf len = static_cast<uLongf>(capacity);
-    int rc = ::uncompress(reinterpret_cast<Bytef*>(out.data()), &len,
-                          reinterpret_cast<const Bytef*>(in.data()), static_cast<uLong>(in.size()));
-    if (rc != Z_OK) return false;
+    libdeflate_decompressor* d = Decompressor();
+    if (!d) throw std::bad_alloc();
+    std::size_t used = 0, len = 0;
+    const libdeflate_result rc = libdeflate_zlib_decompress_ex(d, in.data(), in.size(), out.data(),
+                                                              static_cast<std::size_t>(capacity), &used, &len);
+    if (rc != LIBDEFLATE_SUCCESS) return false;
     out.resize(len);
     return true;
 }

@@ -490,7 +490,12 @@ TEST(DemoCatalogue, HoldsEveryElementOfTheBook) {
         }
     }
     // minimize and close on every screen, plus the book's own buttons
-    EXPECT_EQ(buttons, (std::vector<std::size_t>{10, 23, 15}));
+    EXPECT_EQ(buttons, (std::vector<std::size_t>{10, 23, 16}));
+    // The files screen unpacks archives and installs the fonts of the page shown.
+    std::multiset<std::string> filesCommands;
+    for (const auto& b : c.screens[2].buttons) filesCommands.insert(b.go);
+    EXPECT_EQ(filesCommands.count("unarc"), 1u);
+    EXPECT_EQ(filesCommands.count("installfonts"), 1u);
     EXPECT_EQ(captions, (std::vector<std::size_t>{8, 0, 1}));
     EXPECT_EQ(c.screens[1].switchOnes.size(), 2u);
     EXPECT_EQ(c.screens[0].switchGroups.size(), 2u);

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "media.h"
-#include "rar4.h"
+#include "rar4_writer.h"
 
 using namespace demo;
+using namespace eb::fixture;
 
 namespace {
 

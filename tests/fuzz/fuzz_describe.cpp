@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static const eb::RFolders folders = eb::FoldersFromProgramFolder("d:\\run\\");
     eb::RCatalogue c = eb::ParseStruct(lines, folders);
-    (void)eb::CatalogueToJson(c);
+    // A few screens exercise every path of the JSON writer; a thousand of them (a stray screen
+    // number) only make each input slow and the fuzzer blind.
+    if (c.screens.size() <= 16) (void)eb::CatalogueToJson(c);
 
     // The first line's bytes give start positions for the readers over the other lines.
     const std::string& first = lines.front();

@@ -46,15 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         eb::html::THtmlDocument doc(eb::html::TViewSettings{}, Files());
         doc.Load(page, "d:\\run\\fuzz.htm");
         const int h = doc.Render(400);
-        QImage img(400, 300, QImage::Format_RGB32);
-        QPainter p(&img);
-        doc.Draw(&p, QRect(0, 0, 400, std::min(h, 300)), QPoint(0, 0));
-        doc.MouseMove(50, 50);
-        doc.Render(400);
         (void)doc.AnchorTop("a");
+        // Parse and layout are the attack surface of every page; painting, hover and the text
+        // and frame-set readers cost several times as much, so one input in eight takes them
+        // (chosen by its first byte, so a finding always reproduces).
+        if (size > 0 && data[0] % 8 == 0) {
+            QImage img(200, 150, QImage::Format_RGB32);
+            QPainter p(&img);
+            doc.Draw(&p, QRect(0, 0, 200, std::min(h, 150)), QPoint(0, 0));
+            doc.MouseMove(50, 50);
+            doc.Render(400);
+        }
     }
-    (void)eb::html::ExtractText(page);
-    (void)eb::html::ParseFrameSet(page);
-    QCoreApplication::processEvents();  // font caches are trimmed by timers, as in the program
+    if (size > 0 && data[0] % 8 == 1) {
+        (void)eb::html::ExtractText(page);
+        (void)eb::html::ParseFrameSet(page);
+    }
+    if (size > 0 && data[0] % 8 == 0) QCoreApplication::processEvents();  // font caches are trimmed by timers
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <random>
+#include <sys/resource.h>
 
 #include "html/htmlengine.h"
 #include "html_test_util.h"
@@ -70,6 +71,21 @@ TEST(HostilePages, ThousandsOfUnclosedTagsAreBounded) {
         EXPECT_LE(MaxDepth(r.doc->Doc()->root()), kMaxElementDepth + 4);
         EXPECT_FALSE(r.doc->Runs().empty());
     }
+}
+
+TEST(HostilePages, APagePastTheBoundsIsToldNotBuilt) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    // A few kilobytes packed, millions of tags unpacked.
+    auto r = Render(Repeat("<b>", 1'200'000) + "end");
+    EXPECT_NE(r.Run("\xD1\x81\xD0\xBB\xD0\xB8\xD1\x88\xD0\xBA\xD0\xBE\xD0\xBC"), nullptr);  // "слишком"
+    EXPECT_EQ(r.Run("end"), nullptr);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "KiB more at the peak";
+    // Just inside the bounds a page is built as usual.
+    auto ok = Render(Repeat("<b>x</b>", 1000) + "end");
+    EXPECT_NE(ok.Run("end"), nullptr);
 }
 
 TEST(HostilePages, MalformedMediaQueriesDropThePageStylesNotThePage) {

@@ -10,6 +10,7 @@
 #include "html/htmlprint.h"
 #include "html/htmlviewer.h"
 #include "html_test_util.h"
+#include "pdf_readback.h"
 
 namespace eb::html {
 namespace {
@@ -96,6 +97,12 @@ TEST_F(PrintTest, LongPageBreaksBetweenLinesWithPageNumbers) {
     EXPECT_TRUE(HasColor(first, mp.ContentRect().adjusted(0, 0, 0, -mp.ContentRect().height() / 2), Qt::black, 200));
 
     ASSERT_TRUE(mp.Print(1, pages));
+    // Every paragraph is printed once, on the sheet its lines fall on, and the layout's own
+    // skipped spaces stay skipped: the words keep single spaces between them.
+    const QString text = testsupport::PdfText(printer_.outputFileName());
+    for (int i = 0; i < 120; ++i)
+        EXPECT_EQ(text.count(QString("Paragraph %1 with some").arg(i)), 1) << i;
+    EXPECT_EQ(text.split(QChar(0x0c), Qt::SkipEmptyParts).size(), pages);
     QFile pdf(printer_.outputFileName());
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();
@@ -148,6 +155,41 @@ TEST_F(PrintTest, ViewerDocumentToPdf) {
     EXPECT_GE(pages, 2);
     EXPECT_EQ(calls, pages);
     EXPECT_GT(QFile(file).size(), 1000);
+}
+
+// What the reader gets: the words of the page and its colours on the sheet, at every resolution
+// a printer may have (the PDF printer of the print dialog works at 1200 dpi).
+TEST_F(PrintTest, PrintedPdfHoldsThePageAtEveryResolution) {
+    const std::string page =
+        "<body><p style=\"font-size:16px\">Alpha beta gamma</p>"
+        "<table bgcolor=#ff0000 width=300 height=150><tr><td>cell</td></tr></table></body>";
+    for (const int dpi : {72, 300, 600, 1200}) {
+        SCOPED_TRACE(dpi);
+        THTMLViewer viewer;
+        viewer.SetContentSource(source_);
+        viewer.LoadFromString(page, "d:\\run\\colours.htm");
+        const QString file = QString::fromStdString((dir_.Path() / ("c" + std::to_string(dpi) + ".pdf")).string());
+        ASSERT_EQ(PrintToPdf(viewer, file, 1.0, {}, dpi), 1);
+        EXPECT_EQ(testsupport::PdfPageCount(file), 1);
+        const QString text = testsupport::PdfText(file);
+        EXPECT_TRUE(text.contains("Alpha beta gamma")) << text.toStdString();
+        EXPECT_TRUE(text.contains("cell"));
+        // The words start at the 2 cm margin (57 pt) and the body margin (8 px, 6 pt), near the top.
+        bool found = false;
+        for (const auto& w : testsupport::PdfWords(file))
+            if (w.text == "Alpha") {
+                found = true;
+                EXPECT_NEAR(w.box.left(), 56.7 + 6.0, 2.0);
+                EXPECT_LT(w.box.top(), 100.0);
+                EXPECT_NEAR(w.box.height(), 15.0, 4.0);  // 16 px is 12 pt, the box a little more
+            }
+        EXPECT_TRUE(found);
+        // The red table: 300 screen pixels wide is 225 pt, a third of the A4 sheet's width.
+        const QImage sheet = testsupport::PdfPageImage(file, 1, 72);
+        ASSERT_FALSE(sheet.isNull());
+        EXPECT_TRUE(HasColor(sheet, QRect(60, 60, 240, 200), QColor(255, 0, 0), 10));
+        EXPECT_FALSE(HasColor(sheet, QRect(320, 0, sheet.width() - 320, sheet.height()), QColor(255, 0, 0), 10));
+    }
 }
 
 }  // namespace

@@ -15,13 +15,6 @@
 namespace eb::test {
 namespace {
 
-class RecordingMusic : public IBackgroundMusic {
-public:
-    void StartBackgroundMusic() override { ++starts; }
-    void StopBackgroundMusic(bool) override { ++stops; }
-    int starts = 0, stops = 0;
-};
-
 class OptionsWindowTest : public OwnersTest {
 protected:
     // The title the window gives the book (first letter upper case), which names its settings.
@@ -34,8 +27,12 @@ protected:
 };
 
 TEST_F(OptionsWindowTest, ABookWithDefaultMusicStartsItEvenWhenThePlayerWasStoredOn) {
-    RecordingMusic music;
-    Owners().backgroundMusic = &music;
+    media_->Add("a.mid", {60000, false, 0, {}});  // the book's song
+    auto musicPlaying = [&] {
+        for (FakeMediaDevice* d : media_->devices)
+            if (d->FileOpen() == "a.mid" && d->Mode() == TMediaMode::kPlaying) return true;
+        return false;
+    };
     testsupport::FixtureBook book;
     SkinBookOptions o = Titled(UniqueTitle("bgmusic"));
     o.bgsounddef = true;
@@ -47,11 +44,12 @@ TEST_F(OptionsWindowTest, ABookWithDefaultMusicStartsItEvenWhenThePlayerWasStore
     }
     auto f = MakeForm(book);
     ASSERT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
-    EXPECT_EQ(music.starts, 1);
+    EXPECT_TRUE(musicPlaying());
     EXPECT_FALSE(f->Options().autoStartPlayer);
     EXPECT_TRUE(f->Options().bgSound);
     f.reset();
-    EXPECT_EQ(music.stops, 1);
+    EXPECT_TRUE(media_->left.contains("a.mid"));  // stopped and gone with the window
+    EXPECT_FALSE(musicPlaying());
 }
 
 TEST_F(OptionsWindowTest, FirstRunWritesTheDefaultsAndOptionsShowsTheDialog) {

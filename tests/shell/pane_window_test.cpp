@@ -93,16 +93,7 @@ protected:
         return f;
     }
 
-    // A click as the reader makes it: on the hit control of the skin at that point.
-    static void Click(TMainForm& f, QPoint p) {
-        QWidget* target = f.childAt(p);
-        if (!target || !qobject_cast<TMyControl*>(target)) target = &f;
-        const QPoint local = target->mapFrom(&f, p);
-        QTest::mouseMove(target, local);
-        QTest::mousePress(target, Qt::LeftButton, {}, local);
-        QTest::mouseRelease(target, Qt::LeftButton, {}, local);
-        QApplication::processEvents();
-    }
+    static void Click(TMainForm& f, QPoint p) { ClickSkin(f, p); }
 
     static std::string FileName(const std::string& path) {
         const auto p = path.find_last_of("\\/");
@@ -269,7 +260,10 @@ TEST_F(PaneWindowTest, TheSecondScreensPaneSitsInTheBackgroundPanelOnlyWithATree
         EXPECT_TRUE(v->isVisible());
         if (tree) {
             EXPECT_EQ(v->parentWidget(), f->PanelBkgrd());
-            EXPECT_EQ(v->geometry(), f->PanelBkgrd()->rect());  // aligned to fill the panel
+            // Aligned to fill the room the panel's docked children leave: here the splitter bar.
+            const QRect panel = f->PanelBkgrd()->rect();
+            const int bar = f->PanelBkgrd()->Splitter()->width();
+            EXPECT_EQ(v->geometry(), panel.adjusted(bar, 0, 0, 0));
         } else {
             EXPECT_EQ(v->parentWidget(), f.get());
             EXPECT_EQ(v->geometry(), kPane30);

@@ -2,6 +2,7 @@
 // Shared set-up of the main window's tests: hand-driven tick sources for every animation, the
 // skin book on disk, and the window's services as fakes (settings on the real store in a
 // temporary folder, so a restart reads what the last run wrote).
+#include <QApplication>
 #include <QDateTime>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "fixture_book.h"
 #include "platform/fake/fake_fonts.h"
 #include "platform/fake/fake_instance_bus.h"
+#include "platform/fake/fake_media_device.h"
 #include "platform/fake/fake_shell.h"
 #include "platform/fake/fake_sound.h"
 #include "platform/settings.h"
@@ -85,6 +87,8 @@ protected:
         s.sound = &sound_;
         s.fonts = &fonts_;
         s.shell = &shell_;
+        // The players' devices: files declared in media_ play on demand, nothing reaches a sound card.
+        s.mediaDevice = [w = media_] { return std::make_unique<FakeMediaDevice>(w); };
         return s;
     }
 
@@ -107,12 +111,24 @@ protected:
 
     QColor Pixel(TMainForm& f, int x, int y) { return f.grab().toImage().pixelColor(x, y); }
 
+    // A click as the reader makes it: on the hit control of the skin at that point.
+    static void ClickSkin(TMainForm& f, QPoint p) {
+        QWidget* target = f.childAt(p);
+        if (!target || !qobject_cast<TMyControl*>(target)) target = &f;
+        const QPoint local = target->mapFrom(&f, p);
+        QTest::mouseMove(target, local);
+        QTest::mousePress(target, Qt::LeftButton, {}, local);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, local);
+        QApplication::processEvents();
+    }
+
     TickRegistry ticks_;
     TTickSourceFactory old_;
     FakeInstanceBus bus_;
     FakeSoundPlayer sound_;
     FakeFontService fonts_;
     FakeSystemShell shell_;
+    std::shared_ptr<FakeMediaDevice::RWorld> media_ = std::make_shared<FakeMediaDevice::RWorld>();
     testsupport::TempDir locks_;
     int appEnds_ = 0;
 };

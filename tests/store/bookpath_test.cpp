@@ -52,6 +52,13 @@ TEST(BookPath, NativeAbsolutePathsPassThrough) {
     EXPECT_EQ(*bookpath::ToNative(tmp.string()), tmp);
     // Separators as a book writes them after a native folder.
     EXPECT_EQ(*bookpath::ToNative(tmp.string() + "/as_1\\page.htm"), tmp / "as_1/page.htm");
+    // Lower-cased on the way (links of a listing page): found on disk without case.
+    fs::create_directories(tmp / "Notes");
+    eb::testsupport::WriteNativeFile(tmp / "Notes/Moon.TXT", "m");
+    std::string lower = (tmp / "notes/moon.txt").string();
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(*bookpath::ToNative(lower), tmp / "Notes/Moon.TXT");
+    EXPECT_EQ(*bookpath::ToNative(tmp.string() + "/missing/New.htm"), tmp / "missing/New.htm");
 }
 
 TEST(BookPath, RelativePathsStartAtTheCurrentFolder) {

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "content/pane/PaneRules.h"
+#include "skin/DockLayout.h"
 #include "describe/values.h"
 #include "html/htmlpath.h"
 #include "html/htmlprint.h"
@@ -39,45 +40,10 @@ namespace {
 const char* kPictureWindowCaption = "Увеличенная картинка";
 QString lastZipFolder;  // the folder chosen last in the zip save dialog, for the run
 
-// Keeps a child filling its parent while installed (the pane aligned to its panel).
-class TFillParent : public QObject {
-public:
-    TFillParent(QWidget* child) : QObject(child), child_(child) {
-        if (QWidget* p = child->parentWidget()) {
-            parent_ = p;
-            p->installEventFilter(this);
-            child->setGeometry(p->rect());
-        }
-    }
-    ~TFillParent() override {
-        if (parent_) parent_->removeEventFilter(this);
-    }
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == parent_ && e->type() == QEvent::Resize && child_ && child_->parentWidget() == parent_)
-            child_->setGeometry(parent_->rect());
-        return false;
-    }
+// An aligned pane takes the room of its parent beside the docked tree column.
+bool Filling(const QWidget* w) { return DockOf(w) == TDock::Fill; }
 
-private:
-    QPointer<QWidget> child_;
-    QPointer<QWidget> parent_;
-};
-
-TFillParent* FillerOf(QWidget* w) {
-    for (QObject* c : w->children())
-        if (auto* f = dynamic_cast<TFillParent*>(c)) return f;
-    return nullptr;
-}
-
-void SetFilling(QWidget* w, bool fill) {
-    TFillParent* f = FillerOf(w);
-    if (!fill) {
-        delete f;
-        return;
-    }
-    delete f;  // the parent may have changed
-    new TFillParent(w);
-}
+void SetFilling(QWidget* w, bool fill) { SetDock(w, fill ? TDock::Fill : TDock::None); }
 
 void DrawPageNumber(QPainter* canvas, int page, int pageWidth) {
     if (!canvas) return;
@@ -251,17 +217,17 @@ void THtmlFrame::Place(TFrameViewer* v, int entry) {
     QWidget* panel = paneScreens_.at(static_cast<std::size_t>(entry)) == 1 ? host_->BackgroundPanel() : nullptr;
     QWidget* parent = panel ? panel : host_->MainWindow();
     // An aligned viewer stays aligned (to its new parent) until its bounds are restored.
-    const bool filling = FillerOf(v) != nullptr;
+    const bool filling = Filling(v);
     if (v->parentWidget() != parent) {
-        SetFilling(v, false);
+        QWidget* old = v->parentWidget();
         v->setParent(parent);
-        if (filling) SetFilling(v, true);
+        LayOutDocked(old);
     }
     if (panel)
         v->setGeometry(r.left() - panel->x(), r.top() - panel->y(), width, height);
     else
         v->setGeometry(r.left(), r.top(), width, height);
-    if (filling) v->setGeometry(parent->rect());
+    if (filling) SetFilling(v, true);
 }
 
 void THtmlFrame::LoadOrJump(TFrameViewer* v, const std::string& page) {
@@ -553,19 +519,6 @@ void THtmlFrame::PrintHeader(QPainter* canvas, int page, int pageWidth) {
     DrawPageNumber(canvas, page, pageWidth);
 }
 
-namespace {
-
-void PrintDocument(THtmlFrameHost* host, const THTMLViewer& doc, bool asPicture, QSize size) {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!host->PreparePrinter(printer, asPicture, size)) return;
-    html::TMetaFilePrinter mp(&printer);
-    mp.OnPrintHeader = DrawPageNumber;
-    if (!mp.Format(doc, 1.0) || mp.PageCount() == 0) return;
-    mp.Print(1, mp.PageCount());
-}
-
-}  // namespace
-
 void THtmlFrame::PrintPage(const std::string& file) {
     if (viewers_.empty()) return;
     try {
@@ -582,8 +535,7 @@ void THtmlFrame::PrintPage(const std::string& file) {
             pv->OnPrintHeader = DrawPageNumber;
             try {
                 pv->LoadFromFile(file);
-                if (pv->ActiveViewer())
-                    PrintDocument(host_, *pv->ActiveViewer(), printAsPicture_, QSize(printWidth_, printHeight_));
+                if (pv->ActiveViewer()) host_->ShowPrintPreview(*pv, printAsPicture_, QSize(printWidth_, printHeight_));
             } catch (...) {
             }
             printAsPicture_ = false;
@@ -592,7 +544,7 @@ void THtmlFrame::PrintPage(const std::string& file) {
         TFrameViewer* v = CurrentViewer();
         if (!v || !v->ActiveViewer()) return;
         printAsPicture_ = IsPictureExtension(html::ExtensionOf(v->CurrentFile()));
-        PrintDocument(host_, *v->ActiveViewer(), printAsPicture_, html::LastPictureSize());
+        host_->ShowPrintPreview(*v, printAsPicture_, html::LastPictureSize());
     } catch (...) {
     }
 }

@@ -47,7 +47,7 @@ public:
     void NavigateTo(const std::string& page) override;
     void GoToHistoryIndex(int index) override;
     bool IsArchiveListing() const override;
-    void SetArchiveListing(bool listing);
+    void SetArchiveListing(bool listing) override;
     void FillPanel() override;
     void RestorePaneBounds() override;
     void SelectAllText() override;

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontDialog>
-#include <QPrintDialog>
-#include <QPrinter>
 
 #include "owners/Owners.h"
 
@@ -55,11 +53,6 @@ std::optional<TPaneFonts> THtmlFrameHost::RunFontDialog(const TPaneFonts& curren
 QString THtmlFrameHost::AskZipSaveName(const QString& initialFolder, const QString& proposedName, const QString& filter) {
     const QString start = initialFolder.isEmpty() ? proposedName : initialFolder + QStringLiteral("/") + proposedName;
     return QFileDialog::getSaveFileName(MainWindow(), QString(), start, filter);
-}
-
-bool THtmlFrameHost::PreparePrinter(QPrinter& printer, bool, QSize) {
-    QPrintDialog dialog(&printer, MainWindow());
-    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace eb

@@ -14,7 +14,6 @@
 #include "owners/PaneTypes.h"
 #include "platform/instance_bus.h"
 
-class QPrinter;
 class QWidget;
 
 namespace eb {
@@ -24,6 +23,7 @@ class SystemShell;
 
 namespace html {
 class THTMLViewer;
+class TFrameViewer;
 }
 
 class THtmlFrameHost {
@@ -94,9 +94,10 @@ public:
     virtual std::optional<TPaneFonts> RunFontDialog(const TPaneFonts& current);
     // The zip save dialog: the chosen native file, empty when cancelled.
     virtual QString AskZipSaveName(const QString& initialFolder, const QString& proposedName, const QString& filter);
-    // Printing: readies the printer (dialog, output); false cancels. A picture page is printed with
-    // its size.
-    virtual bool PreparePrinter(QPrinter& printer, bool asPicture, QSize pictureSize);
+    // Printing: the print preview of the viewer's active document, shown modally (the viewer's
+    // print header draws the page numbers); a picture page comes with its size. The pane knows
+    // nothing of printers: the window that owns the preview answers. None: nothing is printed.
+    virtual void ShowPrintPreview(html::TFrameViewer& /*viewer*/, bool /*asPicture*/, QSize /*pictureSize*/) {}
 };
 
 }  // namespace eb

@@ -16,7 +16,9 @@
 
 #include "pane_fixture.h"
 #include "pane_test_host.h"
+#include "pdf_readback.h"
 #include "platform/settings.h"
+#include "skin/DockLayout.h"
 #include "store/stream.h"
 
 namespace eb::panetest {
@@ -170,7 +172,7 @@ TEST_F(HtmlFrameTest, AScreenWithoutPanesHidesThePreviousViewerAndAMissingPageHi
     EXPECT_TRUE(frame->Viewer(0)->isHidden());
 }
 
-TEST_F(HtmlFrameTest, TheSecondScreenPutsThePaneIntoTheBackgroundPanelFillingIt) {
+TEST_F(HtmlFrameTest, TheSecondScreenPutsThePaneIntoTheBackgroundPanelBesideItsDockedColumn) {
     QWidget panel(&host.window);
     panel.setGeometry(100, 50, 400, 300);
     panel.show();
@@ -188,9 +190,37 @@ TEST_F(HtmlFrameTest, TheSecondScreenPutsThePaneIntoTheBackgroundPanelFillingIt)
     frame->OpenPage(20, kCh2);
     EXPECT_EQ(v->CurrentFile(), kCh2);
     EXPECT_EQ(v->geometry(), QRect(0, 0, 420, 320));
+    EXPECT_EQ(frame->CurrentPaneRect(), QRect(100, 50, 420, 320));  // in the window's coordinates
+
+    // A column docked at the left of the panel, with its bar: the pane takes the room beside them,
+    // and follows the column as it is resized, hidden and shown.
+    QWidget column(&panel);
+    column.resize(120, 10);
+    SetDock(&column, TDock::Left);
+    TSplitterBar bar(&panel, Qt::red);
+    bar.move(121, 0);
+    column.show();  // made after the panel showed
+    bar.show();
+    EXPECT_EQ(column.geometry(), QRect(0, 0, 120, 320));
+    EXPECT_EQ(bar.geometry(), QRect(120, 0, 3, 320));
+    EXPECT_EQ(v->geometry(), QRect(123, 0, 297, 320));
+    EXPECT_EQ(frame->CurrentPaneRect(), QRect(100 + 123, 50, 297, 320));
+    column.resize(150, 320);
+    EXPECT_EQ(v->geometry(), QRect(153, 0, 267, 320));
+    column.hide();
+    bar.hide();
+    EXPECT_EQ(v->geometry(), QRect(0, 0, 420, 320));
+    column.show();
+    bar.show();
+    EXPECT_EQ(v->geometry(), QRect(153, 0, 267, 320));
+    frame->FillPanel();  // already aligned: stays beside the column
+    EXPECT_EQ(v->geometry(), QRect(153, 0, 267, 320));
+
     frame->RestorePaneBounds();
     EXPECT_EQ(v->geometry(), QRect(20, 10, 200, 100));  // the rectangle moved into the panel
+    EXPECT_EQ(frame->CurrentPaneRect(), QRect(120, 60, 200, 100));
     panel.resize(300, 300);
+    column.resize(60, 300);
     EXPECT_EQ(v->geometry(), QRect(20, 10, 200, 100));
     frame.reset();  // before the panel goes
 }
@@ -480,31 +510,46 @@ TEST_F(HtmlFrameTest, CopyListPutsTheSelectedSerialOnTheClipboard) {
     EXPECT_TRUE(host.statuses.isEmpty());
 }
 
-TEST_F(HtmlFrameTest, PrintLinksAndThePrintCommandPrintThroughTheDocumentPrinter) {
+TEST_F(HtmlFrameTest, PrintLinksAndThePrintCommandOpenThePreviewOfTheirViewer) {
     QTemporaryDir out;
     Make();
     frame->OpenPage(20, kCh1);
     html::TFrameViewer* v = Current();
-    ClickElement(v, "#print");  // the dialog is cancelled
+    ClickElement(v, "#print");  // the preview is closed without printing
     ASSERT_EQ(host.printed.size(), 1u);
     EXPECT_FALSE(host.printed[0].first);
     EXPECT_EQ(v->CurrentFile(), kCh1);
     EXPECT_TRUE(v->IsVisited(kCh1b));
+    // Printed from the preview: the linked page with its page number, on the sheet.
     host.pdf = out.filePath("page.pdf");
     ClickElement(v, "#print");
-    const std::string pdf = testsupport::ReadNativeFile(host.pdf.toStdString());
-    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    EXPECT_EQ(host.printedPages, 1);
+    QString text = testsupport::PdfText(host.pdf);
+    EXPECT_TRUE(text.contains("second part")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Страница 1")));
+    EXPECT_FALSE(text.contains("anchorlink"));
     // The print viewer is gone again.
     EXPECT_EQ(host.window.findChildren<html::TFrameViewer*>().size(), 2);
     // The current page, and a picture page as a picture with the last picture size.
     host.pdf = out.filePath("current.pdf");
     frame->PrintPage({});
-    EXPECT_EQ(testsupport::ReadNativeFile(host.pdf.toStdString()).substr(0, 5), "%PDF-");
+    text = testsupport::PdfText(host.pdf);
+    EXPECT_TRUE(text.contains("anchorlink"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Страница 2")));
     EXPECT_FALSE(host.printed.back().first);
     frame->NavigateTo("d:\\run\\pics\\photo.jpg");
+    host.pdf = out.filePath("photo.pdf");
     frame->PrintPage({});
     EXPECT_TRUE(host.printed.back().first);
     EXPECT_EQ(host.printed.back().second, QSize(64, 48));
+    const QImage sheet = testsupport::PdfPageImage(host.pdf, 1, 72);
+    int blue = 0;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) {
+            const QColor c = sheet.pixelColor(x, y);
+            blue += c.blue() > 200 && c.red() < 60 && c.green() < 60 ? 1 : 0;
+        }
+    EXPECT_GT(blue, 100);  // 64 x 48 screen pixels are 48 x 36 points
     // A stored file from another copy: printed as a picture of the given size, then the mark goes.
     frame->SetPrintAsPicture(true);
     frame->SetPrintSize(640, 480);

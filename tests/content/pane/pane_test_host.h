@@ -2,7 +2,6 @@
 // A host for the HTML pane in tests: a real main window widget, a settable current screen, and a
 // record of every call the pane makes to the owners beside it.
 #include <QApplication>
-#include <QPrinter>
 #include <QTest>
 #include <QWidget>
 
@@ -14,7 +13,9 @@
 
 #include "content/pane/HtmlFrame.h"
 #include "content/pane/HtmlFrameHost.h"
+#include "html/frameviewer.h"
 #include "html/htmlengine.h"
+#include "html/htmlprint.h"
 #include "platform/fake/fake_settings.h"
 #include "platform/fake/fake_shell.h"
 
@@ -88,13 +89,12 @@ public:
         zipAsked.push_back({folder, name, filter});
         return zipAnswer;
     }
-    bool PreparePrinter(QPrinter& printer, bool asPicture, QSize size) override {
+    // The preview as the reader would use it: the viewer handed over, printed to a PDF file at a
+    // printer's resolution with the viewer's own print header.
+    void ShowPrintPreview(html::TFrameViewer& viewer, bool asPicture, QSize size) override {
         printed.push_back({asPicture, size});
-        if (pdf.isEmpty()) return false;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setResolution(96);
-        return true;
+        if (pdf.isEmpty() || !viewer.ActiveViewer()) return;
+        printedPages = html::PrintToPdf(*viewer.ActiveViewer(), pdf, 1.0, viewer.OnPrintHeader, 1200);
     }
 
     QWidget window;
@@ -137,6 +137,7 @@ public:
     QString zipAnswer;
     std::vector<std::pair<bool, QSize>> printed;
     QString pdf;
+    int printedPages = 0;
 };
 
 inline RHTML Pane(int number, int screen, QRect r, std::string page) {

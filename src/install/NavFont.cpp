@@ -1,0 +1,48 @@
+#include "install/NavFont.h"
+
+#include "describe/values.h"
+#include "install/InstallMessage.h"
+#include "platform/busy.h"
+#include "platform/fonts.h"
+#include "platform/qtext.h"
+#include "store/bookpath.h"
+
+namespace eb {
+
+TNavFont::TNavFont(FontService* fonts, QObject* parent) : QObject(parent), fonts_(fonts) {
+    Owners().fontInstaller = this;
+}
+
+TNavFont::~TNavFont() {
+    if (Owners().fontInstaller == this) Owners().fontInstaller = nullptr;
+}
+
+void TNavFont::SetFontFolder(const std::string& file) {
+    const auto sep = file.find_last_of("\\/");
+    folder_ = sep == std::string::npos ? std::string() : file.substr(0, sep + 1);
+}
+
+void TNavFont::InstallFonts() {
+    if (!fonts_ || IsBusy()) return;
+    SetBusyCursor(true);
+    try {
+        TDynamicStringArray masks{"*.ttf"};
+        const TDynamicStringArray found = folder_.empty() ? TDynamicStringArray{} : ListFiles(folder_, masks, false, false);
+        for (const std::string& f : found) {
+            const auto native = bookpath::ToNative(f);
+            if (!native) continue;
+            // The copy is registered with this program (Qt's font database tells the pages'
+            // engine, which reads the font list again); other programs are not told: fontconfig
+            // finds new files in the user's font folder on its own at their next rescan.
+            if (fonts_->InstallFont(QString::fromStdString(native->string())) == FontInstall::kDiskFull) {
+                // The archive part's text for a write that failed.
+                ShowInstallMessage("Write error");
+                break;
+            }
+        }
+    } catch (...) {
+    }
+    SetBusyCursor(false);
+}
+
+}  // namespace eb

@@ -1,0 +1,60 @@
+#include "install/PathInputBox.h"
+
+#include <QMouseEvent>
+
+#include "platform/qtext.h"
+#include "platform/settings.h"
+
+namespace eb {
+
+TPathInputBox::TPathInputBox(QWidget* window, const RPathInput& element) : QLineEdit(window), screen_(element.screen) {
+    setFrame(false);
+    setMouseTracking(true);
+    setToolTip(FromCp1251(element.hint));
+    const QRect r(QPoint(element.vx, element.vy), QPoint(element.vw, element.vh));
+    setGeometry(r);
+    QFont f = font();
+    f.setPixelSize(std::max(1, r.height() - 1));
+    setFont(f);
+    hide();
+}
+
+void TPathInputBox::mouseMoveEvent(QMouseEvent* e) {
+    QLineEdit::mouseMoveEvent(e);
+    if (onPointerMove) onPointerMove();
+}
+
+TPathBoxes::TPathBoxes(QWidget* window, const std::vector<RPathInput>& elements, SettingsStore* settings) {
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        auto* box = new TPathInputBox(window, elements[i]);
+        const QString name = QStringLiteral("PathInstall%1").arg(i);
+        std::optional<QString> stored = settings ? settings->ReadString(name) : std::nullopt;
+        box->setText(stored && !stored->isEmpty() ? *stored : FromCp1251(elements[i].pathdef));
+        if (settings)
+            QObject::connect(box, &QLineEdit::textChanged, box, [settings, name](const QString& text) {
+                settings->WriteString(name, text);
+            });
+        boxes_.push_back(box);
+    }
+}
+
+void TPathBoxes::ShowScreenPathBoxes(int current) {
+    for (TPathInputBox* b : boxes_) {
+        if (b->Screen() == current) b->show();
+        else if (b->Screen() == previous_) b->hide();
+    }
+    previous_ = current;
+}
+
+void TPathBoxes::HidePathBoxes(bool hide, int current) {
+    for (TPathInputBox* b : boxes_)
+        if (b->Screen() == current) b->setVisible(!hide);
+}
+
+const TPathInputBox* TPathBoxes::FirstOf(int current) const {
+    for (const TPathInputBox* b : boxes_)
+        if (b->Screen() == current) return b;
+    return nullptr;
+}
+
+}  // namespace eb

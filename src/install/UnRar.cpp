@@ -1,0 +1,494 @@
+#include "install/UnRar.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringDecoder>
+#include <archive.h>
+#include <archive_entry.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "install/ListingPages.h"
+#include "install/RarHeaders.h"
+#include "platform/busy.h"
+#include "platform/qtext.h"
+#include "store/bookpath.h"
+#include "store/stream.h"
+#include "store/text1251.h"
+
+namespace eb {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBlock = 1 << 16;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+bool SamePage(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] == '\\' ? '/' : a[i], y = b[i] == '\\' ? '/' : b[i];
+        if (x != y && !SameText1251(std::string_view(&x, 1), std::string_view(&y, 1))) return false;
+    }
+    return true;
+}
+
+bool Contains(const std::vector<std::string>& pages, const std::string& page) {
+    for (const std::string& p : pages)
+        if (SamePage(p, page)) return true;
+    return false;
+}
+
+bool ValidUtf8(const char* s) {
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)dec.decode(QByteArrayView(s));
+    return !dec.hasError();
+}
+
+// The entry's name: Unicode names of RAR headers through libarchive's wide form, OEM names
+// (RAR 4 without Unicode, ZIP without the UTF-8 flag) from code page 866.
+QString EntryName(archive_entry* e, const RRarFileHeader* rar) {
+    if (rar && rar->unicodeName) {
+        if (const wchar_t* w = archive_entry_pathname_w(e)) return QString::fromWCharArray(w);
+    }
+    const char* raw = archive_entry_pathname(e);
+    if (!raw) {
+        if (const wchar_t* w = archive_entry_pathname_w(e)) return QString::fromWCharArray(w);
+        return {};
+    }
+    bool ascii = true;
+    for (const char* p = raw; *p; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return QString::fromLatin1(raw);
+    if (!rar && ValidUtf8(raw)) return QString::fromUtf8(raw);
+    static QStringDecoder oem("IBM866", QStringConverter::Flag::Stateless);
+    return oem.isValid() ? oem.decode(QByteArrayView(raw)) : QString::fromLatin1(raw);
+}
+
+// The name as the archive shows it, for messages.
+QString ShownName(const QString& name) {
+    QString s = name;
+    s.replace(u'/', u'\\');
+    return s;
+}
+
+std::uint32_t EntryTime(archive_entry* e) {
+    if (!archive_entry_mtime_is_set(e)) return 0;
+    return DosTimeOf(archive_entry_mtime(e));
+}
+
+int OpenCode(archive* a) {
+    const int err = archive_errno(a);
+    if (err == ENOMEM) return kArcNoMemory;
+    // libarchive's "file format" errors are EILSEQ on this system (its ARCHIVE_ERRNO_FILE_FORMAT).
+    if (err == EILSEQ) return kArcBadArchive;
+    return kArcOpen;
+}
+
+int DataCode(archive* a) {
+    const int err = archive_errno(a);
+    if (err == ENOMEM) return kArcNoMemory;
+    if (err == EIO) return kArcRead;
+    const char* text = archive_error_string(a);
+    if (text && (QByteArray(text).contains("ncrypt") || QByteArray(text).contains("nsupported")))
+        return kArcUnknownFormat;
+    return kArcBadData;
+}
+
+bool WriteFile(const QString& file, const std::string& bytes) {
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0;
+}
+
+}  // namespace
+
+// Where the archive's bytes come from: the file on disk (with its other volumes), or the
+// container's copy in memory.
+struct TUnRar::RSource {
+    std::vector<std::string> volumes;  // native file names
+    std::string memory;
+    RRarHeaders rar;                   // all volumes' file headers, continuations left out
+    bool haveRar = false;
+    bool volumeMissing = false;
+};
+
+TUnRar::TUnRar(TUnRarHost& host, const QString& privateFolder) : host_(host) {
+    private_ = privateFolder.isEmpty() ? MakePrivateFolder(QDir::tempPath()) : privateFolder;
+    CleanListingFolders();
+}
+
+TUnRar::~TUnRar() {
+    try {
+        CleanListingFolders();
+    } catch (...) {
+    }
+}
+
+QString TUnRar::MakePrivateFolder(const QString& tempFolder) {
+    const QString folder = QDir(tempFolder).filePath(QStringLiteral("ebook-shell-listings-%1").arg(::geteuid()));
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) == 0) return folder;
+    struct stat st {};
+    if (errno == EEXIST && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::chmod(path.constData(), 0700) == 0)
+        return folder;
+    // Taken by someone else (or not a folder): a fresh one of our own.
+    QByteArray pattern = QFile::encodeName(QDir(tempFolder).filePath(QStringLiteral("ebook-shell-listings-XXXXXX")));
+    if (char* made = ::mkdtemp(pattern.data())) return QFile::decodeName(made);
+    return {};
+}
+
+void TUnRar::CleanListingFolders() {
+    if (private_.isEmpty()) return;
+    std::error_code ec;
+    const fs::path base(QFile::encodeName(private_).toStdString());
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("as_", 0) != 0) continue;
+        // remove_all does not follow links: only what lies in our own folder goes.
+        std::error_code rm;
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, rm);
+        fs::remove_all(it->path(), rm);
+    }
+}
+
+QString TUnRar::FlattenedPath(const QString& archive) {
+    QString s = archive;
+    const qsizetype last = std::max({s.lastIndexOf(u'\\'), s.lastIndexOf(u':'), s.lastIndexOf(u'.'), s.lastIndexOf(u'/')});
+    if (last >= 0) s[last] = u'_';
+    for (QChar& c : s)
+        if (c == u'\\' || c == u':' || c == u'/') c = u'_';
+    return s;
+}
+
+QString TUnRar::ConfinedName(const QString& name) {
+    QStringList steps;
+    const QStringList parts = QString(name).replace(u'\\', u'/').split(u'/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& p = parts[i];
+        if (p.isEmpty() || p == u"." || p == u"..") continue;
+        if (steps.isEmpty() && p.size() == 2 && p[1] == u':' && p[0].isLetter()) continue;  // a drive
+        steps << p;
+    }
+    return steps.join(u'/');
+}
+
+QString NativeDestination(const QString& typed, const QString& home, const QString& current) {
+    QString t = typed.trimmed();
+    t.replace(u'\\', u'/');
+    QString base = current;
+    QString rest = t;
+    if (t.size() >= 2 && t[1] == u':' && t[0].isLetter()) {
+        base = home;
+        rest = t.mid(2);
+    } else if (t.startsWith(u'/')) {
+        return QDir::cleanPath(t);
+    }
+    const QString inside = TUnRar::ConfinedName(rest);
+    return inside.isEmpty() ? QDir::cleanPath(base) : QDir::cleanPath(QDir(base).filePath(inside));
+}
+
+void TUnRar::ReportOpen(int code) {
+    const QString path = FromCp1251(archive_);
+    QString text;
+    switch (code) {
+        case kArcNoMemory: text = U("Not enough memory to initialize data structures"); break;
+        case kArcBadData: text = path + U(": archive header broken"); break;
+        case kArcBadArchive: text = U("Файл ") + path + U(" не является RAR архивом."); break;
+        case kArcUnknownFormat: text = U("Unknown archive format"); break;
+        case kArcOpen: text = U("Cannot open ") + path; break;
+        default: return;
+    }
+    host_.Message(ToCp1251(text));
+}
+
+void TUnRar::ReportProcess(int code, const QString& name) {
+    QString text;
+    switch (code) {
+        case kArcBadData: text = U("У файла ") + name + U(" ошика контрольной суммы."); break;
+        case kArcBadArchive: text = U("Volume is not valid RAR archive"); break;
+        case kArcUnknownFormat: text = U("Unknown archive format"); break;
+        case kArcCreate: text = U("File ") + name + U(" create error"); break;
+        case kArcClose: text = U("File ") + name + U(" close error"); break;
+        case kArcRead: text = U("Read error"); break;
+        case kArcWrite: text = U("Write error"); break;
+        default: return;
+    }
+    host_.Message(ToCp1251(text));
+}
+
+bool TUnRar::Open(archive*& a, RSource& src, bool reportVolumes) {
+    a = nullptr;
+    const auto native = bookpath::ToNative(archive_);
+    std::error_code ec;
+    if (native && fs::is_regular_file(*native, ec)) {
+        src.volumes.push_back(native->string());
+        std::ifstream in(*native, std::ios::binary);
+        RRarHeaders h = ReadRar4Headers(in);
+        src.haveRar = h.rar4;
+        // The volume chain: the next volume is needed while the last entry goes on past the end.
+        const bool newNumbering = h.newNumbering;
+        for (int v = 1; h.rar4 && h.volume && !h.files.empty() && h.files.back().splitAfter; ++v) {
+            for (RRarFileHeader& f : h.files)
+                if (!f.splitBefore) src.rar.files.push_back(f);
+            h = RRarHeaders{};
+            const std::string next = RarVolumeName(src.volumes.front(), v, newNumbering);
+            if (!fs::is_regular_file(next, ec)) {
+                // A volume is missing: say which, and stop before it.
+                src.volumeMissing = true;
+                if (reportVolumes)
+                    host_.Message(ToCp1251(U("Том ") + FromCp1251(RarVolumeName(archive_, v, newNumbering)) + U(" не найден.")));
+                break;
+            }
+            src.volumes.push_back(next);
+            std::ifstream vin(next, std::ios::binary);
+            h = ReadRar4Headers(vin);
+        }
+        for (RRarFileHeader& f : h.files)
+            if (!f.splitBefore) src.rar.files.push_back(f);
+    } else {
+        try {
+            TComprStream s(archive_);
+            src.memory = s.Bytes();
+        } catch (...) {
+            ReportOpen(kArcOpen);
+            return false;
+        }
+        std::istringstream in(src.memory);
+        src.rar = ReadRar4Headers(in);
+        src.haveRar = src.rar.rar4;
+    }
+    a = archive_read_new();
+    if (!a) {
+        ReportOpen(kArcNoMemory);
+        return false;
+    }
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_support_format_zip(a);
+    int r;
+    if (!src.memory.empty() || src.volumes.empty()) {
+        r = archive_read_open_memory(a, src.memory.data(), src.memory.size());
+    } else if (src.volumes.size() == 1) {
+        r = archive_read_open_filename(a, src.volumes.front().c_str(), kBlock);
+    } else {
+        std::vector<const char*> names;
+        for (const std::string& v : src.volumes) names.push_back(v.c_str());
+        names.push_back(nullptr);
+        r = archive_read_open_filenames(a, names.data(), kBlock);
+    }
+    if (r != ARCHIVE_OK) {
+        ReportOpen(OpenCode(a));
+        archive_read_free(a);
+        a = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void TUnRar::OpenArchive(const std::string& archivePath, const std::string& page) {
+    if (archivePath.empty() || private_.isEmpty() || working_) return;
+    archive_ = archivePath;
+    const QString archiveText = FromCp1251(archivePath);
+    listingFolder_ = QDir(private_).filePath(QStringLiteral("as_") + FlattenedPath(archiveText)) + u'/';
+    const QString fileName = QFileInfo(QString(archiveText).replace(u'\\', u'/')).fileName();
+    const QString mainPage = listingFolder_ + QStringLiteral("as_") + fileName + QStringLiteral(".htm");
+    const std::string mainPageBytes = ToCp1251(mainPage);
+    if (QFileInfo(mainPage).isFile()) {
+        host_.NavigateTo(mainPageBytes);
+        return;
+    }
+    QDir().mkpath(listingFolder_);
+    if (!Contains(mainPages_, mainPageBytes)) {
+        mainPages_.push_back(mainPageBytes);
+        listings_.emplace_back(ToCp1251(listingFolder_), archive_);
+    }
+    if (!host_.PaneShowsListing() && !Contains(returnPages_, page)) returnPages_.push_back(page);
+
+    archive* a = nullptr;
+    RSource src;
+    if (!Open(a, src, true)) return;
+    ++listingsRead_;
+    std::vector<RListDir> folders{RListDir{}};
+    std::vector<RListFiles> files;
+    files.reserve(src.rar.files.size());
+    QString last;
+    int ended = kArcEnd;
+    std::size_t n = 0;
+    for (;; ++n) {
+        archive_entry* e = nullptr;
+        const int r = archive_read_next_header(a, &e);
+        if (r == ARCHIVE_EOF) break;
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+            ended = archive_errno(a) == ENOMEM ? kArcNoMemory : (n == 0 ? kArcBadArchive : kArcBadData);
+            break;
+        }
+        const RRarFileHeader* h = src.haveRar && n < src.rar.files.size() ? &src.rar.files[n] : nullptr;
+        last = EntryName(e, h);
+        const QString path = ConfinedName(last);
+        const auto type = archive_entry_filetype(e);
+        // Links are never made, so they are not offered either.
+        if (!path.isEmpty() && type != AE_IFLNK && !archive_entry_hardlink(e)) {
+            if (type == AE_IFDIR) folders.push_back({path, {}, EntryTime(e)});
+            else files.push_back({path, static_cast<std::uint64_t>(archive_entry_size(e)), EntryTime(e)});
+        }
+        // Reading the next header skips the data.
+    }
+    archive_read_free(a);
+    if (ended == kArcBadData) host_.Message(ToCp1251(U("У файла: ") + ShownName(last) + U(" испорчен заголовок.")));
+    if (ended == kArcBadArchive) {
+        // Not even the first header: the archive as a whole is broken or is not one.
+        ReportOpen(src.haveRar ? kArcBadData : kArcBadArchive);
+        return;
+    }
+    if (src.volumeMissing && files.empty()) return;
+
+    const QLocale locale = QLocale::system();
+    const std::vector<RInfoFiles> pages =
+        BuildListing(std::move(folders), files, DosTimeOf(QDateTime::currentSecsSinceEpoch()), locale);
+    bool written = WriteFile(mainPage, MainPageText(archiveText, pages.front().page));
+    written = WriteFile(listingFolder_ + QStringLiteral("as_bar.htm"), BarPageText()) && written;
+    for (const RInfoFiles& p : pages) written = WriteFile(listingFolder_ + p.page, FolderPageText(archiveText, p)) && written;
+    if (!written) return;
+    host_.NavigateTo(mainPageBytes);
+}
+
+void TUnRar::ExtractArchive(bool intoListingFolder, const QString& destination) {
+    if (archive_.empty() || working_) return;
+    working_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{working_};
+
+    archive* a = nullptr;
+    RSource src;
+    if (!Open(a, src, true)) return;
+
+    QString target;
+    if (intoListingFolder) {
+        target = listingFolder_;
+    } else {
+        const QString base = destination.isEmpty() ? QDir::currentPath() : destination;
+        const QString fileName = QFileInfo(FromCp1251(archive_).replace(u'\\', u'/')).fileName();
+        QString sub = fileName;
+        if (QFileInfo::exists(QDir(base).filePath(sub))) {
+            const QString stem = QFileInfo(fileName).completeBaseName(), suffix = QFileInfo(fileName).suffix();
+            for (int i = 1;; ++i) {
+                sub = stem + QString::number(i) + (suffix.isEmpty() ? QString() : u'.' + suffix);
+                if (!QFileInfo::exists(QDir(base).filePath(sub))) break;
+            }
+        }
+        target = QDir(base).filePath(sub);
+    }
+    lastExtract_ = target;
+    SetBusyCursor(true);
+    QDir().mkpath(target);
+    std::string buffer(kBlock, '\0');
+    QString last;
+    int ended = kArcEnd;
+    for (std::size_t n = 0;; ++n) {
+        archive_entry* e = nullptr;
+        const int r = archive_read_next_header(a, &e);
+        if (r == ARCHIVE_EOF) break;
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+            ended = archive_errno(a) == ENOMEM ? kArcNoMemory : kArcBadData;
+            break;
+        }
+        if (n % 64 == 63) QCoreApplication::processEvents();
+        const RRarFileHeader* h = src.haveRar && n < src.rar.files.size() ? &src.rar.files[n] : nullptr;
+        last = EntryName(e, h);
+        const QString shown = ShownName(last);
+        QString rel = ConfinedName(last);
+        const auto type = archive_entry_filetype(e);
+        if (rel.isEmpty() || type == AE_IFLNK || archive_entry_hardlink(e)) continue;
+        // Lookups of listing links fold case: the listing folder keeps lower-case names.
+        if (intoListingFolder) rel = rel.toLower();
+        const QString out = QDir(target).filePath(rel);
+        if (type == AE_IFDIR) {
+            QDir().mkpath(out);
+            continue;
+        }
+        QDir().mkpath(QFileInfo(out).path());
+        const QByteArray outPath = QFile::encodeName(out);
+        const int fd = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            ReportProcess(kArcCreate, shown);
+            continue;
+        }
+        uLong crc = ::crc32(0L, Z_NULL, 0);
+        int code = kArcOk;
+        for (;;) {
+            const la_ssize_t got = archive_read_data(a, buffer.data(), buffer.size());
+            if (got == 0) break;
+            if (got < 0) {
+                code = DataCode(a);
+                break;
+            }
+            crc = ::crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(got));
+            std::size_t put = 0;
+            while (put < static_cast<std::size_t>(got)) {
+                const ssize_t w = ::write(fd, buffer.data() + put, static_cast<std::size_t>(got) - put);
+                if (w <= 0) {
+                    if (w < 0 && errno == EINTR) continue;
+                    code = kArcWrite;
+                    break;
+                }
+                put += static_cast<std::size_t>(w);
+            }
+            if (code) break;
+        }
+        if (::close(fd) != 0 && !code) code = errno == ENOSPC ? kArcWrite : kArcClose;
+        // libarchive checks the CRC of packed entries only: stored RAR entries are checked here.
+        if (!code && h && h->method == kRarMethodStore && !h->directory && static_cast<std::uint32_t>(crc) != h->crc)
+            code = kArcBadData;
+        if (code) {
+            ReportProcess(code, shown);
+            // A full disk or a broken reader: the rest would fail the same way.
+            if (code == kArcWrite || code == kArcRead || archive_errno(a) == ENOMEM) break;
+        }
+    }
+    archive_read_free(a);
+    if (ended == kArcBadData) host_.Message(ToCp1251(U("У файла: ") + ShownName(last) + U(" испорчен заголовок.")));
+    SetBusyCursor(false);
+}
+
+void TUnRar::UpdateListingFlag(const std::string& page) {
+    if (host_.PaneShowsListing()) host_.SetListingFlag(!Contains(returnPages_, page));
+    else host_.SetListingFlag(Contains(mainPages_, page));
+    // A listing reached again through the history unpacks its own archive, not the last one
+    // opened.
+    for (const auto& [folder, archive] : listings_)
+        if (page.size() > folder.size() && SamePage(page.substr(0, folder.size()), folder)) {
+            archive_ = archive;
+            listingFolder_ = FromCp1251(folder);
+        }
+}
+
+}  // namespace eb

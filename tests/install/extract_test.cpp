@@ -1,0 +1,191 @@
+// Unpacking as the reader sees it: files on disk below the destination, nothing anywhere else,
+// damaged entries reported by name.
+#include <gtest/gtest.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <csignal>
+#include <sys/resource.h>
+
+#include "archive_fixture.h"
+
+namespace eb::test {
+namespace {
+
+const std::uint32_t kWhen = DosDateTime(2024, 3, 20, 12, 0, 0);
+
+class ExtractTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        priv_ = dir_.filePath("private");
+        dest_ = dir_.filePath("dest");
+        QDir().mkpath(priv_);
+        QDir().mkpath(dest_);
+        unrar_ = std::make_unique<TUnRar>(host_, priv_);
+    }
+    QString Archive(const QString& name, const std::vector<RarItem>& items) {
+        const QString file = dir_.filePath("books/" + name);
+        WriteBytes(file, WriteRar4Store(items));
+        return file;
+    }
+    void Open(const QString& archive) { unrar_->OpenArchive(ToCp1251(archive), "d:\\run\\page.htm"); }
+
+    QTemporaryDir dir_;
+    QString priv_, dest_;
+    RecordingHost host_;
+    std::unique_ptr<TUnRar> unrar_;
+};
+
+TEST_F(ExtractTest, UnarcMakesANewSubFolderWhenTheArchiveNameIsTaken) {
+    const QString a = Archive("a.rar", {{"docs", "", true, kWhen}, {"docs\\r.txt", "report", false, kWhen},
+                                        {"x.exe", "MZ", false, kWhen}});
+    Open(a);
+    QDir(dest_).mkdir("a.rar");
+    unrar_->ExtractArchive(false, dest_);
+    EXPECT_EQ(unrar_->LastExtractFolder(), dest_ + "/a1.rar");
+    EXPECT_EQ(ReadBytes(dest_ + "/a1.rar/docs/r.txt"), "report");
+    EXPECT_EQ(ReadBytes(dest_ + "/a1.rar/x.exe"), "MZ");
+    unrar_->ExtractArchive(false, dest_);
+    EXPECT_EQ(Tree(dest_), (QStringList{"a.rar", "a1.rar", "a1.rar/docs", "a1.rar/docs/r.txt", "a1.rar/x.exe",
+                                        "a2.rar", "a2.rar/docs", "a2.rar/docs/r.txt", "a2.rar/x.exe"}));
+    EXPECT_TRUE(host_.messages.isEmpty()) << host_.messages.join("; ").toStdString();
+}
+
+TEST_F(ExtractTest, AClickInTheListingUnpacksIntoTheListingFolderUnderLowerCaseNames) {
+    const QString a = Archive("Notes.rar", {{"Planets\\Inner.TXT", "inner", false, kWhen}});
+    Open(a);
+    unrar_->ExtractArchive(true, QString());
+    EXPECT_EQ(ReadBytes(unrar_->ListingFolder() + "planets/inner.txt"), "inner");
+}
+
+TEST_F(ExtractTest, HostileNamesStayInsideTheDestinationAndLinksAreNotMade) {
+    RarItem link{"evil-link", "/etc", false, kWhen};
+    link.symlink = true;
+    RarItem deepLink{"sub\\to-root", "../../../../../../", false, kWhen};
+    deepLink.symlink = true;
+    const QString a = Archive("h.rar", {{"..\\..\\escaped.txt", "1", false, kWhen},
+                                        {"\\rooted.txt", "2", false, kWhen},
+                                        {"c:\\drive.txt", "3", false, kWhen},
+                                        {"sub\\..\\..\\..\\up.txt", "4", false, kWhen},
+                                        link,
+                                        deepLink,
+                                        {"evil-link\\through.txt", "5", false, kWhen},
+                                        {"..", "", true, kWhen},
+                                        {"ok\\fine.txt", "6", false, kWhen}});
+    Open(a);
+    const QStringList outsideBefore = Tree(dir_.path());
+    unrar_->ExtractArchive(false, dest_);
+    const QString out = dest_ + "/h.rar";
+    EXPECT_EQ(Tree(out), (QStringList{"drive.txt", "escaped.txt", "evil-link", "evil-link/through.txt", "ok",
+                                      "ok/fine.txt", "rooted.txt", "sub", "sub/up.txt"}));
+    EXPECT_FALSE(QFileInfo(out + "/evil-link").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(out + "/sub/to-root"));
+    EXPECT_EQ(ReadBytes(out + "/sub/up.txt"), "4");
+    // Outside the new folder nothing changed.
+    QStringList outsideAfter = Tree(dir_.path());
+    outsideAfter.removeIf([](const QString& p) { return p.startsWith("dest/h.rar"); });
+    QStringList before = outsideBefore;
+    EXPECT_EQ(outsideAfter, before);
+    EXPECT_FALSE(QFileInfo::exists("/escaped.txt"));
+}
+
+TEST_F(ExtractTest, DamagedEntriesAreReportedByNameAndTheOthersStillUnpack) {
+    RarItem bad{"tables\\bad.txt", "the stored bytes", false, kWhen};
+    bad.crc = 0x12345678;
+    const QString a = Archive("d.rar", {{"good.txt", "good", false, kWhen}, bad, {"after.txt", "after", false, kWhen}});
+    Open(a);
+    unrar_->ExtractArchive(false, dest_);
+    EXPECT_EQ(host_.messages, QStringList{QString::fromUtf8("У файла tables\\bad.txt ошика контрольной суммы.")});
+    EXPECT_EQ(ReadBytes(dest_ + "/d.rar/good.txt"), "good");
+    EXPECT_EQ(ReadBytes(dest_ + "/d.rar/after.txt"), "after");
+}
+
+TEST_F(ExtractTest, ACorruptedHeaderEndsTheRunWithItsMessage) {
+    std::string bytes = WriteRar4Store({{"first.txt", "1111", false, kWhen}, {"second.txt", "2222", false, kWhen}});
+    const QString a = dir_.filePath("books/c.rar");
+    WriteBytes(a, bytes);
+    Open(a);
+    const auto second = bytes.find("second.txt");
+    bytes[second - 3] ^= 0x5A;  // the second file header's attributes: its header CRC fails
+    WriteBytes(a, bytes);
+    host_.messages.clear();
+    unrar_->ExtractArchive(false, dest_);
+    EXPECT_EQ(host_.messages, QStringList{QString::fromUtf8("У файла: first.txt испорчен заголовок.")});
+    EXPECT_EQ(ReadBytes(dest_ + "/c.rar/first.txt"), "1111");
+    EXPECT_FALSE(QFileInfo::exists(dest_ + "/c.rar/second.txt"));
+}
+
+TEST_F(ExtractTest, AFileThatCannotBeCreatedIsNamedAndTheRestGoesOn) {
+    const QString a = Archive("k.rar", {{"clash", "", true, kWhen}, {"clash\\in.txt", "in", false, kWhen},
+                                        {"clash", "a file over the folder", false, kWhen},
+                                        {"z.txt", "z", false, kWhen}});
+    Open(a);
+    unrar_->ExtractArchive(false, dest_);
+    EXPECT_EQ(host_.messages, QStringList{"File clash create error"});
+    EXPECT_EQ(ReadBytes(dest_ + "/k.rar/z.txt"), "z");
+}
+
+TEST_F(ExtractTest, AWriteThatFailsEndsTheRunWithItsMessage) {
+    const QString a = Archive("w.rar", {{"big.bin", std::string(200000, 'b'), false, kWhen},
+                                        {"small.txt", "s", false, kWhen}});
+    Open(a);
+    // No room for more than 50,000 bytes a file: the write fails as on a full disk.
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 50000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    unrar_->ExtractArchive(false, dest_);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(host_.messages, QStringList{"Write error"});
+    EXPECT_FALSE(QFileInfo::exists(dest_ + "/w.rar/small.txt"));
+}
+
+TEST_F(ExtractTest, ZipArchivesListAndUnpackTheSameWay) {
+    const QString zip = dir_.filePath("books/o.zip");
+    QDir().mkpath(QFileInfo(zip).path());
+    archive* w = archive_write_new();
+    archive_write_set_format_zip(w);
+    ASSERT_EQ(archive_write_open_filename(w, QFile::encodeName(zip).constData()), ARCHIVE_OK);
+    for (const char* name : {"tables/orbits.txt", "../../zip-escape.txt"}) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, name);
+        archive_entry_set_size(e, 5);
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_write_header(w, e);
+        archive_write_data(w, "orbit", 5);
+        archive_entry_free(e);
+    }
+    archive_write_close(w);
+    archive_write_free(w);
+    Open(zip);
+    ASSERT_EQ(host_.pages.size(), 1u);
+    EXPECT_TRUE(ReadPage(FromCp1251(host_.pages[0])).contains("name=\"Bot\""));
+    unrar_->ExtractArchive(false, dest_);
+    EXPECT_EQ(Tree(dest_ + "/o.zip"), (QStringList{"tables", "tables/orbits.txt", "zip-escape.txt"}));
+    EXPECT_TRUE(host_.messages.isEmpty()) << host_.messages.join("; ").toStdString();
+}
+
+TEST_F(ExtractTest, DestinationsTypedByTheReader) {
+    struct Case {
+        const char* typed;
+        const char* native;
+    };
+    const std::vector<Case> cases = {
+        {"c:\\Солнечная система\\", "/home/r/Солнечная система"},
+        {"D:\\..\\..\\etc", "/home/r/etc"},
+        {"/srv/books/", "/srv/books"},
+        {"", "/work/cur"},
+        {"out\\..\\..\\x", "/work/cur/out/x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NativeDestination(QString::fromUtf8(c.typed), "/home/r", "/work/cur"), QString::fromUtf8(c.native))
+            << c.typed;
+}
+
+}  // namespace
+}  // namespace eb::test

@@ -1,0 +1,151 @@
+// The contents trees in the main window: a "screen2=page" button shows the second screen with the
+// page chosen in the contents tree, the switch group swaps the two trees, a single switch folds
+// the column, the chapter buttons walk the tree shown and carry its neighbours as hints.
+#include <QApplication>
+#include <QTreeWidget>
+
+#include "content/pane/HtmlFrame.h"
+#include "content/tree/TreeViews.h"
+#include "html/frameviewer.h"
+#include "owners/Owners.h"
+#include "shell_fixture.h"
+
+namespace eb::test {
+namespace {
+
+const QColor kPageA(0, 160, 0), kPageB(160, 0, 160), kBgOne(90, 90, 200), kBgTwo(20, 40, 60);
+const QColor kPlate(90, 90, 90), kOff(40, 40, 40), kOn(240, 240, 240);
+
+std::string PageOf(const char* title, const QColor& bg) {
+    return "<html><head><title>" + std::string(title) + "</title></head><body bgcolor=\"" + bg.name().toStdString() +
+           "\"><p>" + title + "</p></body></html>";
+}
+
+QPoint ButtonAt(int column) { return QPoint(10 + 60 * column + 25, 52); }
+std::string Button(int screen, int column, const std::string& go) {
+    return "button " + std::to_string(screen) + "\r\nvx=" + std::to_string(10 + 60 * column) +
+           " vy=40\r\nfn1=plate.bmp\r\nfn2=plate.bmp\r\nfn3=plate.bmp\r\ngo=" + go + "\r\nhint=Описание\r\nwav=no\r\n";
+}
+QPoint SwitchAt(int x, int y) { return QPoint(x + 20, y + 12); }
+std::string One(int screen, int x, int y, const char* up, const char* down) {
+    return "switchone " + std::to_string(screen) + "\r\nvx=" + std::to_string(x) + " vy=" + std::to_string(y) +
+           "\r\nfn1=off.bmp\r\nfn2=off.bmp\r\nfn3=on.bmp\r\nfn4=on.bmp\r\nstate=off\r\nstore=off\r\ngoup=" + up +
+           "\r\ngodown=" + down + "\r\nhint=\r\nwav=no\r\n";
+}
+std::string Member(int x, const char* go, bool on) {
+    return "switchgrp 2\r\nvx=" + std::to_string(x) + " vy=522\r\nfn1=off.bmp\r\nfn2=off.bmp\r\nfn3=on.bmp\r\nfn4=on.bmp\r\nstate=" +
+           (on ? "on" : "off") + "\r\nstore=off\r\ngroup=1\r\ngo=" + go + "\r\nhint=\r\nwav=no\r\n";
+}
+std::string TreeElement(int vw, const char* fn) {
+    return "_tree 2\r\nvw=" + std::to_string(vw) + " vh=511\r\ncolorselect=0,0,128\r\ncolorselecttext=255,255,255\r\nfn=" + fn +
+           "\r\n";
+}
+
+class TreeWindowTest : public OwnersTest {
+protected:
+    std::unique_ptr<TMainForm> Open() {
+        const std::string title = UniqueTitle("tree book");
+        std::string s = "title=" + title + "\r\n_screen1 bg1.bmp\r\n";
+        s += Button(1, 0, "screen2=b.htm") + Button(1, 1, "2") + One(1, 100, 100, "tree1", "tree2");
+        s += "_screen2 bg2.bmp\r\n_html 2\r\nvx=33 vy=90 vw=706 vh=511\r\nfn=a.htm\r\nnumber=20\r\n";
+        s += TreeElement(233, "contents.txt") + TreeElement(173, "index.txt");
+        s += Button(2, 0, "1") + Button(2, 1, "nextchapter") + Button(2, 2, "prevchapter");
+        s += Member(200, "tree2", true) + Member(250, "tree1", false) + One(2, 640, 522, "ontree", "offtree");
+        book_.Write("run/Struct.txt", s);
+        book_.Write("run/bg1.bmp", BmpBytes(SolidImage(800, 560, kBgOne)));
+        book_.Write("run/bg2.bmp", BmpBytes(SolidImage(800, 560, kBgTwo)));
+        book_.Write("run/plate.bmp", BmpBytes(SolidImage(50, 24, kPlate)));
+        book_.Write("run/off.bmp", BmpBytes(SolidImage(40, 24, kOff)));
+        book_.Write("run/on.bmp", BmpBytes(SolidImage(40, 24, kOn)));
+        book_.Write("run/a.htm", PageOf("A", kPageA));
+        book_.Write("run/b.htm", PageOf("B", kPageB));
+        book_.Write("run/contents.txt", testsupport::Win1251("a.htm;Начало\r\nb.htm;Вторая\r\n\tc.htm;Третья\r\n"));
+        book_.Write("run/index.txt", testsupport::Win1251("b.htm;Б\r\na.htm;А\r\n"));
+        auto f = OpenBook(book_);
+        QApplication::processEvents();
+        return f;
+    }
+    static void Click(TMainForm& f, QPoint p) {
+        QWidget* target = f.childAt(p);
+        if (!target || !qobject_cast<TMyControl*>(target)) target = &f;
+        const QPoint local = target->mapFrom(&f, p);
+        QTest::mouseMove(target, local);
+        QTest::mousePress(target, Qt::LeftButton, {}, local);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, local);
+        QApplication::processEvents();
+    }
+    static TTreeViews* Tree(ITreeView* t) { return dynamic_cast<TTreeViews*>(t); }
+    static std::string Shown() { return Owners().htmlPane->CurrentFile(); }
+    static QString Hint(TMainForm& f, int button) { return f.BtnPics()[static_cast<std::size_t>(button)].control->toolTip(); }
+    // The page's colour where the pane starts, the tree's white just left of it.
+    void ExpectPaneFrom(TMainForm& f, int x, const QColor& page) {
+        f.repaint();
+        QApplication::processEvents();
+        const QImage shot = f.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(33 + x + 12, 480), page) << x;
+        if (x > 10) {
+            EXPECT_NE(shot.pixelColor(33 + x - 8, 480), page) << x;
+        }
+    }
+    testsupport::FixtureBook book_;
+};
+
+TEST_F(TreeWindowTest, TheReadingScreenShowsTheChosenTreeBesideThePane) {
+    auto f = Open();
+    TTreeViews* contents = Tree(Owners().secondaryTree);
+    TTreeViews* index = Tree(Owners().mainTree);
+    ASSERT_TRUE(contents && index);
+    EXPECT_EQ(contents->parentWidget(), f->PanelBkgrd());
+    EXPECT_FALSE(f->PanelBkgrd()->isVisible());
+
+    // The cover's "tree2" switch is dead while neither tree shows.
+    Click(*f, SwitchAt(100, 100));
+    EXPECT_FALSE(f->Catalogue().screens[0].switchOnes[0].state);
+
+    Click(*f, ButtonAt(0));  // screen2=b.htm
+    ASSERT_EQ(f->CurrentScreen(), 1);
+    EXPECT_TRUE(contents->isVisible());
+    EXPECT_FALSE(index->isVisible());  // the group's "tree2" member is on
+    EXPECT_EQ(contents->SelectedItem(), 1);
+    EXPECT_EQ(Shown(), f->Folders().exeFolder + "b.htm");
+    html::TFrameViewer* v = Owners().htmlPane->CurrentViewer();
+    EXPECT_EQ(v->parentWidget(), f->PanelBkgrd());
+    EXPECT_EQ(v->geometry(), QRect(203, 0, 470, 421));
+    ExpectPaneFrom(*f, 203, kPageB);
+    // The chapter buttons' hints name the neighbours of the item chosen.
+    EXPECT_EQ(Hint(*f, 3), QStringLiteral("Вторая : Третья"));
+    EXPECT_EQ(Hint(*f, 4), QStringLiteral("Начало"));
+
+    Click(*f, QPoint(270, 534));  // "tree1": the index, narrower
+    EXPECT_TRUE(index->isVisible());
+    EXPECT_FALSE(contents->isVisible());
+    ExpectPaneFrom(*f, 143, kPageB);
+    Click(*f, ButtonAt(1));  // the chapter step walks the tree shown
+    EXPECT_EQ(index->SelectedItem(), 1);
+    EXPECT_EQ(Shown(), f->Folders().exeFolder + "a.htm");
+    EXPECT_EQ(Hint(*f, 3), QStringLiteral("Последний раздел"));
+
+    Click(*f, SwitchAt(640, 522));  // "offtree"
+    EXPECT_FALSE(index->isVisible());
+    EXPECT_FALSE(f->PanelBkgrd()->Splitter()->isVisible());
+    ExpectPaneFrom(*f, 0, kPageA);
+    Click(*f, SwitchAt(640, 522));  // "ontree"
+    EXPECT_TRUE(index->isVisible());
+    EXPECT_FALSE(contents->isVisible());
+    ExpectPaneFrom(*f, 143, kPageA);
+
+    Click(*f, QPoint(220, 534));  // "tree2"
+    EXPECT_TRUE(contents->isVisible());
+    ExpectPaneFrom(*f, 203, kPageA);
+    Click(*f, ButtonAt(0));  // "1": the cover, the column away
+    EXPECT_EQ(f->CurrentScreen(), 0);
+    EXPECT_FALSE(f->PanelBkgrd()->isVisible());
+    EXPECT_FALSE(contents->TreeVisible());
+    f.reset();
+    EXPECT_EQ(Owners().trees, nullptr);
+    EXPECT_EQ(Owners().mainTree, nullptr);
+    EXPECT_EQ(Owners().secondaryTree, nullptr);
+}
+
+}  // namespace
+}  // namespace eb::test
