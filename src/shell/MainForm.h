@@ -323,6 +323,7 @@ private:
     void RegisterShellOwners();
     void CreateStandardParts();
     void PlaceStandardPane();
+    void KeepStandardRoom(QObject* moved);
     void PrintStoredFile();
     // The standard layout's history buttons, menus and caption (the layout's owner calls it).
     void RefreshStandardControls();

@@ -123,6 +123,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
     // travels up to their parents and passes here again: it is looked at once, until released.
     static const QEvent* seen = nullptr;
     static QPointer<QWidget> seenBy;
+    if ((e->type() == QEvent::Resize || e->type() == QEvent::Move) && InStandardLayout()) {
+        // Whatever places the pane (its own filling of the window among them), in the standard
+        // layout it keeps the room below the toolbar.
+        KeepStandardRoom(watched);
+        return false;
+    }
     const bool ours = (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && watched->isWidgetType() &&
                       static_cast<QWidget*>(watched)->window() == this;
     if (!ours) return QWidget::eventFilter(watched, e);

@@ -180,6 +180,15 @@ void TMainForm::PlaceStandardPane() {
     holder->raise();
 }
 
+void TMainForm::KeepStandardRoom(QObject* moved) {
+    html::TFrameViewer* v = htmlPane_ ? htmlPane_->CurrentViewer() : nullptr;
+    if (!v) return;
+    QWidget* holder = v->parentWidget() == this ? static_cast<QWidget*>(v) : v->parentWidget();
+    if (moved != holder || holder->parentWidget() != this) return;
+    const QRect room = StandardRoom();
+    if (holder->geometry() != room) holder->setGeometry(room);
+}
+
 void TMainForm::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     PlaceStandardPane();
