@@ -276,6 +276,9 @@ void TMainForm::LeaveStandardWindow() {
     }
     if (htmlPane_) htmlPane_->RestorePaneBounds();
     ROwners& o = Owners();
+    // The trees put their panel and the pane in it back as on any visit to the screen.
+    for (ITreeView* t : {o.mainTree, o.secondaryTree})
+        if (t) t->ScreenChanged();
     if (o.pageSearch) o.pageSearch->HideFields(false);
     if (o.extractor) o.extractor->ShowScreenPathBoxes();
     setAcceptDrops(true);
