@@ -189,7 +189,9 @@ bool ReadSwitchGroupBlock(const std::vector<std::string>& lines, std::size_t& in
     return ReadSwitchGroup(lines, index, member, folders, source);
 }
 
-void ParseInterfaceHeader(const Lines& lines, const RFolders& folders, RCatalogue& catalogue, RSourceMap* sources) {
+void ParseInterfaceHeader(const Lines& lines, const RFolders& folders, RCatalogue& catalogue, RSourceMap* sources,
+                          TDescriptionFile file) {
+    const bool full = file == TDescriptionFile::Struct;
     RInterfaceHeader& h = catalogue.header;
     RHeaderSource* hs = sources ? &sources->header : nullptr;
     const std::vector<RKeyReader> helpwin = {Int("vw", h.helpwinVw), Int("vh", h.helpwinVh),
@@ -213,18 +215,18 @@ void ParseInterfaceHeader(const Lines& lines, const RFolders& folders, RCatalogu
             h.title = ReadStringValue(lines[i], pos + 6);
             if (!h.title.empty()) h.title.replace(0, 1, UpperCase1251(h.title.substr(0, 1)));
         }
-        if ((pos = FindKey(lines[i], "codec")) != 0) {
+        if (full && (pos = FindKey(lines[i], "codec")) != 0) {
             seen("codec");
             h.codec = ReadStringValue(lines[i], pos + 6);
         }
-        if ((pos = FindKey(lines[i], "rolic")) != 0) {
+        if (full && (pos = FindKey(lines[i], "rolic")) != 0) {
             seen("rolic");
             h.rolic = ReadStringValue(lines[i], pos + 6);
         }
-        if (FindKey(lines[i], "helpwin") != 0 &&
+        if (full && FindKey(lines[i], "helpwin") != 0 &&
             !ReadKeyBlock(lines, i, helpwin, {}, restart(&RHeaderSource::helpwin)))
             break;
-        if ((pos = FindKey(lines[i], "background")) != 0) {
+        if (full && (pos = FindKey(lines[i], "background")) != 0) {
             seen("background");
             h.background = ReadStringValue(lines[i], pos + 11);
         }
@@ -232,11 +234,11 @@ void ParseInterfaceHeader(const Lines& lines, const RFolders& folders, RCatalogu
             if (hs) hs->icon.push_back(i + 1);
             h.icon.push_back(ReadStringValue(lines[i], pos + 5));
         }
-        if (FindKey(lines[i], "bgsounddef") != 0) {
+        if (full && FindKey(lines[i], "bgsounddef") != 0) {
             seen("bgsounddef");
             h.bgsounddef = ReadListValue(lines, i, folders);
         }
-        if (FindKey(lines[i], "vertexmain") != 0) {
+        if (full && FindKey(lines[i], "vertexmain") != 0) {
             const std::size_t at = i;
             if (auto points = ReadVertexRegion(lines, i, folders)) {
                 h.vertexmain = std::move(points);
@@ -254,12 +256,20 @@ void ParseInterfaceHeader(const Lines& lines, const RFolders& folders, RCatalogu
     }
 }
 
-void ParseInterfaceElements(const Lines& lines, const RFolders& folders, RCatalogue& c, RSourceMap* sources) {
+// The element words Tesaurus.txt knows; the others are not even looked for there.
+static bool ThesaurusElement(TElementKind kind) {
+    return kind == TElementKind::Button || kind == TElementKind::Html || kind == TElementKind::FindTxt ||
+           kind == TElementKind::Text || kind == TElementKind::Screen;
+}
+
+void ParseInterfaceElements(const Lines& lines, const RFolders& folders, RCatalogue& c, RSourceMap* sources,
+                            TDescriptionFile file) {
+    const bool thesaurus = file == TDescriptionFile::Thesaurus;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const TElementKind* word = nullptr;
         for (const auto& [text, w] : kWords)
-            if (line.find(text) != std::string::npos) {
+            if ((!thesaurus || ThesaurusElement(w)) && line.find(text) != std::string::npos) {
                 word = &w;
                 break;
             }
@@ -267,7 +277,9 @@ void ParseInterfaceElements(const Lines& lines, const RFolders& folders, RCatalo
         // The screen is the first number of the header line, counted from 1. A line without a
         // usable number places the element on no screen: it is read (its lines are consumed)
         // and dropped.
-        const std::int32_t number = ReadIntValue(line, 1);
+        // The thesaurus window places its panes, fields and texts on the screen it builds, the first.
+        const bool firstScreen = thesaurus && *word != TElementKind::Button && *word != TElementKind::Screen;
+        const std::int32_t number = firstScreen ? 1 : ReadIntValue(line, 1);
         const bool onScreen = number >= 1 && number <= kMaxScreens;
         const std::int32_t screen = number - 1;
         if (onScreen && c.screens.size() <= std::size_t(screen)) c.screens.resize(std::size_t(screen) + 1);

@@ -32,6 +32,11 @@ struct RElementSource : RItemSource {
     bool operator==(const RElementSource&) const = default;
 };
 
+// Which description a pass reads: the book's Struct.txt, or the thesaurus window's Tesaurus.txt
+// (header "title", "icon", "minimize", "close"; elements "button", "_html", "_findtxt", "_text",
+// "_screen", the panes, fields and texts all on the first screen).
+enum class TDescriptionFile { Struct, Thesaurus };
+
 // Where the header values the catalogue keeps were read.
 struct RHeaderSource {
     // Line of the kept value of "title", "codec", "rolic", "background", "bgsounddef" (the line
@@ -57,14 +62,14 @@ struct RSourceMap {
 // "icon", "bgsounddef", "vertexmain", "minimize", "close"), later lines overriding earlier ones.
 // Fills catalogue.header only (and sources->header when given).
 void ParseInterfaceHeader(const std::vector<std::string>& lines, const RFolders& folders, RCatalogue& catalogue,
-                          RSourceMap* sources = nullptr);
+                          RSourceMap* sources = nullptr, TDescriptionFile file = TDescriptionFile::Struct);
 
 // Element pass: "button", "switchone", "switchgrp", "_html", "_findtxt", "_path", "_clip", "_text",
 // "_image", "_popup", "_tree", "_splitter", "_screen". Uses catalogue.header's minimize and close
 // buttons for the "_screen" copies, so run it after ParseInterfaceHeader. Appends to the lists
 // (and to sources->elements when given).
 void ParseInterfaceElements(const std::vector<std::string>& lines, const RFolders& folders, RCatalogue& catalogue,
-                            RSourceMap* sources = nullptr);
+                            RSourceMap* sources = nullptr, TDescriptionFile file = TDescriptionFile::Struct);
 
 // Both passes on a fresh catalogue and, when given, a fresh source map.
 RCatalogue ParseStruct(const std::vector<std::string>& lines, const RFolders& folders,
@@ -82,6 +87,10 @@ std::vector<std::string> ReadDescriptionLines(const std::string& path);
 // The catalogue as JSON (UTF-8, strings converted from Windows-1251) for authors: header values,
 // then per screen every record with every field, named by its description key where it has one.
 // With dialogs, the dialogs of Dialog.txt follow under "dialogs".
-std::string CatalogueToJson(const RCatalogue& catalogue, const RDialogCatalogue* dialogs = nullptr);
+// With a thesaurus catalogue (Tesaurus.txt) and an About box (About.txt), they follow under
+// "thesaurus" and "about".
+struct RAboutDescription;
+std::string CatalogueToJson(const RCatalogue& catalogue, const RDialogCatalogue* dialogs = nullptr,
+                            const RCatalogue* thesaurus = nullptr, const RAboutDescription* about = nullptr);
 
 }  // namespace eb

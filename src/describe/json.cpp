@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "describe/about.h"
 #include "describe/catalogue.h"
 #include "describe/dialog.h"
 #include "store/text1251.h"
@@ -335,11 +336,7 @@ void WriteScreenList(JsonWriter& w, std::string_view key, const std::vector<T>& 
     w.EndArray();
 }
 
-}  // namespace
-
-std::string CatalogueToJson(const RCatalogue& c, const RDialogCatalogue* dialogs) {
-    JsonWriter w;
-    w.BeginObject();
+void WriteCatalogue(JsonWriter& w, const RCatalogue& c) {
     const RInterfaceHeader& h = c.header;
     w.BeginObject("header");
     w.Str("title", h.title);
@@ -383,6 +380,55 @@ std::string CatalogueToJson(const RCatalogue& c, const RDialogCatalogue* dialogs
         w.EndObject();
     }
     w.EndArray();
+}
+
+void WriteAbout(JsonWriter& w, const RAboutDescription& a) {
+    w.BeginObject("about");
+    w.Str("picture", a.picture);
+    if (a.vertex)
+        w.Points("vertex", *a.vertex);
+    else
+        w.Null("vertex");
+    w.BeginArray("text");
+    for (const RAboutText& t : a.texts) {
+        w.BeginObject();
+        w.Int("vx", t.vx);
+        w.Int("vy", t.vy);
+        w.Str("font", t.font);
+        w.Int("size", t.size);
+        w.Styles("style", FontStylesFromText(t.style));
+        w.Color("color", t.color);
+        w.Str("value", t.value);
+        w.Str("idenf", t.idenf);
+        if (auto link = AboutLinkOf(t)) {
+            w.Str("link", link->target);
+            w.Str("shown", link->shown);
+        }
+        w.EndObject();
+    }
+    w.EndArray();
+    w.BeginArray("button");
+    for (const RAboutBtn& b : a.buttons) {
+        w.BeginObject();
+        w.Int("vx", b.vx);
+        w.Int("vy", b.vy);
+        w.Str("fn1", b.fn1);
+        w.Str("fn2", b.fn2);
+        w.Str("hint", b.hint);
+        w.Str("wav", b.wav);
+        w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
+}
+
+}  // namespace
+
+std::string CatalogueToJson(const RCatalogue& c, const RDialogCatalogue* dialogs, const RCatalogue* thesaurus,
+                            const RAboutDescription* about) {
+    JsonWriter w;
+    w.BeginObject();
+    WriteCatalogue(w, c);
     if (dialogs) {
         w.BeginArray("dialogs");
         for (std::size_t k = 0; k < dialogs->dialogs.size(); ++k) {
@@ -420,6 +466,12 @@ std::string CatalogueToJson(const RCatalogue& c, const RDialogCatalogue* dialogs
         }
         w.EndArray();
     }
+    if (thesaurus) {
+        w.BeginObject("thesaurus");
+        WriteCatalogue(w, *thesaurus);
+        w.EndObject();
+    }
+    if (about) WriteAbout(w, *about);
     w.EndObject();
     return w.Take();
 }

@@ -37,7 +37,15 @@ std::vector<std::string> SplitSizes(const std::string& s) {
     return out;
 }
 
-std::unique_ptr<TFrameSet> ReadSet(const GumboNode* node, int depth) {
+std::string LowerAttr(const GumboElement& e, const char* name) {
+    std::string v = AttrOf(e, name);
+    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return v;
+}
+
+bool Off(const std::string& v) { return v == "0" || v == "no" || v == "false"; }
+
+std::unique_ptr<TFrameSet> ReadSet(const GumboNode* node, int depth, bool framesBordered) {
     auto fs = std::make_unique<TFrameSet>();
     const GumboElement& e = node->v.element;
     std::string rows = AttrOf(e, "rows"), cols = AttrOf(e, "cols");
@@ -46,18 +54,40 @@ std::unique_ptr<TFrameSet> ReadSet(const GumboNode* node, int depth) {
     std::string border = AttrOf(e, "border");
     if (border.empty()) border = AttrOf(e, "framespacing");
     if (!border.empty()) fs->border = std::clamp(std::atoi(border.c_str()), 0, 20);
-    std::string fb = AttrOf(e, "frameborder");
-    for (char& c : fb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (fb == "0" || fb == "no") fs->border = 0;
+    if (Off(LowerAttr(e, "frameborder"))) {
+        fs->border = 0;
+        framesBordered = false;
+    }
+    if (fs->border == 0) framesBordered = false;
     for (unsigned i = 0; i < e.children.length && fs->items.size() < 64; ++i) {
         auto* c = static_cast<const GumboNode*>(e.children.data[i]);
         if (c->type != GUMBO_NODE_ELEMENT) continue;
         if (c->v.element.tag == GUMBO_TAG_FRAME) {
-            fs->items.push_back({AttrOf(c->v.element, "name"), AttrOf(c->v.element, "src"), nullptr});
+            TFrameSet::Item item;
+            item.name = AttrOf(c->v.element, "name");
+            item.src = AttrOf(c->v.element, "src");
+            item.scrolling = LowerAttr(c->v.element, "scrolling") != "no";
+            item.frameBorder = framesBordered && !Off(LowerAttr(c->v.element, "frameborder"));
+            fs->items.push_back(std::move(item));
         } else if (c->v.element.tag == GUMBO_TAG_FRAMESET && depth < 8) {
             TFrameSet::Item item;
-            item.nested = ReadSet(c, depth + 1);
+            item.nested = ReadSet(c, depth + 1, framesBordered);
             fs->items.push_back(std::move(item));
+        }
+    }
+    // Both rows= and cols=: a grid filled row by row, kept as rows of column sets.
+    const std::vector<std::string> colSizes = SplitSizes(cols);
+    if (fs->rows && colSizes.size() > 1) {
+        std::vector<TFrameSet::Item> cells = std::move(fs->items);
+        fs->items.clear();
+        for (std::size_t at = 0; at < cells.size() && fs->items.size() < std::max<std::size_t>(1, fs->sizes.size()); at += colSizes.size()) {
+            TFrameSet::Item row;
+            row.nested = std::make_unique<TFrameSet>();
+            row.nested->rows = false;
+            row.nested->sizes = colSizes;
+            row.nested->border = fs->border;
+            for (std::size_t k = at; k < std::min(cells.size(), at + colSizes.size()); ++k) row.nested->items.push_back(std::move(cells[k]));
+            fs->items.push_back(std::move(row));
         }
     }
     return fs;
@@ -102,7 +132,7 @@ std::unique_ptr<TFrameSet> ParseFrameSet(const std::string& utf8) {
     if (!MentionsFrameSet(utf8)) return nullptr;
     GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.c_str(), utf8.size());
     std::unique_ptr<TFrameSet> fs;
-    if (const GumboNode* node = FindFrameSet(out->document)) fs = ReadSet(node, 0);
+    if (const GumboNode* node = FindFrameSet(out->document)) fs = ReadSet(node, 0, true);
     gumbo_destroy_output(&kGumboDefaultOptions, out);
     if (fs && fs->items.empty()) fs.reset();
     return fs;
@@ -228,6 +258,11 @@ QWidget* TFrameViewer::BuildSet(const TFrameSet& fs, const std::string& base, QW
             continue;
         }
         THTMLViewer* v = NewViewer(splitter, item.name);
+        if (!item.frameBorder) v->setFrameShape(QFrame::NoFrame);
+        if (!item.scrolling) {
+            v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
         splitter->addWidget(v);
         if (!item.src.empty()) {
             try {

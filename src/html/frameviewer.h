@@ -30,6 +30,8 @@ struct TFrameSet {
     struct Item {
         std::string name, src;                 // a frame
         std::unique_ptr<TFrameSet> nested;  // or a frame set inside
+        bool scrolling = true;                 // scrolling=no: never scroll bars
+        bool frameBorder = true;               // frameborder=0 (of the frame or its set): no frame drawn
     };
     std::vector<Item> items;
 };

@@ -53,6 +53,9 @@ public:
     // Off: the page's own style sheets (<style>, <link>, @import) are left out.
     void SetAuthorStyles(bool on) { authorStyles_ = on; }
     bool AuthorStyles() const { return authorStyles_; }
+    // The page is laid out as browsers lay out old pages (quirks mode).
+    void SetQuirks(bool on) { quirks_ = on; }
+    bool Quirks() const { return quirks_; }
     // Document-wide state of the attribute layer.
     struct TLayerState {
         int baseFontSize = 3;  // <basefont size>
@@ -113,6 +116,7 @@ private:
     std::map<std::string, QSize> controls_;
     TLayerState layer_;
     bool authorStyles_ = true;
+    bool quirks_ = true;
 };
 
 // The element factory of the presentational-attribute layer (nullptr: the engine's own element).

@@ -38,6 +38,9 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
     };
     container_->isVisited = [this](const std::string& e) { return isVisited && isVisited(e); };
     std::string master = MasterStyleSheet();
+    const bool quirks = QuirksMode(utf8);
+    if (quirks) master += QuirksStyleSheet();
+    container_->SetQuirks(quirks);
     master += "a:link, a:visited { color: " + settings_.DefHotSpotColor.name().toStdString() + "; }\n";
     if (settings_.NoLinkUnderline) master += ":link, a[href] { text-decoration: none; }\n";
     if (settings_.OverLinksActive) master += "a[href]:hover { color: " + settings_.DefOverLinkColor.name().toStdString() + " !important; }\n";

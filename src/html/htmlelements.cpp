@@ -6,6 +6,7 @@
 #include <el_base.h>
 #include <el_body.h>
 #include <el_break.h>
+#include <el_comment.h>
 #include <el_div.h>
 #include <el_font.h>
 #include <el_image.h>
@@ -19,9 +20,11 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "html/htmlcontainer.h"
@@ -98,10 +101,17 @@ std::string PxString(double px) {
     return buf;
 }
 
-// The HTML font sizes 1..7 as factors of the default (size 3) font.
-double FontFactor(int size) {
-    static const double f[] = {0.625, 0.8125, 1.0, 1.125, 1.5, 2.0, 3.0};
-    return f[std::clamp(size, 1, 7) - 1];
+// The HTML font sizes 1..7 in pixels for a default (size 3) font, by the legacy table browsers
+// keep for old pages (x-small .. xxx-large, whole pixels, never below 9 px for defaults of 9..16).
+int LegacyFontPx(int size, int defPx) {
+    // Rows: default 9..16 px; columns: sizes 1..7 (x-small .. xxx-large).
+    static const int table[8][7] = {{9, 9, 9, 11, 14, 18, 28},  {9, 9, 10, 12, 15, 20, 31}, {9, 9, 11, 13, 17, 22, 34},
+                                    {9, 10, 12, 14, 18, 24, 37}, {9, 10, 13, 16, 20, 26, 40}, {9, 11, 14, 17, 21, 28, 42},
+                                    {10, 12, 15, 17, 23, 30, 45}, {10, 13, 16, 18, 24, 32, 48}};
+    static const double factor[] = {0.75, 0.89, 1.0, 1.2, 1.5, 2.0, 3.0};
+    const int i = std::clamp(size, 1, 7) - 1;
+    if (defPx >= 9 && defPx <= 16) return i == 2 ? defPx : table[defPx - 9][i];
+    return std::max(1, static_cast<int>(std::lround(defPx * factor[i])));
 }
 
 const litehtml::element* Ancestor(const litehtml::element* el, std::initializer_list<const char*> tags, std::initializer_list<const char*> stopAt = {}) {
@@ -124,6 +134,41 @@ bool KeywordAttr(const std::string& tag, const std::string& name) {
     return false;
 }
 
+
+// True when the element holds nothing that takes room on a line: only white space, comments and
+// empty inline elements (the empty paragraphs that tag soup leaves behind).
+bool CarriesNothing(const litehtml::element* el, int depth = 0) {
+    if (depth > 16) return false;
+    const std::size_t n = el->get_children_count();
+    for (std::size_t i = 0; i < n; ++i) {
+        auto c = el->get_child(static_cast<int>(i));
+        if (!c || c->is_white_space() || c->get_display() == litehtml::display_none || dynamic_cast<litehtml::el_comment*>(c.get()))
+            continue;
+        if (c->is_replaced() || c->is_break() || (c->get_children_count() == 0 && !(c->get_tagName() && *c->get_tagName()))) return false;
+        if (!CarriesNothing(c.get(), depth + 1)) return false;
+    }
+    return true;
+}
+
+// A child that takes no room: white space, a comment, a hidden element, or an empty inline one
+// (the <a name> anchors old generators put before every heading).
+bool Ignorable(const litehtml::element* c) {
+    if (!c || c->is_white_space() || c->get_display() == litehtml::display_none || dynamic_cast<const litehtml::el_comment*>(c)) return true;
+    const char* tag = c->get_tagName();
+    if (!tag || !*tag || c->is_replaced() || c->is_break()) return false;
+    const char* d = c->get_style_property("display", false, "inline");
+    if (!d || std::strcmp(d, "inline") != 0) return false;
+    return CarriesNothing(c);
+}
+
+// The default vertical margins that quirks mode drops at the top and bottom of a body or a cell.
+bool QuirkyMargin(const std::string& tag, const char* value) {
+    static const char* tags[] = {"p", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "dl", "dir", "menu", "blockquote", "pre", "listing", "xmp"};
+    if (!value || std::none_of(std::begin(tags), std::end(tags), [&](const char* t) { return tag == t; })) return false;
+    const std::string v = value;
+    return v == "1em" || v == ".67em" || v == ".83em" || v == "1.33em" || v == "1.67em" || v == "2.33em";
+}
+
 }  // namespace
 
 // Elements of the layer can take attribute styles from their children (<basefont>).
@@ -132,6 +177,13 @@ public:
     virtual void AddAttrStyle(const std::string& name, const std::string& value) = 0;
     // Links take the colour of their visited state again.
     virtual void RemarkVisited() = 0;
+    // Quirks mode: the default margin on this side goes (first or last block of a body or a cell).
+    virtual void DropDefaultMargin(bool top) = 0;
+    // The font size before it is cut to whole pixels: relative sizes below compound on it.
+    virtual double ExactFontSize() const = 0;
+    // The top margin in pixels handed to the parent it collapses with (false: none to hand over);
+    // quirky: a default one that quirks mode drops at the edge of a body or cell.
+    virtual bool GiveTopMargin(int& px, bool& quirky) = 0;
 
 protected:
     ~IAttrStyled() = default;
@@ -199,6 +251,75 @@ public:
             }
         }
         Base::parse_styles(is_reparse);
+        const std::string& tag = Tag();
+        if (tag == "p" && CarriesNothing(this) && !this->get_css_height().val()) {
+            // An empty paragraph collapses: it keeps one gap only where no block follows to give one.
+            // Before a block it is no box at all, so the margins around it collapse with each other.
+            if (NextIsBlock()) {
+                this->m_display = litehtml::display_none;
+            } else {
+                const float gap = std::max(this->m_css_margins.top.val(), this->m_css_margins.bottom.val());
+                this->m_css_margins.top.set_value(gap, this->m_css_margins.top.units());
+                this->m_css_margins.bottom.set_value(0, this->m_css_margins.top.units());
+            }
+        }
+        if (gaveTop_) this->m_css_margins.top.set_value(0, litehtml::css_units_px);
+        if (tag == "div" || tag == "center" || tag == "form" || tag == "blockquote" || tag == "dl") TakeTopMargin();
+        if (dropTop_) this->m_css_margins.top.set_value(0, litehtml::css_units_px);
+        if (dropBottom_) this->m_css_margins.bottom.set_value(0, litehtml::css_units_px);
+        if ((tag == "td" || tag == "th" || tag == "body") && container_->Quirks()) {
+            DropAtEdge(this, true);
+            DropAtEdge(this, false);
+        }
+    }
+
+    double ExactFontSize() const override { return exactSize_ > 0 ? exactSize_ : this->get_font_size(); }
+
+    // Percentages and ems of the font size are taken of the parent's unrounded size and rounded,
+    // not cut: 70% of 11 px is 8 px, and 80% of that is 6, as in browsers, not 5.
+    void init_font() override {
+        auto parent = this->parent();
+        const auto* styledParent = dynamic_cast<const IAttrStyled*>(parent.get());
+        const double parentExact = styledParent ? styledParent->ExactFontSize()
+                                   : parent     ? parent->get_font_size()
+                                                : this->get_document()->container()->get_default_font_size();
+        const char* own = this->m_style.get_property("font-size");
+        const std::string value = own ? own : "";
+        double exact = -1;
+        if (value.empty()) exact = parentExact;
+        else if (value.size() > 1 && value.back() == '%') exact = parentExact * std::atof(value.c_str()) / 100;
+        else if (value.size() > 2 && value.compare(value.size() - 2, 2, "em") == 0) exact = parentExact * std::atof(value.c_str());
+        if (exact > 0 && own && exact < 10000) {
+            this->m_style.add_property("font-size", PxString(exact).c_str(), nullptr, false, this);
+            Base::init_font();
+            this->m_style.add_property("font-size", value.c_str(), nullptr, false, this);
+        } else {
+            Base::init_font();
+        }
+        exactSize_ = exact > 0 ? exact : this->get_font_size();
+    }
+
+    bool GiveTopMargin(int& px, bool& quirky) override {
+        if (gaveTop_) return false;
+        const litehtml::css_length& m = this->m_css_margins.top;
+        if (m.is_predefined()) return false;
+        if (m.val() == 0) px = 0;
+        else if (m.units() == litehtml::css_units_px) px = static_cast<int>(m.val());
+        else if (m.units() == litehtml::css_units_em) px = static_cast<int>(std::lround(m.val() * this->get_font_size()));
+        else return false;
+        if (px < 0) return false;
+        const std::string& tag = Tag();
+        quirky = QuirkyMargin(tag, this->m_style.get_property("margin-top")) || absorbedQuirky_;
+        gaveTop_ = true;
+        this->m_css_margins.top.set_value(0, litehtml::css_units_px);
+        return true;
+    }
+
+    void DropDefaultMargin(bool top) override {
+        const std::string& tag = Tag();
+        if (!(top && absorbedQuirky_) && !QuirkyMargin(tag, this->m_style.get_property(top ? "margin-top" : "margin-bottom"))) return;
+        (top ? dropTop_ : dropBottom_) = true;
+        (top ? this->m_css_margins.top : this->m_css_margins.bottom).set_value(0, litehtml::css_units_px);
     }
 
     void refresh_styles() override {
@@ -234,6 +355,101 @@ private:
     }
     std::vector<AttrStyle> attr_;
     bool checked_ = false;
+    bool dropTop_ = false, dropBottom_ = false;
+    bool gaveTop_ = false, absorbedQuirky_ = false;
+    std::string tag_;
+    bool tagKnown_ = false;
+    const std::string& Tag() {
+        if (!tagKnown_) {
+            tag_ = Lower(this->get_tagName() ? this->get_tagName() : "");
+            tagKnown_ = true;
+        }
+        return tag_;
+    }
+    int absorbedTop_ = -1;
+
+    // The engine adds a first child's top margin both to the block it collapses into and again
+    // inside it; the block takes the margin over here, so it counts once.
+    void TakeTopMargin() {
+        const char* pad = this->get_style_property("padding-top", false, "0");
+        const char* border = this->get_style_property("border-top-style", false, "none");
+        if ((pad && std::atof(pad) != 0) || (border && std::strcmp(border, "none") && std::strcmp(border, "hidden"))) return;
+        if (absorbedTop_ < 0) {
+            for (std::size_t k = 0; k < this->get_children_count(); ++k) {
+                auto c = this->get_child(static_cast<int>(k));
+                if (Ignorable(c.get())) continue;
+                if (c->get_float() != litehtml::float_none || c->get_element_position() == litehtml::element_position_absolute) continue;
+                const auto d = c->get_display();
+                if (d != litehtml::display_block && d != litehtml::display_list_item) return;
+                const std::string t = Lower(c->get_tagName() ? c->get_tagName() : "");
+                if (t == "p" && CarriesNothing(c.get())) continue;
+                auto* s = dynamic_cast<IAttrStyled*>(c.get());
+                int px = 0;
+                bool quirky = false;
+                if (!s || !s->GiveTopMargin(px, quirky)) return;
+                absorbedTop_ = px;
+                absorbedQuirky_ = quirky;
+                break;
+            }
+        }
+        if (absorbedTop_ < 0) return;
+        const litehtml::css_length& own = this->m_css_margins.top;
+        int ownPx = 0;
+        if (own.is_predefined()) return;
+        if (own.val() == 0) ownPx = 0;
+        else if (own.units() == litehtml::css_units_px) ownPx = static_cast<int>(own.val());
+        else if (own.units() == litehtml::css_units_em) ownPx = static_cast<int>(std::lround(own.val() * this->get_font_size()));
+        else return;
+        if (ownPx != 0) absorbedQuirky_ = false;  // its own margin is not a default one to drop
+        this->m_css_margins.top.set_value(static_cast<float>(std::max(ownPx, absorbedTop_)), litehtml::css_units_px);
+    }
+    double exactSize_ = 0;
+
+    bool NextIsBlock() const {
+        auto parent = this->parent();
+        if (!parent) return false;
+        bool after = false;
+        for (std::size_t i = 0; i < parent->get_children_count(); ++i) {
+            auto c = parent->get_child(static_cast<int>(i));
+            if (c.get() == this) {
+                after = true;
+                continue;
+            }
+            if (!after || Ignorable(c.get())) continue;
+            // Later siblings have not taken their display yet: their style tells it.
+            const char* d = c->get_style_property("display", false, "inline");
+            return d && (!std::strcmp(d, "block") || !std::strcmp(d, "table") || !std::strcmp(d, "list-item"));
+        }
+        return false;
+    }
+
+    // The first (or last) blocks down the edge of a body or cell whose margins would collapse
+    // with the container's lose their default margin there.
+    static void DropAtEdge(litehtml::element* container, bool top) {
+        litehtml::element* el = container;
+        for (int depth = 0; el && depth < 8; ++depth) {
+            litehtml::element* edge = nullptr;
+            const std::size_t n = el->get_children_count();
+            for (std::size_t k = 0; k < n; ++k) {
+                auto c = el->get_child(static_cast<int>(top ? k : n - 1 - k));
+                if (Ignorable(c.get())) continue;
+                if (c->get_float() != litehtml::float_none || c->get_element_position() == litehtml::element_position_absolute) continue;
+                const auto d = c->get_display();
+                if (d != litehtml::display_block && d != litehtml::display_list_item) return;  // a line comes first
+                const std::string t = Lower(c->get_tagName() ? c->get_tagName() : "");
+                if (t == "p" && CarriesNothing(c.get())) continue;
+                edge = c.get();
+                break;
+            }
+            if (!edge) return;
+            if (auto* s = dynamic_cast<IAttrStyled*>(edge)) s->DropDefaultMargin(top);
+            // A padding or a border keeps the margins below apart from the container's.
+            const char* pad = edge->get_style_property(top ? "padding-top" : "padding-bottom", false, "0");
+            const char* border = edge->get_style_property(top ? "border-top-style" : "border-bottom-style", false, "none");
+            if ((pad && std::atof(pad) != 0) || (border && std::strcmp(border, "none") && std::strcmp(border, "hidden"))) return;
+            el = edge;
+        }
+    }
 
 public:
     static void TranslateCommon(litehtml::element* el, TDocContainer* container, Props& out);
@@ -314,6 +530,24 @@ void Fx<Base>::TranslateCommon(litehtml::element* el, TDocContainer* container, 
             }
         }
     }
+    if (tag == "table" && align.empty()) {
+        // A table takes the alignment of the nearest aligned block around it, through inline and
+        // form wrappers (<center><font><table>), but not through another table.
+        for (auto p = el->parent(); p; p = p->parent()) {
+            const std::string t = Lower(p->get_tagName() ? p->get_tagName() : "");
+            if (t == "table" || t == "body") break;
+            const bool cellOrBlock = t == "td" || t == "th" || t == "div" || t == "p";
+            const std::string a = t == "center" ? "center" : cellOrBlock ? Attr(p.get(), "align") : "";
+            if (a == "center" || a == "middle") {
+                out.emplace_back("margin-left", "auto");
+                out.emplace_back("margin-right", "auto");
+            } else if (a == "right") {
+                out.emplace_back("margin-left", "auto");
+                out.emplace_back("margin-right", "0");
+            }
+            if (!a.empty() || t == "td" || t == "th") break;
+        }
+    }
     if (tag == "table") {
         if (HasAttr(el, "border")) {
             const std::string b = Attr(el, "border");
@@ -340,7 +574,7 @@ void Fx<Base>::TranslateCommon(litehtml::element* el, TDocContainer* container, 
                 int size = (s[0] == '+' || s[0] == '-') ? st.baseFontSize + *n : *n;
                 size = std::clamp(size, 1, 7);
                 if (tag == "basefont") st.baseFontSize = size;
-                out.emplace_back("font-size", PxString(defPx * FontFactor(size)));
+                out.emplace_back("font-size", PxString(LegacyFontPx(size, defPx)));
             }
         }
     }
@@ -393,7 +627,7 @@ void Fx<Base>::TranslateCommon(litehtml::element* el, TDocContainer* container, 
             out.emplace_back("height", PxString(size));
             out.emplace_back("background-color", color.empty() ? "#808080" : color);
         } else if (HasAttr(el, "size")) {
-            out.emplace_back("height", PxString(std::max(0, size - 2)));
+            out.emplace_back("height", PxString(std::max(0, size - 1)));
         }
     }
     if (tag == "br") {
@@ -544,7 +778,11 @@ public:
         pos.y += y;
         const QRect r(pos.x, pos.y, pos.width, pos.height);
         if (clip && !r.intersects(QRect(clip->x, clip->y, clip->width, clip->height))) return;
-        // The printed (and widget-less) form: a framed box with the current text.
+        // The printed (and widget-less) form, drawn as the controls look on the screen.
+        const std::string tag = Lower(get_tagName() ? get_tagName() : "");
+        const std::string type = tag == "input" ? Lower(get_attr("type", "text")) : std::string();
+        if (type == "checkbox" || type == "radio") return DrawMark(p, r, type == "radio");
+        if (type == "submit" || type == "reset" || type == "button") return DrawButton(p, r);
         p->save();
         p->setPen(QColor(128, 128, 128));
         p->setBrush(Qt::white);
@@ -583,6 +821,46 @@ public:
     }
 
 private:
+    // A raised grey face with its caption in the middle.
+    void DrawButton(QPainter* p, const QRect& r) const {
+        p->save();
+        p->fillRect(r, QColor(224, 224, 224));
+        p->fillRect(QRect(r.left(), r.top(), r.width(), 1), Qt::white);
+        p->fillRect(QRect(r.left(), r.top(), 1, r.height()), Qt::white);
+        p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor(64, 64, 64));
+        p->fillRect(QRect(r.right(), r.top(), 1, r.height()), QColor(64, 64, 64));
+        p->fillRect(QRect(r.left() + 1, r.bottom() - 1, r.width() - 2, 1), QColor(160, 160, 160));
+        p->fillRect(QRect(r.right() - 1, r.top() + 1, 1, r.height() - 2), QColor(160, 160, 160));
+        p->setPen(Qt::black);
+        p->setFont(Font());
+        p->drawText(r, Qt::AlignCenter, CurrentText());
+        p->restore();
+    }
+    // A sunken white box (a circle for radios) with a tick (a dot) when checked.
+    void DrawMark(QPainter* p, const QRect& r, bool radio) const {
+        const int side = std::min({13, r.width(), r.height()});
+        const QRectF box(r.center().x() - side / 2.0 + 0.5, r.center().y() - side / 2.0 + 0.5, side - 1, side - 1);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, true);
+        p->setPen(QPen(QColor(112, 112, 112), 1));
+        p->setBrush(Qt::white);
+        if (radio) p->drawEllipse(box);
+        else p->drawRect(box);
+        if (get_attr("checked")) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(Qt::black);
+            if (radio) {
+                p->drawEllipse(box.center(), side / 5.0, side / 5.0);
+            } else {
+                p->setPen(QPen(Qt::black, 2));
+                p->setBrush(Qt::NoBrush);
+                const QPointF c = box.center();
+                const double u = side / 13.0;
+                p->drawPolyline(QPolygonF({c + QPointF(-3.5 * u, 0), c + QPointF(-1 * u, 2.5 * u), c + QPointF(3.5 * u, -3 * u)}));
+            }
+        }
+        p->restore();
+    }
     QFont Font() const { return QFont(container_->ResolveFamily(container_->Settings().DefFontName), -1); }
     QSize MeasureControl() const {
         QFont f = container_->ResolveFont(container_->Settings().DefFontName, container_->get_default_font_size(), 400, false, 0);
@@ -657,7 +935,8 @@ std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& rawT
     }
     if (tag == "hr" || tag == "ul" || tag == "ol" || tag == "tbody" || tag == "thead" || tag == "tfoot" || tag == "center" ||
         tag == "h1" || tag == "h2" || tag == "h3" || tag == "h4" || tag == "h5" || tag == "h6" || tag == "caption" || tag == "col" ||
-        tag == "span" || tag == "blockquote")
+        tag == "span" || tag == "blockquote" || tag == "dl" || tag == "pre" || tag == "dir" || tag == "menu" || tag == "listing" ||
+        tag == "xmp" || tag == "form" || tag == "small" || tag == "big" || tag == "sub" || tag == "sup")
         return std::make_shared<Fx<html_tag>>(doc, c);
     return nullptr;  // the engine's own element (li, link, title, base, script, ...)
 }

@@ -41,6 +41,11 @@ struct TViewSettings {
 
 // The HTML 4 default style sheet.
 const char* MasterStyleSheet();
+// What the master sheet adds for pages shown in quirks mode (see QuirksMode).
+const char* QuirksStyleSheet();
+// True when browsers show the page in quirks mode: no doctype, or one of the old ones (HTML 2/3,
+// HTML 4 transitional without its address, vendors' own). Modern doctypes keep the standard layout.
+bool QuirksMode(const std::string& page);
 
 // Pages and pictures come through here: the content store by default.
 struct TContentSource {

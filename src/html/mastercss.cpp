@@ -1,6 +1,10 @@
 // HTML 4 default presentation: the engine ships none, so every document starts from this sheet.
 #include "html/htmlengine.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace eb::html {
 
 const char* MasterStyleSheet() {
@@ -41,8 +45,8 @@ b, strong { font-weight: bold; }
 i, cite, em, var, address, dfn { font-style: italic; }
 pre, tt, code, kbd, samp, listing, xmp, plaintext { font-family: monospace; }
 pre, listing, xmp, plaintext { white-space: pre; margin: 1em 0; }
-big { font-size: larger; }
-small, sub, sup { font-size: smaller; }
+big { font-size: 120%; }
+small, sub, sup { font-size: 83.3%; }
 sub { vertical-align: sub; }
 sup { vertical-align: super; }
 s, strike, del { text-decoration: line-through; }
@@ -51,7 +55,9 @@ center { text-align: center; }
 center > table, div[align=center] > table, p[align=center] > table, td[align=center] > table, th > table { margin-left: auto; margin-right: auto; }
 div[align=right] > table, td[align=right] > table { margin-left: auto; margin-right: 0; }
 nobr { white-space: nowrap; }
-hr { border: 1px inset; margin: 0.5em auto; height: 0; }
+/* A thin grey inset rule; its lit lower edge is its own background, since the engine does not
+   collapse a margin across a bottom border. */
+hr { border-style: solid; border-width: 1px 1px 0 1px; border-color: #9a9a9a #eeeeee #eeeeee #9a9a9a; background-color: #eeeeee; color: gray; margin: 0.5em auto; height: 1px; }
 br { display: block; }
 img { display: inline-block; }
 select, input, textarea, button { display: inline-block; }
@@ -62,6 +68,65 @@ br[clear=all], br[clear=both] { clear: both; }
 a { cursor: pointer; }
 :link { text-decoration: underline; }
 )CSS";
+}
+
+const char* QuirksStyleSheet() {
+    // A table starts its text afresh instead of inheriting it.
+    return "table { font-size: medium; font-weight: normal; font-style: normal; font-variant: normal; line-height: normal;"
+           " white-space: normal; text-align: left; }\n";
+}
+
+bool QuirksMode(const std::string& page) {
+    // The doctype comes first, after a byte-order mark, an XML declaration, comments and white space.
+    std::size_t i = page.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto at = [&](std::size_t pos, const char* word) {
+        for (std::size_t k = 0; word[k]; ++k)
+            if (pos + k >= page.size() || lower(page[pos + k]) != word[k]) return false;
+        return true;
+    };
+    for (int guard = 0; guard < 64 && i < page.size() && i < 8192; ++guard) {
+        if (static_cast<unsigned char>(page[i]) <= ' ') {
+            ++i;
+        } else if (at(i, "<!--")) {
+            const std::size_t e = page.find("-->", i + 4);
+            if (e == std::string::npos) return true;
+            i = e + 3;
+        } else if (at(i, "<?")) {
+            const std::size_t e = page.find('>', i);
+            if (e == std::string::npos) return true;
+            i = e + 1;
+        } else {
+            break;
+        }
+    }
+    if (!at(i, "<!doctype")) return true;
+    const std::size_t end = page.find('>', i);
+    if (end == std::string::npos) return true;
+    std::string d;
+    for (std::size_t k = i + 9; k < end; ++k) d.push_back(lower(page[k]));
+    // The quoted identifiers: the public one, then the system one.
+    std::vector<std::string> ids;
+    for (std::size_t k = 0; k < d.size() && ids.size() < 2; ++k) {
+        if (d[k] != '"' && d[k] != '\'') continue;
+        const std::size_t close = d.find(d[k], k + 1);
+        if (close == std::string::npos) break;
+        ids.push_back(d.substr(k + 1, close - k - 1));
+        k = close;
+    }
+    const bool isPublic = d.find("public") != std::string::npos;
+    const std::string pub = isPublic && !ids.empty() ? ids[0] : "";
+    const bool hasSystem = isPublic ? ids.size() > 1 : !ids.empty();
+    std::size_t n = 0;
+    while (n < d.size() && d[n] == ' ') ++n;
+    if (d.compare(n, 4, "html") != 0) return true;
+    if (pub.empty()) return false;  // <!DOCTYPE html>
+    auto starts = [&](const char* p) { return pub.compare(0, std::strlen(p), p) == 0; };
+    if (starts("-//w3c//dtd html 4.01 transitional//") || starts("-//w3c//dtd html 4.01 frameset//")) return !hasSystem;
+    for (const char* standard : {"-//w3c//dtd html 4.01//", "-//w3c//dtd html 4.0//", "-//w3c//dtd xhtml 1.0 ", "-//w3c//dtd xhtml 1.1",
+                                 "-//w3c//dtd xhtml basic", "-//w3c//dtd xhtml+"})
+        if (starts(standard)) return false;
+    return true;
 }
 
 }  // namespace eb::html

@@ -271,6 +271,8 @@ class IAboutBox {
 public:
     virtual ~IAboutBox() = default;
     virtual void ShowAboutModal() = 0;
+    // Closes the box when it is open (the main window's closing sequence).
+    virtual void CloseAbout() {}
 };
 
 // The main window's standard (framed, toolbar) layout.

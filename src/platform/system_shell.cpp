@@ -21,6 +21,11 @@ QString SelfExecutable() {
   return QCoreApplication::applicationFilePath();
 }
 
+bool IsSystemLink(const QUrl& url) {
+  const QString s = url.scheme().toLower();
+  return url.isValid() && (s == QLatin1String("http") || s == QLatin1String("https") || s == QLatin1String("mailto"));
+}
+
 bool QtSystemShell::OpenUrl(const QUrl& url) {
   if (!url.isValid() || url.isEmpty()) return false;
   return QDesktopServices::openUrl(url);

@@ -31,6 +31,10 @@ public:
   bool SetCurrentFolder(const QString& nativeFolder) override;
 };
 
+// Whether a link is a web or mail address that goes to the system's handler ("http", "https",
+// "mailto"): a local file or a program named in a link is never handed on.
+bool IsSystemLink(const QUrl& url);
+
 // Arguments every copy this program starts gets first (e.g. "--book", folder), and the
 // executable copies run (default: this process's executable).
 void SetSelfArguments(const QStringList& arguments);

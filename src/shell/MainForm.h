@@ -259,7 +259,13 @@ private:
 
     // Start-up steps.
     void WorkOutFolders();
-    void EnterThesaurusMode();
+    TCreateResult EnterThesaurusMode();
+    // One copy per title: false (already running, secondary) when another holds the lock;
+    // otherwise the title and the header's icon and outline are applied.
+    bool TakeTitleLock();
+    // The "tesaurus" command's owner and the maker of the About box (MainFormThesaurus.cpp).
+    void CreateThesaurusLookUp();
+    void CreateAboutBoxMaker();
     void EnterHelpWindowMode();
     bool ReadStructAndHeader();
     void ApplyHeader();

@@ -136,10 +136,7 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         WorkOutFolders();
         exitButton_ = -1;
         secondaryMode_ = !startup_.arguments.isEmpty();
-        if (AsksForThesaurus(startup_.arguments)) {
-            EnterThesaurusMode();
-            return TCreateResult::Running;
-        }
+        if (AsksForThesaurus(startup_.arguments)) return EnterThesaurusMode();
         if (!startup_.arguments.isEmpty()) {
             EnterHelpWindowMode();
             return TCreateResult::Running;
@@ -163,16 +160,7 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         ParseInterfaceHeader(structLines_, folders_, catalogue_);
         bookTitle_ = FromCp1251(catalogue_.header.title);
 
-        lock_ = std::make_unique<SingleInstanceLock>(bookTitle_, services_.lockFolder);
-        if (!lock_->TryAcquire()) {
-            alreadyRunning_ = true;
-            secondaryMode_ = true;
-            return TCreateResult::EndQuietly;
-        }
-
-        QApplication::setApplicationDisplayName(bookTitle_);
-        setWindowTitle(bookTitle_);
-        ApplyHeader();
+        if (!TakeTitleLock()) return TCreateResult::EndQuietly;
 
         ParseInterfaceElements(structLines_, folders_, catalogue_);
         if (catalogue_.screens.empty()) {
@@ -183,6 +171,8 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
             if (state != Qt::ApplicationActive) HideAllPopups();
         });
         CreateOptionsDialog();
+        CreateThesaurusLookUp();
+        CreateAboutBoxMaker();
         InstallCodecs();
         // Dropped files are taken by the keyboard-and-drop handling.
         setAcceptDrops(true);
@@ -213,6 +203,19 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         // An exception in start-up ends this handler quietly; the window stays as far as it got.
         return created_ ? TCreateResult::Running : TCreateResult::EndQuietly;
     }
+}
+
+bool TMainForm::TakeTitleLock() {
+    lock_ = std::make_unique<SingleInstanceLock>(bookTitle_, services_.lockFolder);
+    if (!lock_->TryAcquire()) {
+        alreadyRunning_ = true;
+        secondaryMode_ = true;
+        return false;
+    }
+    QApplication::setApplicationDisplayName(bookTitle_);
+    setWindowTitle(bookTitle_);
+    ApplyHeader();
+    return true;
 }
 
 void TMainForm::SetCatalogue(RCatalogue catalogue, RFolders folders) {
@@ -352,18 +355,6 @@ void TMainForm::RunStartupSwitchCommands() {
 
 // ---- the other run modes (their windows are filled in by later parts) ----
 
-void TMainForm::EnterThesaurusMode() {
-    runMode_ = TRunMode::Thesaurus;
-    setWindowFlags(Qt::Window);
-    bookTitle_ = QString::fromUtf8(kThesaurusCaption);
-    setWindowTitle(bookTitle_);
-    resize(640, 480);
-    CreateClipAreas();
-    show();
-    RegisterShellOwners();  // Esc ends this copy
-    RegisterOnBus();
-}
-
 void TMainForm::RegisterOnBus() {
     // Other copies find this window by its caption and may ask it to close.
     if (!services_.bus) return;
@@ -419,7 +410,7 @@ void TMainForm::CloseOtherWindows() {
     closeOnce(kThesaurusCaption);
     closeAll(kDiagramCaption);
     for (const char* c : kHelpViewerCaptions) closeAll(c);
-    // The About box closes here once it exists.
+    if (IAboutBox* a = Owners().about) a->CloseAbout();
     if (ISkinnedDialog* d = Owners().dialog; d && d->IsDialogVisible()) d->CloseDialog();
     if (!secondaryMode_) closeAll(kPictureCaption);
 }
@@ -499,6 +490,7 @@ void TMainForm::FormDestroy() {
     // Everything the close writes (switch states, pane fonts, favorites) reaches the file once.
     TSettingsBatch batch(settings_.get());
     if (services_.bus) services_.bus->UnregisterWindow(this);
+    Owners().createAboutBox = nullptr;  // it makes children of this window
     if (exitButton_ >= 0 && services_.sound) {
         if (RScreen* scr = Screen(); scr && static_cast<std::size_t>(exitButton_) < scr->buttons.size())
             PlayButtonSound(*services_.sound, folders_.exeFolder, scr->buttons[static_cast<std::size_t>(exitButton_)].wav,

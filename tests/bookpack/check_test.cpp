@@ -352,6 +352,43 @@ TEST(BookpackCheck, DialogDescriptionReportsItsFaults) {
     ExpectFindings(RunBookpack({"check", book.Root().string()}), std::begin(expected), std::end(expected));
 }
 
+// Tesaurus.txt and About.txt: missing pictures and sounds, unfinished items, a link the box
+// cannot open; the thesaurus's switch line is not one of its elements and is not checked.
+TEST(BookpackCheck, ThesaurusAndAboutReportTheirFaults) {
+    FixtureFiles files = CommonFiles();
+    files.push_back({"run/Struct.txt", Crlf({"title=extras", "_screen1 skin\\s1.bmp"})});
+    files.push_back({"run/pages/index.htm", "<html></html>"});
+    files.push_back({"run/Tesaurus.txt", Crlf({
+                                             "close vx=1 vy=1 fn1=btn\\up.bmp; fn2=btn\\up.bmp; fn3=btn\\x.bmp; hint=c; wav=no",  // 1
+                                             "_screen=skin\\tz1.bmp",                                         // 2 missing
+                                             "button 1 vx=1 vy=2 fn1=btn\\up.bmp; fn2=btn\\dn.bmp; fn3=btn\\no.bmp; go=back; hint=b; wav=no",
+                                             "switchone 1 vx=1 vy=1 fn1=gone.bmp",                              // 4 not read
+                                         })});
+    files.push_back({"run/About.txt", Crlf({
+                                          "picture=about\\back.bmp",                 // 1 missing
+                                          "text vx=1 vy=2 font=a; size=3 style=; color=1,2,3",
+                                          "value=ftp://example.org/; idenf=url",     // 3 not opened
+                                          "text vx=1 vy=2 font=a; size=3 style=; color=1,2,3 value=a@b.c; idenf=url",
+                                          "button vx=5 vy=6 fn1=btn\\up.bmp; fn2=about\\lit.bmp; hint=h",  // 5
+                                          "wav=sounds\\none.wav",                     // 6
+                                          "button vx=1 vy=1 fn1=btn\\up.bmp",          // 7 runs to the end
+                                      })});
+    FixtureBook book(files);
+    const Expected expected[] = {
+        {"run/tesaurus.txt", 1, "picture \"btn\\x.bmp\" (close)"},
+        {"run/tesaurus.txt", 2, "background \"skin\\tz1.bmp\""},
+        {"run/tesaurus.txt", 3, "picture \"btn\\no.bmp\" (button of line 3)"},
+        {"run/about.txt", 1, "background \"about\\back.bmp\""},
+        {"run/about.txt", 3, "link \"ftp://example.org/\" is neither http, https nor mailto"},
+        {"run/about.txt", 5, "picture \"about\\lit.bmp\" (button of line 5)"},
+        {"run/about.txt", 6, "sound \"sounds\\none.wav\" (button of line 5)"},
+        {"run/about.txt", 7, "\"button\" lacks the key \"fn2\""},
+    };
+    ExpectFindings(RunBookpack({"check", book.Root().string()}), std::begin(expected), std::end(expected));
+    book.Pack(/*removePlainFiles=*/true);
+    ExpectFindings(RunBookpack({"check", book.Root().string()}), std::begin(expected), std::end(expected));
+}
+
 TEST(BookpackCheck, ArgumentErrors) {
     TempDir empty;
     struct Case {

@@ -6,22 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_lines.h"
+
 #include "describe/catalogue.h"
 #include "describe/dialog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> lines;
-    std::string cur;
-    for (char c : text) {
-        if (c == '\r') {
-            lines.push_back(cur);
-            cur.clear();
-        } else {
-            cur += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-        }
-    }
-    lines.push_back(cur);
+    const std::vector<std::string> lines = FuzzLines(data, size, '\r');
 
     static const eb::RFolders folders = eb::FoldersFromProgramFolder("d:\\run\\");
     std::vector<eb::RDialogSource> sources;

@@ -34,6 +34,8 @@ protected:
                                    "<p style=\"height:2000px\">side</p><a name=far></a><p style=\"height:2000px\">side end</p>"},
             {"run/pages/long.htm", "<form><select name=pick><option>one<option>two</select></form><p style=\"height:1500px\">top</p>"
                                    "<a name=far></a><p>far place</p><p style=\"height:2000px\">rest</p>"},
+            {"run/pages/grid.htm", "<frameset rows=\"100,*\" cols=\"200,*\" border=0><frame name=g1 src=a.htm scrolling=no>"
+                                   "<frame name=g2 src=b.htm><frame name=g3 src=a.htm frameborder=0><frame name=g4 src=b.htm></frameset>"},
             {"run/pages/nested.htm", "<frameset rows=\"40,*\"><frame name=head src=a.htm><frameset cols=\"50%,*\">"
                                      "<frame name=left src=b.htm><frame name=right src=toc.htm></frameset></frameset>"},
         };
@@ -282,6 +284,24 @@ TEST(FrameSizes, FixedPercentAndRelativeParts) {
         {{"900", "*"}, 2, 300, {900, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(FrameSizes(c.fs, c.count, c.extent), c.expected);
+}
+
+TEST_F(FramesTest, GridOfRowsAndColumnsWithoutBordersOrScrollBars) {
+    fv_->LoadFromFile(P("grid.htm"));
+    ASSERT_EQ(fv_->FrameCount(), 4);
+    const QRect g1(fv_->FrameByName("g1")->mapTo(fv_.get(), QPoint()), fv_->FrameByName("g1")->size());
+    const QRect g4(fv_->FrameByName("g4")->mapTo(fv_.get(), QPoint()), fv_->FrameByName("g4")->size());
+    EXPECT_EQ(g1, QRect(0, 0, 200, 100));
+    EXPECT_EQ(g4, QRect(200, 100, 400, 300));
+    EXPECT_EQ(fv_->FrameByName("g2")->CurrentFile(), P("b.htm"));
+    EXPECT_EQ(fv_->FrameByName("g1")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(fv_->FrameByName("g2")->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    for (const char* name : {"g1", "g2", "g3", "g4"}) EXPECT_EQ(fv_->FrameByName(name)->frameShape(), QFrame::NoFrame) << name;
+    // A frame's own frameborder=0 in a bordered set.
+    auto fs = ParseFrameSet("<frameset cols=*,*><frame src=a.htm frameborder=0><frame src=b.htm></frameset>");
+    ASSERT_TRUE(fs);
+    EXPECT_FALSE(fs->items[0].frameBorder);
+    EXPECT_TRUE(fs->items[1].frameBorder);
 }
 
 TEST(FrameSets, ParsedFromTheDocumentTree) {

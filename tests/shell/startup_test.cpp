@@ -278,7 +278,9 @@ TEST_F(StartupTest, RunModeComesFromTheArguments) {
         }
         if (c.mode != TMainForm::TRunMode::Main) {
             EXPECT_TRUE(f->isVisible());
-            EXPECT_FALSE(f->windowFlags() & Qt::FramelessWindowHint);
+            // The help window has the standard frame; the thesaurus window is skinned by
+            // Tesaurus.txt, with minimize and close buttons of its own.
+            EXPECT_EQ(bool(f->windowFlags() & Qt::FramelessWindowHint), c.mode == TMainForm::TRunMode::Thesaurus);
             // Secondary windows close at once, and the copy ends with them.
             const int ends = appEnds_;
             f->close();

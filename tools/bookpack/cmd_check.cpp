@@ -3,13 +3,14 @@
 // files the description names that exist nowhere, commands that do nothing, screen numbers
 // beyond the last screen, element blocks that run to the end of the file for lack of a key, tree
 // entries and page links whose targets are missing; the same for the pictures and sounds of
-// Dialog.txt. Exit code 0 when clean, 1 otherwise.
+// Dialog.txt, Tesaurus.txt (the thesaurus window) and About.txt (the About box). Exit code 0 when clean, 1 otherwise.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -18,9 +19,11 @@
 #if defined(HAVE_EB_DESCRIBE) && defined(HAVE_EB_STORE) && defined(HAVE_EB_CONTENT_INDEX)
 #include "content/index/PageLinks.h"
 #include "describe/book.h"
+#include "describe/about.h"
 #include "describe/catalogue.h"
 #include "describe/commands.h"
 #include "describe/dialog.h"
+#include "describe/thesaurus.h"
 #include "describe/values.h"
 #include "store/bookpath.h"
 #include "store/stream.h"
@@ -120,6 +123,39 @@ public:
                 Report(file, line,
                        "dialog " + std::to_string(dialog + 1) +
                            " has no \"_picture\" line, so the shell never shows it");
+    }
+
+    // About.txt: background, button pictures and sounds, unfinished items, links the box cannot open.
+    void CheckAbout(const std::string& file, const eb::RAboutDescription& about, const eb::RAboutSources& sources) {
+        if (about.picture.empty())
+            Report(file, 1, "no \"picture\" line: the About box has no background and shows as an empty window");
+        else
+            CheckInProgramFolderOf(file, "background", about.picture, sources.picture, "picture");
+        auto unfinished = [&](const eb::RItemSource& src, const char* word) {
+            if (src.ranToEnd)
+                Report(file, src.line,
+                       Quote(word) + " lacks the key " + Quote(src.missing) + ": its block runs to the end of the file");
+        };
+        for (std::size_t k = 0; k < about.buttons.size(); ++k) {
+            const eb::RAboutBtn& b = about.buttons[k];
+            const eb::RItemSource& src = sources.buttons.at(k);
+            const std::string owner = "button of line " + std::to_string(src.line);
+            unfinished(src, "button");
+            CheckInProgramFolderOf(file, "picture", b.fn1, eb::KeyLine(src.keys, "fn1"), owner);
+            CheckInProgramFolderOf(file, "picture", b.fn2, eb::KeyLine(src.keys, "fn2"), owner);
+            if (IsSound(b.wav)) CheckInProgramFolderOf(file, "sound", b.wav, eb::KeyLine(src.keys, "wav"), owner);
+        }
+        for (std::size_t k = 0; k < about.texts.size(); ++k) {
+            const eb::RItemSource& src = sources.texts.at(k);
+            unfinished(src, "text");
+            const auto link = eb::AboutLinkOf(about.texts[k]);
+            if (!link) continue;
+            const std::string& t = link->target;
+            const bool opens = t.rfind("http://", 0) == 0 || t.rfind("https://", 0) == 0 || t.rfind("mailto:", 0) == 0;
+            if (!opens)
+                Report(file, eb::KeyLine(src.keys, "value"),
+                       "link " + Quote(t) + " is neither http, https nor mailto: the About box does not open it");
+        }
     }
 
     void CheckResolved(const std::string& what, const std::string& path, std::size_t line, const std::string& owner) {
@@ -523,6 +559,25 @@ int RunCheck(const std::vector<std::string>& args) {
         if (bytes.find('\n') != std::string::npos && bytes.find('\r') == std::string::npos)
             checker.Report(dialogName, 1, "the file has no CR line ends, so the shell reads it as one single line");
         checker.CheckDialogs(dialogName, dialogs, dialogSources);
+    }
+    // Tesaurus.txt is read like Struct.txt on its reduced element set, its findings under its own name.
+    for (const char* name : {"Tesaurus.txt", "About.txt"}) {
+        if (!eb::ContentExists(folders.exeFolder + name)) continue;
+        const std::string shown = programDir + "/" + name;
+        const std::vector<std::string> lines = eb::ReadDescriptionLines(folders.exeFolder + name);
+        const eb::TComprStream raw(folders.exeFolder + name);
+        if (raw.Bytes().find('\n') != std::string::npos && raw.Bytes().find('\r') == std::string::npos)
+            checker.Report(shown, 1, "the file has no CR line ends, so the shell reads it as one single line");
+        if (std::string_view(name) == "About.txt") {
+            eb::RAboutSources aboutSources;
+            checker.CheckAbout(shown, eb::ParseAbout(lines, folders, &aboutSources), aboutSources);
+            continue;
+        }
+        eb::RSourceMap thesaurusSources;
+        const eb::RCatalogue thesaurus = eb::ParseThesaurus(lines, folders, nullptr, &thesaurusSources);
+        TChecker sub(folders, thesaurus, shown);
+        sub.CheckDescription(thesaurusSources);
+        checker.findings.insert(checker.findings.end(), sub.findings.begin(), sub.findings.end());
     }
     checker.CheckTrees(programDir);
     for (const auto& [path, shown] : BookPages(*book, folders)) checker.CheckPage(path, shown);

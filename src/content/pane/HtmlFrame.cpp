@@ -646,9 +646,7 @@ void THtmlFrame::HotSpotTargetClick(TFrameViewer* sender, const std::string& tar
         // Only what is a web or mail address goes to the system's handler: a local file or a
         // program named in a link that merely contains "http:" is not opened.
         const QUrl url(QString::fromUtf8(link.c_str()));
-        const QString s = url.scheme().toLower();
-        if (SystemShell* shell = host_->Shell(); shell && url.isValid() && (s == "http" || s == "https" || s == "mailto"))
-            shell->OpenUrl(url);
+        if (SystemShell* shell = host_->Shell(); shell && IsSystemLink(url)) shell->OpenUrl(url);
         return;
     }
     // Pictures and pages for a separate window; a web link with this target went to the

@@ -1,0 +1,210 @@
+// Old pages laid out as the browsers of their day laid them out (quirks mode): tiny pages, each
+// showing one quirk by geometry or by pixels.
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+
+#include "html/htmlengine.h"
+#include "html_test_util.h"
+
+namespace eb::html {
+namespace {
+
+using test::HasColor;
+using test::Render;
+
+// The pane's own defaults: Arial 8 pt (11 px).
+inline TViewSettings Pane() {
+    TViewSettings s;
+    s.DefFontSize = 8;
+    return s;
+}
+
+int Px(const test::Rendered& r, const char* word) {
+    const TTextRun* run = r.Run(word);
+    return run ? run->font.pixelSize() : -1;
+}
+
+TEST(QuirksTables, TablesStartTheirTextAfresh) {
+    // The common sheet of old Russian pages: sizes compound down to 5 px unless the table resets.
+    auto r = Render("<style>body {font-size: 70%} td {font-size: 80%}</style>"
+                    "<body>body<center><strong>bold<i>it<table width=400 id=t><tr><td id=c>cell</td></tr></table></i></strong></center>",
+                    600, Pane());
+    ASSERT_TRUE(r.Run("cell") && r.Run("body"));
+    EXPECT_EQ(Px(r, "body"), 8);  // 7.7 rounded, not cut to 7
+    EXPECT_EQ(Px(r, "cell"), 9);  // 80% of the 11 px a table starts from
+    const QFont cell = r.Run("cell")->font;
+    EXPECT_LT(cell.weight(), QFont::DemiBold);  // the unclosed <strong> stays outside
+    EXPECT_FALSE(cell.italic());
+    EXPECT_NEAR(r.Run("cell")->rect.left(), r.Rect("#c").left() + 1, 2);  // left, not centred by <center>
+    EXPECT_NEAR(r.Rect("#t").center().x(), 300, 3);                       // the table itself is centred
+}
+
+TEST(QuirksTables, CentringReachesTablesThroughWrappers) {
+    for (const char* page : {"<center><font size=2><table id=t width=200><tr><td>x</td></tr></table></font></center>",
+                             "<center><form><table id=t width=200><tr><td>x</td></tr></table></form></center>",
+                             "<div align=center><b><table id=t width=200><tr><td>x</td></tr></table></b></div>",
+                             "<table width=600><tr><td align=center><font><table id=t width=200><tr><td>x</td></tr></table></font></td></tr></table>"}) {
+        auto r = Render(page, 616);
+        EXPECT_NEAR(r.Rect("#t").center().x(), 308, 4) << page;
+    }
+    // A table nested in a cell of a centred table is not centred by the outer <center>.
+    auto r = Render("<center><table width=400><tr><td><table id=t width=100><tr><td>x</td></tr></table></td></tr></table></center>", 616);
+    EXPECT_LT(r.Rect("#t").left(), 120);
+}
+
+TEST(QuirksSpace, DefaultMarginsGoAtTheEdgesOfBodyAndCells) {
+    struct Case {
+        const char* page;
+        const char* word;
+        int top;
+    };
+    const Case cases[] = {
+        {"<body><p>first</p>", "first", 8},
+        {"<body><h2>head</h2>", "head", 8},
+        {"<body><P><H2>soup</H2>", "soup", 8},  // the empty paragraph before the heading takes nothing
+        {"<body><div><ul><li>item</ul></div>", "item", 8},
+        {"<body style='margin:0'><table cellspacing=0 cellpadding=0><tr><td><p>cell</p></td></tr></table>", "cell", 0},
+    };
+    for (const Case& c : cases) {
+        auto r = Render(c.page, 600, Pane());
+        ASSERT_TRUE(r.Run(c.word)) << c.page;
+        EXPECT_EQ(r.Run(c.word)->rect.top(), c.top) << c.page;
+    }
+    // Nor at the bottom of a cell: the cell is as tall as its text.
+    auto cell = Render("<table cellspacing=0 cellpadding=0><tr><td id=c><p>a</p><p>b</p></td></tr></table>", 600, Pane());
+    ASSERT_TRUE(cell.Run("a") && cell.Run("b"));
+    EXPECT_EQ(cell.Rect("#c").bottom() + 1, cell.Run("b")->rect.bottom() + 1);
+    // A margin the page sets itself stays (collapsed with the body's).
+    auto own = Render("<style>p {margin-top: 30px}</style><body><p>own</p>", 600, Pane());
+    ASSERT_TRUE(own.Run("own"));
+    EXPECT_EQ(own.Run("own")->rect.top(), 30);
+}
+
+TEST(QuirksSpace, AFirstMarginCollapsedThroughWrappersCountsOnce) {
+    for (const char* page : {"<!DOCTYPE html><body><p>T</p>", "<!DOCTYPE html><body><div><p>T</p></div>",
+                             "<!DOCTYPE html><body><div><center><div><p>T</p></div></center></div>"}) {
+        auto r = Render(page, 600, Pane());
+        ASSERT_TRUE(r.Run("T")) << page;
+        EXPECT_EQ(r.Run("T")->rect.top(), 11) << page;
+    }
+    // In quirks mode a wrapped default margin still goes at the top of a cell.
+    auto cell = Render("<table cellspacing=0 cellpadding=0><tr><td><div><div><h3>T</h3></div></div></td></tr></table>", 600, Pane());
+    ASSERT_TRUE(cell.Run("T"));
+    EXPECT_EQ(cell.Run("T")->rect.top(), 8);
+}
+
+TEST(QuirksSpace, EmptyParagraphsOfTagSoupCollapse) {
+    // "<P>" before a heading and a stray "</p>" leave empty paragraphs: no room of their own.
+    auto clean = Render("<body>top<h2>head</h2>end", 600, Pane());
+    auto soup = Render("<body>top<p><h2>head</h2></p>end", 600, Pane());
+    ASSERT_TRUE(clean.Run("head") && soup.Run("head") && clean.Run("end") && soup.Run("end"));
+    EXPECT_EQ(soup.Run("head")->rect.top(), clean.Run("head")->rect.top());
+    EXPECT_EQ(soup.Run("end")->rect.top(), clean.Run("end")->rect.top());
+    // Between lines of text an empty paragraph still parts them by one gap, not two.
+    auto lines = Render("<body>one<p></p>two", 600, Pane());
+    auto para = Render("<body>one<p>two</p>", 600, Pane());
+    ASSERT_TRUE(lines.Run("two") && para.Run("two"));
+    EXPECT_EQ(lines.Run("two")->rect.top(), para.Run("two")->rect.top());
+}
+
+TEST(QuirksRules, RulesAreThinGreyInsetLinesWithTheirAttributes) {
+    auto r = Render("<body style='margin:0'><hr id=plain><hr id=wide size=6 width=50% align=left>"
+                    "<hr id=flat noshade size=4 width=100><hr id=red color=red size=3>",
+                    400, Pane());
+    const QRect plain = r.Rect("#plain");
+    EXPECT_EQ(plain.height(), 2);
+    EXPECT_EQ(plain.width(), 400);
+    const QColor top = r.At(200, plain.top()), bottom = r.At(200, plain.bottom());
+    EXPECT_TRUE(top.red() > 40 && top.red() < 200) << top.name().toStdString();  // grey, not black
+    EXPECT_GT(bottom.red(), top.red());                                          // inset: lit from below
+    const QRect wide = r.Rect("#wide");
+    EXPECT_EQ(wide.height(), 6);
+    EXPECT_NEAR(wide.width(), 201, 1);  // half the width, its frame outside
+    EXPECT_EQ(wide.left(), 0);
+    const QRect flat = r.Rect("#flat");
+    EXPECT_EQ(flat.height(), 4);
+    EXPECT_EQ(flat.width(), 100);
+    EXPECT_NEAR(flat.center().x(), 200, 2);
+    EXPECT_TRUE(HasColor(r.image, r.Rect("#red"), Qt::red));
+    // The margins of a rule collapse with those of the paragraphs around it.
+    auto gap = Render("<body style='margin:0'><p>a</p><hr><p>b</p>", 400, Pane());
+    ASSERT_TRUE(gap.Run("a") && gap.Run("b"));
+    EXPECT_EQ(gap.Run("b")->rect.top() - gap.Run("a")->rect.bottom() - 1, 11 + 2 + 11);
+}
+
+TEST(QuirksFonts, LegacySizesAndSmallAndBig) {
+    auto r = Render("<font size=1>one</font> <font size=-2>minus</font> <font size=2>two</font> <font size=4>four</font>"
+                    " <font size=7>seven</font> <small>small</small> <big>big</big> <small><small>tiny</small></small>",
+                    600, Pane());
+    EXPECT_EQ(Px(r, "one"), 9);
+    EXPECT_EQ(Px(r, "minus"), 9);
+    EXPECT_EQ(Px(r, "two"), 9);
+    EXPECT_EQ(Px(r, "four"), 13);
+    EXPECT_EQ(Px(r, "seven"), 34);
+    EXPECT_EQ(Px(r, "small"), 9);
+    EXPECT_EQ(Px(r, "big"), 13);
+    EXPECT_EQ(Px(r, "tiny"), 8);  // 11 / 1.2 / 1.2, compounded unrounded
+}
+
+}  // namespace
+}  // namespace eb::html
+
+namespace eb::html {
+namespace {
+
+TEST(QuirksForms, ControlsWithoutWidgetsAreDrawnAsControls) {
+    // The printed page and `bookpack render` have no widgets: the document draws the controls.
+    auto r = test::Render("<body bgcolor=#00ff00><input type=submit value=Send id=b> <input type=checkbox checked id=c>"
+                          " <input type=radio checked id=r> <input id=t value=text>",
+                          600, Pane());
+    const QRect b = r.Rect("#b"), c = r.Rect("#c"), rd = r.Rect("#r"), t = r.Rect("#t");
+    ASSERT_TRUE(b.isValid() && c.isValid() && rd.isValid() && t.isValid());
+    EXPECT_EQ(r.At(b.left() + 3, b.center().y()), QColor(224, 224, 224));  // a grey button face
+    EXPECT_EQ(r.At(b.left(), b.top()), QColor(Qt::white));                // lit from the top left
+    EXPECT_TRUE(test::HasColor(r.image, b.adjusted(3, 3, -3, -3), Qt::black));
+    EXPECT_EQ(r.At(t.left() + 2, t.center().y()), QColor(Qt::white));       // an edit box stays white
+    // A check box and a radio are small marks with the page around them, not framed text boxes.
+    EXPECT_EQ(r.At(c.left(), c.top()), QColor(0, 255, 0));
+    EXPECT_EQ(r.At(rd.left() + 2, rd.top() + 2), QColor(0, 255, 0));  // outside the circle
+    EXPECT_TRUE(test::HasColor(r.image, c.adjusted(6, 6, -6, -6), Qt::black, 60));   // the tick
+    EXPECT_EQ(r.At(rd.center().x(), rd.center().y()), QColor(Qt::black));                // the dot
+}
+
+}  // namespace
+}  // namespace eb::html
+
+namespace eb::html {
+namespace {
+
+TEST(QuirksMode, ChosenByTheDoctypeAsBrowsersChooseIt) {
+    struct Case {
+        const char* page;
+        bool quirks;
+    };
+    const Case cases[] = {
+        {"<html><body>x", true},
+        {"<!-- old --><HTML>", true},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">", true},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" \"http://www.w3.org/TR/REC-html40/loose.dtd\">", true},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">", true},
+        {"\xEF\xBB\xBF<!doctype html public '-//W3C//DTD HTML 4.01 Transitional//EN' 'http://www.w3.org/TR/html4/loose.dtd'>", false},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" \"x.dtd\">", false},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">", false},
+        {"<!DOCTYPE html>", false},
+        {"<!DOCTYPE svg>", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QuirksMode(c.page), c.quirks) << c.page;
+    // A page with a modern doctype keeps the standard layout: tables inherit, margins stay.
+    auto r = test::Render("<!DOCTYPE html><style>body {font-size: 70%} td {font-size: 80%}</style>"
+                          "<body><table><tr><td>cell</td></tr></table>",
+                          600, Pane());
+    ASSERT_TRUE(r.Run("cell"));
+    EXPECT_EQ(r.Run("cell")->font.pixelSize(), 6);  // 80% of 70% of 11, rounded
+    auto first = test::Render("<!DOCTYPE html><body><h1>first</h1>", 600, Pane());
+    ASSERT_TRUE(first.Run("first"));
+    EXPECT_EQ(first.Run("first")->rect.top(), 15);  // .67em of 22 px
+}
+
+}  // namespace
+}  // namespace eb::html
