@@ -284,6 +284,9 @@ void drawPagePictures() {
     skin(PlanetPortrait(200, 200, moon, QString()), "img/moon.jpg");
     skin(Comet(200, 200), "img/comet.jpg");
     skin(Orrery(480, 300, 2.0, true), "img/orbits.jpg");
+    // The schemes open in a picture window of a fixed size whatever their own.
+    skin(Orrery(900, 640, 3.0, true), "img/scheme.bmp");
+    skin(Orrery(600, 420, 1.0, true), "img/scheme_lux.bmp");
 }
 
 // Slide show folder: read from disk, bitmaps and JPEG.

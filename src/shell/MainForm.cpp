@@ -331,8 +331,8 @@ void TMainForm::FormPaint() {
 
 void TMainForm::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (face_.isNull())
-        p.fillRect(rect(), Qt::white);
+    if (InStandardLayout() || face_.isNull())
+        p.fillRect(rect(), InStandardLayout() ? palette().color(QPalette::Window) : QColor(Qt::white));
     else
         p.drawImage(0, 0, face_);
 }

@@ -28,7 +28,11 @@
 
 class QMovie;
 class QPainter;
+class QStatusBar;
+class QToolBar;
 class QLabel;
+class QMenu;
+class QSplitter;
 class QTimer;
 
 namespace eb {
@@ -37,6 +41,10 @@ class TMainForm;
 class THtmlFrame;
 class SettingsStore;
 class SingleInstanceLock;
+struct InstanceRecord;
+struct WindowHandle;
+struct RStandardParts;
+class TShellOwners;
 
 // Hit area of one skin control of the main window.
 class TMyControl : public THitControl {
@@ -196,6 +204,39 @@ public:
     // Ends the application (default: the application's event loop quits).
     std::function<void()> OnApplicationEnd;
 
+    // Keys (MainFormKeys.cpp): the window previews every key of its own widgets; the print
+    // preview hands its keys here too (sender: its window). True when the key was consumed.
+    bool FormKeyDown(QObject* sender, int key, Qt::KeyboardModifiers modifiers);
+    bool ReadingKeysEnabled() const;
+    // Presses every single switch of the current screen whose "goup" or "godown" is the target
+    // (ignoring case), in index order, as a click at its top-left corner.
+    void PressSwitchesToTarget(std::string_view target);
+    // A file dropped on the window, opened by its type.
+    void FileDropped(const QString& name);
+
+    // The standard layout (StandardWindow.cpp).
+    void EnterStandardWindow();
+    void LeaveStandardWindow();
+    bool InStandardLayout() const;
+    QToolBar* StandardToolBar() const;
+    QStatusBar* StandardStatusBar() const;
+    // The history menus of the layout ("Назад", "Вперед").
+    QMenu* BackMenu() const;
+    QMenu* ForwardMenu() const;
+    // The room the pane takes in the layout: between the toolbar and the status bar.
+    QRect StandardRoom() const;
+
+    // Help, picture windows and instance messages (HelpWindow.cpp).
+    void ShowHelpTopic(const QString& topic);
+    // How a help file is opened at a topic; default: an HTML file in a help-window copy at the
+    // topic's anchor, another file with the system's handler.
+    std::function<void(const std::string& helpFile, const QString& topic)> OnOpenHelp;
+    void InstanceRecordReceived(const InstanceRecord& record, const WindowHandle& sender);
+    const QString& ShownFile() const { return shownFile_; }
+    bool HelpFlag() const { return helpFlag_; }
+    const std::string& HelpFile() const { return helpFile_; }
+    bool IsPictureWindow() const { return runMode_ == TRunMode::HelpWindow && !helpFlag_; }
+
 signals:
     // Every command that reaches the executor while not busy, before it runs.
     void commandIssued(const QString& command, int index, int kind, int silent);
@@ -206,6 +247,10 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     friend class TMyControl;
@@ -285,6 +330,15 @@ private:
     void HandlePointerRelease(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p) override;
     void CloseOtherWindows();
     void RegisterOnBus();
+    // The owners the window itself serves (standard layout, help key).
+    void RegisterShellOwners();
+    void CreateStandardParts();
+    void PlaceStandardPane();
+    void KeepStandardRoom(QObject* moved);
+    void PrintStoredFile();
+    // The standard layout's history buttons, menus and caption (the layout's owner calls it).
+    void RefreshStandardControls();
+    friend class TShellOwners;
     // Messages of other copies (and of this one) to this window.
     void UserMessage(quint32 code, qint64 param);
     void EndApplication();
@@ -345,6 +399,18 @@ private:
     bool pictureReplyPositive_ = false;
     // A press handed in by the pane (a switch re-pressed) never starts a window drag.
     bool handedPress_ = false;
+    // Help-window mode: the help flag (" /h") and the file shown; the book's help file.
+    bool helpFlag_ = false;
+    QString shownFile_;
+    std::string helpFile_;
+    std::string printFile_;  // the file a kind 1 record asked to print
+    // Defined with the standard layout, so the window's own sources need not see them.
+    struct TPartsDeleter {
+        void operator()(RStandardParts* p) const;
+        void operator()(TShellOwners* p) const;
+    };
+    std::unique_ptr<RStandardParts, TPartsDeleter> standard_;
+    std::unique_ptr<TShellOwners, TPartsDeleter> shellOwners_;
 };
 
 }  // namespace eb

@@ -303,6 +303,7 @@ void TMainForm::CreateWidgetsAndPanes() {
     CreateContextPopup();
     CreateContentsTrees();
     CreateScaleBar();
+    RegisterShellOwners();
 }
 
 void TMainForm::CreatePiston() {
@@ -355,42 +356,12 @@ void TMainForm::RunStartupSwitchCommands() {
 
 // ---- the other run modes (their windows are filled in by later parts) ----
 
-void TMainForm::EnterHelpWindowMode() {
-    runMode_ = TRunMode::HelpWindow;
-    QString rest = startup_.arguments.join(' ');
-    const bool help = rest.contains(QLatin1String(" /h")) || rest.startsWith(QLatin1String("/h"));
-    if (ContentExists(folders_.exeFolder + "Struct.txt")) {
-        try {
-            for (const std::string& line : ReadDescriptionLines(folders_.exeFolder + "Struct.txt")) {
-                if (auto p = FindKey(line, "title")) {
-                    std::string t = ReadStringValue(line, p + 6);
-                    if (!t.empty()) t = UpperCase1251(t.substr(0, 1)) + t.substr(1);
-                    bookTitle_ = FromCp1251(t);
-                }
-            }
-        } catch (...) {
-        }
-    }
-    if (help) bookTitle_ = QString::fromUtf8(kHelpCaption);
-    QApplication::setApplicationDisplayName(bookTitle_);
-    setWindowTitle(bookTitle_);
-    catalogue_.screens.assign(1, RScreen{});
-    currentScreen_ = 0;
-    // The standard layout: a framed, sizeable window.
-    setWindowFlags(Qt::Window);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    resize(640, 480);
-    move(40, 30);
-    CreateClipAreas();
-    show();
-    RegisterOnBus();
-}
-
 void TMainForm::RegisterOnBus() {
     // Other copies find this window by its caption and may ask it to close.
     if (!services_.bus) return;
     InstanceHandlers h;
     h.user = [this](quint32 code, qint64 param, const WindowHandle&) { UserMessage(code, param); };
+    h.record = [this](const InstanceRecord& r, const WindowHandle& sender) { InstanceRecordReceived(r, sender); };
     h.close = [this] { close(); };
     services_.bus->RegisterWindow(this, std::move(h));
 }

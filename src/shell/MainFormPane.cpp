@@ -100,6 +100,8 @@ void TMainForm::UserMessage(quint32 code, qint64 param) {
     if (code == kMsgPictureReply) {
         pictureReplyReceived_ = true;
         pictureReplyPositive_ = param == 1;
+    } else if (code == kMsgPrintStored) {
+        PrintStoredFile();
     }
 }
 

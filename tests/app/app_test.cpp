@@ -1,5 +1,6 @@
 // The program itself: started as real processes on the offscreen platform.
-#include <QCoreApplication>
+#include <QApplication>
+#include <QWidget>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 
 #include "fixture_book.h"
 #include "platform/instance_lock.h"
+#include "platform/local_instance_bus.h"
 #include "skin_book.h"
 
 namespace eb::test {
@@ -177,11 +179,79 @@ TEST_F(AppTest, ANormalRunPrintsNothing) {
     EXPECT_EQ(runtime.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther), 0);
 }
 
+// Waits (bounded) for a condition while this process serves its own bus.
+template <typename F>
+bool WaitFor(F&& ready, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (ready()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return ready();
+}
+
+TEST_F(AppTest, APictureCopyCarriesItsOwnCaptionAnswersQueriesAndClosesWithTheBook) {
+    const std::string title = "a picture book " + std::to_string(QDateTime::currentMSecsSinceEpoch());
+    testsupport::FixtureBook book;
+    WriteSkinBook(book, Titled(title));
+    book.Write("run/pics/scheme.bmp", BmpBytes(SolidImage(60, 40, Qt::blue)));
+    const QString picture = QString::fromStdString((book.ProgramFolder() / "pics" / "scheme.bmp").string());
+    QProcess& first = Start(book);
+    ASSERT_TRUE(WaitForLock(Capitalised(title))) << first.readAll().toStdString();
+    QProcess& copy = Start(book, {picture});
+
+    LocalInstanceBus bus(Runtime() + QStringLiteral("/quillstone-bus"));
+    ASSERT_TRUE(bus.Start());
+    std::optional<WindowHandle> pictureWindow;
+    ASSERT_TRUE(WaitFor([&] { return (pictureWindow = bus.FindWindowByCaption(QStringLiteral("Увеличенная картинка"))).has_value(); }))
+        << copy.readAll().toStdString();
+    std::vector<WindowHandle> books;
+    ASSERT_TRUE(WaitFor([&] { return !(books = bus.FindAllWindowsByCaption(Capitalised(title))).empty(); }));
+    // "exit" and the closing sequence look for the book by its title: only the book's window has it.
+    ASSERT_EQ(books.size(), 1u);
+    EXPECT_NE(books[0].endpoint, pictureWindow->endpoint);
+
+    QWidget asker;
+    std::vector<qint64> answers;
+    InstanceHandlers h;
+    h.user = [&](quint32 code, qint64 param, const WindowHandle&) {
+        if (code == kMsgPictureReply) answers.push_back(param);
+    };
+    const WindowHandle self = bus.RegisterWindow(&asker, h);
+    InstanceRecord query;
+    query.kind = InstanceRecord::kPictureQuery;
+    QString differentCase = picture;
+    differentCase.replace(QStringLiteral("scheme.bmp"), QStringLiteral("Scheme.bmp"));
+    for (const QString& text : {picture, differentCase}) {
+        query.text[0] = text.toStdString();
+        EXPECT_TRUE(bus.SendRecord(*pictureWindow, self, query));
+    }
+    ASSERT_TRUE(WaitFor([&] { return answers.size() >= 2; }, 10000));
+    EXPECT_EQ(answers, (std::vector<qint64>{1, 0}));
+
+    // Closing the book closes the picture window, and both copies end.
+    // A close request while the book's window still opens is refused: asked again until it ends.
+    QElapsedTimer asked;
+    EXPECT_TRUE(WaitFor([&] {
+        if (first.state() == QProcess::NotRunning) return true;
+        if (!asked.isValid() || asked.elapsed() > 500) {
+            bus.SendClose(books[0]);
+            asked.start();
+        }
+        return false;
+    }, 60000)) << first.readAll().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return copy.state() == QProcess::NotRunning; })) << copy.readAll().toStdString();
+    EXPECT_EQ(copy.exitCode(), 0);
+}
+
 }  // namespace
 }  // namespace eb::test
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);  // a window of its own receives the other copies' replies
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -640,11 +640,6 @@ void THtmlFrame::HotSpotTargetClick(TFrameViewer* sender, const std::string& tar
     const std::string lowerLink = AsciiLower(link);
     const bool anchor = !link.empty() && link[0] == '#';
 
-    if (AsciiLower(target) == "_blank") {
-        MarkVisited(sender, full, handled);
-        if (ContentExists(html::StripFragment(full))) PictureLink(full);
-        return;
-    }
     if (lowerLink.find("http:") != std::string::npos || lowerLink.find("https:") != std::string::npos ||
         lowerLink.find("mailto:") != std::string::npos) {
         MarkVisited(sender, full, handled);
@@ -652,6 +647,13 @@ void THtmlFrame::HotSpotTargetClick(TFrameViewer* sender, const std::string& tar
         // program named in a link that merely contains "http:" is not opened.
         const QUrl url(QString::fromUtf8(link.c_str()));
         if (SystemShell* shell = host_->Shell(); shell && IsSystemLink(url)) shell->OpenUrl(url);
+        return;
+    }
+    // Pictures and pages for a separate window; a web link with this target went to the
+    // system's handler above, like every web link.
+    if (AsciiLower(target) == "_blank") {
+        MarkVisited(sender, full, handled);
+        if (ContentExists(html::StripFragment(full))) PictureLink(full);
         return;
     }
     if (lowerLink.find("printhtml:") != std::string::npos) {

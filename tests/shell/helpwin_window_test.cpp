@@ -1,0 +1,290 @@
+// Keys, dropped files, the standard layout, help and picture windows and the records copies send.
+#include <QApplication>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "content/pane/HtmlFrame.h"
+#include "html/frameviewer.h"
+#include "picture_bytes.h"
+#include "platform/instance_record.h"
+#include "platform/qtext.h"
+#include "shell_fixture.h"
+#include "store/text1251.h"
+
+namespace eb::test {
+namespace {
+
+std::string Page(const char* title) {
+    return std::string("<html><head><title>") + title + "</title></head><body><p>" + title + "</p></body></html>";
+}
+
+// A switch on the second screen: off by default, running `goup`/`godown`.
+std::string SwitchOnScreen2(int x, const std::string& go) {
+    return "switchone 2\r\nvx=" + std::to_string(x) +
+           " vy=100\r\nfn1=s1.bmp\r\nfn2=s2.bmp\r\nfn3=s3.bmp\r\nfn4=s4.bmp\r\nstate=off\r\nstore=off\r\ngoup=" + go +
+           "\r\ngodown=" + go + "\r\nhint=\r\nwav=no\r\n";
+}
+
+class HelpWindowTest : public OwnersTest {
+protected:
+    void WriteBook() {
+        SkinBookOptions o = Titled(UniqueTitle("help book"));
+        o.extraLines = "helpwin\r\nvw=400 vh=300\r\nfn=help.htm\r\n"
+                       "_html 1\r\nvx=10 vy=80 vw=150 vh=200\r\nfn=start.htm\r\nnumber=20\r\n"
+                       "_html 2\r\nvx=10 vy=80 vw=150 vh=200\r\nfn=second.htm\r\nnumber=30\r\n" +
+                       SwitchOnScreen2(100, "tree1") + SwitchOnScreen2(150, "OffTree") + "_screen3 bg2.bmp\r\n";
+        WriteSkinBook(book_, o);
+        book_.Write("run/start.htm", Page("Start"));
+        book_.Write("run/second.htm", Page("Second"));
+        book_.Write("run/help.htm", Page("Help"));
+        book_.Write("run/notes.txt.bak", "plain notes");
+        book_.Write("run/Photo.JPG", testsupport::EncodePicture(SolidImage(30, 20, Qt::red), "JPG"));
+        book_.Write("run/pics/shot.bmp", BmpBytes(SolidImage(200, 100, Qt::blue)));
+        book_.Write("run/pics/scheme_lux.bmp", BmpBytes(SolidImage(100, 80, Qt::green)));
+    }
+    std::unique_ptr<TMainForm> OpenMain() {
+        WriteBook();
+        auto f = OpenBook(book_);
+        QApplication::processEvents();
+        return f;
+    }
+    std::unique_ptr<TMainForm> OpenCopy(QStringList args) {
+        WriteBook();
+        auto f = MakeForm(book_, std::move(args));
+        EXPECT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
+        QApplication::processEvents();
+        return f;
+    }
+    QString Native(const char* rel) const { return QString::fromStdString((book_.ProgramFolder() / rel).string()); }
+    static std::string FileName(const std::string& path) {
+        const auto p = path.find_last_of("\\/");
+        return AsciiLower(p == std::string::npos ? path : path.substr(p + 1));
+    }
+    static void Key(TMainForm& f, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &f;
+        QTest::keyClick(target, static_cast<Qt::Key>(key), mods);
+        QApplication::processEvents();
+    }
+    testsupport::FixtureBook book_;
+};
+
+TEST_F(HelpWindowTest, PictureWindowsAreSizedToThePictureAndCaptionedForTheOtherCopies) {
+    struct RCase {
+        const char* file;
+        QStringList extra;
+        QSize size;
+        QString caption;
+    } cases[] = {
+        {"pics/shot.bmp", {}, QSize(245, 190), QStringLiteral("Увеличенная картинка")},
+        {"pics/scheme_lux.bmp", {}, QSize(780, 550), QStringLiteral("Увеличенная картинка")},
+        {"help.htm", {QStringLiteral("/h")}, QSize(640, 480), QStringLiteral("Помощь")},
+    };
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        QStringList args{Native(c.file)};
+        args += c.extra;
+        auto f = OpenCopy(args);
+        EXPECT_EQ(f->RunMode(), TMainForm::TRunMode::HelpWindow);
+        EXPECT_EQ(f->windowTitle(), c.caption);
+        EXPECT_EQ(f->size(), c.size);
+        // Left 40, top 30, or 0 where the window would leave the work area.
+        EXPECT_EQ(f->pos(), QPoint(40 + c.size.width() > work.width() ? 0 : 40, 30 + c.size.height() > work.height() ? 0 : 30));
+        ASSERT_NE(f->HtmlPane(), nullptr);
+        EXPECT_EQ(FileName(f->HtmlPane()->CurrentFile()), FileName(c.file));
+        // The pane takes the room below the toolbar; "Свернуть" is no button of a copy.
+        const QRect pane = f->HtmlPane()->CurrentViewer()->geometry();
+        EXPECT_EQ(pane.top(), f->StandardToolBar()->geometry().bottom() + 1);
+        EXPECT_EQ(pane.bottom(), f->height() - 1);
+        EXPECT_FALSE(f->StandardToolBar()->actions().back()->isVisible());
+        f.reset();
+        Owners() = ROwners{};
+    }
+}
+
+TEST_F(HelpWindowTest, APictureQueryIsAnsweredYesOnlyForTheExactFile) {
+    auto f = OpenCopy({Native("pics/shot.bmp")});
+    const WindowHandle asker = bus_.AddForeignWindow(QStringLiteral("asker"));
+    struct RCase {
+        std::string text;
+        std::uint32_t type;
+        qint64 answer;
+    } cases[] = {
+        {ToCp1251(Native("pics/shot.bmp")), 0, 1},
+        {ToCp1251(Native("pics/SHOT.bmp")), 0, 0},
+        {ToCp1251(Native("pics/shot.bmp")), 1, 0},
+        {"d:\\run\\other.bmp", 0, 0},
+    };
+    for (const RCase& c : cases) {
+        InstanceRecord r;
+        r.kind = InstanceRecord::kPictureQuery;
+        r.type[0] = c.type;
+        r.text[0] = c.text;
+        bus_.ClearLog();
+        f->InstanceRecordReceived(r, asker);
+        ASSERT_FALSE(bus_.Log().empty()) << c.text;
+        EXPECT_EQ(bus_.Log().back().code, kMsgPictureReply);
+        EXPECT_EQ(bus_.Log().back().param, c.answer) << c.text;
+    }
+}
+
+TEST_F(HelpWindowTest, AnOpenPageRecordOnTheFirstScreenShowsTheSecondAndIsAnsweredWithAPost) {
+    auto f = OpenMain();
+    ASSERT_EQ(f->CurrentScreen(), 0);
+    const WindowHandle sender = bus_.AddForeignWindow(QStringLiteral("asker"));
+    InstanceRecord r;
+    r.kind = InstanceRecord::kOpenPage;
+    r.text[0] = "help.htm";
+    f->InstanceRecordReceived(r, sender);
+    EXPECT_EQ(f->CurrentScreen(), 1);
+    ASSERT_FALSE(bus_.Log().empty());
+    EXPECT_EQ(bus_.Log().back().code, kMsgPageShown);
+    // On the second screen the page goes into its viewer.
+    f->InstanceRecordReceived(r, sender);
+    EXPECT_EQ(FileName(f->HtmlPane()->CurrentFile()), "help.htm");
+}
+
+TEST_F(HelpWindowTest, TheReadingKeysNeedTheSecondScreenAndTheirExactModifiers) {
+    auto f = OpenMain();
+    auto switchState = [&](int i) { return f->Catalogue().screens[1].switchOnes[static_cast<std::size_t>(i)].state; };
+    // First screen: off.
+    Key(*f, Qt::Key_Z, Qt::ShiftModifier);
+    EXPECT_FALSE(switchState(0));
+    f->ExecuteCommand("2", "", 0, kKindButton, 1);
+    ASSERT_EQ(f->CurrentScreen(), 1);
+    struct RCase {
+        Qt::KeyboardModifiers mods;
+        bool tree1, offTree;
+    } cases[] = {
+        {Qt::ShiftModifier | Qt::AltModifier, false, false},
+        {Qt::ShiftModifier, true, false},
+        {Qt::ControlModifier | Qt::ShiftModifier, true, true},
+        {Qt::ControlModifier, true, true},
+    };
+    for (const RCase& c : cases) {
+        Key(*f, Qt::Key_Z, c.mods);
+        EXPECT_EQ(switchState(0), c.tree1) << c.mods.toInt();
+        EXPECT_EQ(switchState(1), c.offTree) << c.mods.toInt();
+    }
+    // Shift+Home: the first screen.
+    Key(*f, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(f->CurrentScreen(), 0);
+}
+
+TEST_F(HelpWindowTest, F1OpensTheTopicOfTheScreenAndEscEndsASecondaryCopy) {
+    auto f = OpenMain();
+    QStringList topics;
+    f->OnOpenHelp = [&](const std::string& file, const QString& topic) {
+        EXPECT_EQ(FileName(file), "help.htm");
+        topics << topic;
+    };
+    Key(*f, Qt::Key_F1);
+    f->ExecuteCommand("2", "", 0, kKindButton, 1);
+    Key(*f, Qt::Key_F1);
+    f->ExecuteCommand("help", "", 0, kKindButton, 1);
+    f->ExecuteCommand("3", "", 0, kKindButton, 1);
+    Key(*f, Qt::Key_F1);  // a third screen has no topic
+    Owners().help->PreviewHelpKeyPressed();
+    EXPECT_EQ(topics, (QStringList{"Topic12", "Topic13", "Topic13", "Topic18"}));
+    // Esc in the book's window does not end it.
+    Key(*f, Qt::Key_Escape);
+    EXPECT_EQ(appEnds_, 0);
+    f.reset();
+    Owners() = ROwners{};
+
+    auto copy = OpenCopy({Native("pics/shot.bmp")});
+    Key(*copy, Qt::Key_Escape);
+    EXPECT_EQ(appEnds_, 1);
+}
+
+TEST_F(HelpWindowTest, TheStandardLayoutAndBackRestoreOutlineSizeAndPane) {
+    auto f = OpenMain();
+    f->ExecuteCommand("2", "", 0, kKindButton, 1);
+    const QRegion outline = f->WindowRegion();
+    const QSize size = f->size();
+    const QRect pane = f->HtmlPane()->CurrentViewer()->geometry();
+    ASSERT_FALSE(outline.isEmpty());
+    for (int round = 0; round < 2; ++round) {
+        f->ExecuteCommand("standartwin", "", 0, kKindButton, 1);
+        QApplication::processEvents();
+        ASSERT_TRUE(f->InStandardLayout());
+        EXPECT_TRUE(f->WindowRegion().isEmpty());
+        EXPECT_FALSE(f->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(f->HtmlPane()->CurrentViewer()->geometry(), f->StandardRoom());
+        EXPECT_TRUE(f->StandardToolBar()->actions().back()->isVisible());  // "Свернуть"
+        f->StandardToolBar()->actions().back()->trigger();
+        QApplication::processEvents();
+        EXPECT_FALSE(f->InStandardLayout());
+        EXPECT_EQ(f->WindowRegion(), outline);
+        EXPECT_EQ(f->size(), size);
+        EXPECT_EQ(f->HtmlPane()->CurrentViewer()->geometry(), pane);
+        EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
+    }
+}
+
+TEST_F(HelpWindowTest, TheHistoryMenusHoldSevenEntriesAndAnUntitledEntryShowsItsFile) {
+    auto f = OpenCopy({Native("help.htm"), QStringLiteral("/h")});
+    for (int i = 0; i < 9; ++i) {
+        book_.Write("run/p" + std::to_string(i) + ".htm", i == 4 ? std::string("<p>no title</p>") : Page(("Page " + std::to_string(i)).c_str()));
+        f->HtmlPane()->NavigateTo(ToCp1251(Native(("p" + std::to_string(i) + ".htm").c_str())));
+    }
+    auto visible = [](QMenu* m) {
+        QStringList out;
+        for (QAction* a : m->actions())
+            if (a->isVisible()) out << a->text();
+        return out;
+    };
+    const QStringList back = visible(f->BackMenu());
+    ASSERT_EQ(back.size(), 7);
+    EXPECT_TRUE(back[0].startsWith("Page 7--")) << back[0].toStdString();
+    EXPECT_FALSE(back[3].contains("--")) << back[3].toStdString();  // p4.htm has no title
+    EXPECT_TRUE(back[3].endsWith("p4.htm"));
+    EXPECT_TRUE(visible(f->ForwardMenu()).isEmpty());
+    f->HtmlPane()->GoToHistoryIndex(3);
+    const QStringList forward = visible(f->ForwardMenu());
+    ASSERT_EQ(forward.size(), 3);
+    EXPECT_TRUE(forward[0].startsWith("Page 6--"));  // the nearest newer entry first
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Помощь"));
+}
+
+TEST_F(HelpWindowTest, DroppedFilesOpenByTheirType) {
+    auto f = OpenMain();
+    f->ExecuteCommand("2", "", 0, kKindButton, 1);
+    f->FileDropped(Native("Photo.JPG"));
+    EXPECT_EQ(FileName(f->HtmlPane()->CurrentFile()), "photo.jpg");
+    f->FileDropped(Native("notes.txt.bak"));
+    EXPECT_EQ(FileName(f->HtmlPane()->CurrentFile()), "notes.txt.bak");
+    // Missing files and unknown types change nothing.
+    f->FileDropped(Native("missing.htm"));
+    f->FileDropped(Native("pics"));  // a folder
+    EXPECT_EQ(FileName(f->HtmlPane()->CurrentFile()), "notes.txt.bak");
+}
+
+TEST_F(HelpWindowTest, TheHelpOpensInAHelpCopyAtTheTopicAndWebLinksForANewWindowGoToTheBrowser) {
+    auto f = OpenMain();
+    f->ExecuteCommand("2", "", 0, kKindButton, 1);
+    Key(*f, Qt::Key_F1);
+    ASSERT_EQ(shell_.StartedPrograms().size(), 1u);
+    const QStringList args = shell_.StartedPrograms()[0].arguments;
+    ASSERT_EQ(args.size(), 2);
+    EXPECT_TRUE(args[0].toLower().endsWith("help.htm#topic13")) << args[0].toStdString();
+    EXPECT_EQ(args[1], "/h");
+
+    // The help copy made from those arguments shows the help page at the anchor.
+    f.reset();
+    Owners() = ROwners{};
+    auto help = OpenCopy(args);
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Помощь"));
+    EXPECT_TRUE(help->HelpFlag());
+    EXPECT_EQ(FileName(help->HtmlPane()->CurrentFile()), "help.htm");
+
+    bool handled = false;
+    help->HtmlPane()->HotSpotTargetClick(help->HtmlPane()->CurrentViewer(), "_blank", "http://www.example.org/", handled);
+    ASSERT_EQ(shell_.OpenedUrls().size(), 1u);
+    EXPECT_EQ(shell_.OpenedUrls()[0], QUrl("http://www.example.org/"));
+    EXPECT_EQ(shell_.StartedPrograms().size(), 1u);  // no picture copy for it
+}
+
+}  // namespace
+}  // namespace eb::test
