@@ -276,11 +276,11 @@ void TMainForm::LeaveStandardWindow() {
     }
     if (htmlPane_) htmlPane_->RestorePaneBounds();
     ROwners& o = Owners();
-    // The trees put their panel and the pane in it back as on any visit to the screen.
-    for (ITreeView* t : {o.mainTree, o.secondaryTree})
-        if (t) t->ScreenChanged();
     if (o.pageSearch) o.pageSearch->HideFields(false);
-    if (o.extractor) o.extractor->ShowScreenPathBoxes();
+    // Back on the skin the screen is visited again: the pane, the trees with their panel and the
+    // switches' commands (which tree shows) come back as on any visit to it.
+    if (!secondaryMode_ && currentScreen_ >= 0) SwitchScreen(currentScreen_, -1, kKindButton);
+    else if (o.extractor) o.extractor->ShowScreenPathBoxes();
     setAcceptDrops(true);
     show();
     FormPaint();
