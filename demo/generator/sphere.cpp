@@ -253,8 +253,8 @@ void DrawPlanet(QImage& img, QPointF c, double r, const Planet& p) {
                     if (kind == Kind::Earth) {
                         const double hx = lx, hy = ly, hz = lz + 1;
                         const double hn = std::sqrt(hx * hx + hy * hy + hz * hz);
-                        const double spec = std::pow(Clamp01((fx * hx + fy * hy + fz * hz) / hn), 40);
-                        col = col + Rgb{0.5, 0.55, 0.6} * (spec * 0.5);
+                        const double glint = std::pow(Clamp01((fx * hx + fy * hy + fz * hz) / hn), 40);
+                        col = col + Rgb{0.5, 0.55, 0.6} * (glint * 0.5);
                     }
                     acc = acc + col;
                     cover += 1;
