@@ -12,6 +12,7 @@
 #include "media/Codecs.h"
 #include "media/Sound.h"
 #include "owners/Owners.h"
+#include "support/null_pane.h"
 #include "platform/fake/fake_media_device.h"
 #include "platform/fake/fake_settings.h"
 #include "store/bookpath.h"
@@ -19,35 +20,10 @@
 namespace eb::test {
 
 // The pane and the options dialog, as far as the players reach them.
-class MediaOwners final : public IHtmlPane, public IOptionsDialog {
+class MediaOwners final : public test::NullHtmlPane, public IOptionsDialog {
 public:
     std::vector<std::string> log;
-    void NoteChapterStart(const std::string&) override {}
     void OpenPage(int pane, const std::string& page) override { log.push_back("OpenPage(" + std::to_string(pane) + "," + page + ")"); }
-    void GoBack(TDynamicSwthOneArray&, TDynamicSwthGrpArray&) override {}
-    void GoForward(TDynamicSwthOneArray&, TDynamicSwthGrpArray&) override {}
-    void SavePageCopy() override {}
-    void PrintPage(const std::string&) override {}
-    void ScrollToTop() override {}
-    void NextChapter() override {}
-    void PrevChapter() override {}
-    void ShowScreenPane() override {}
-    bool IsArchiveListing() const override { return false; }
-    html::TFrameViewer* CurrentViewer() const override { return nullptr; }
-    void NavigateTo(const std::string&) override {}
-    void GoToHistoryIndex(int) override {}
-    void SelectAllText() override {}
-    void ChooseFont() override {}
-    std::vector<std::string> CurrentHistory() const override { return {}; }
-    QStringList CurrentTitles() const override { return {}; }
-    int CurrentHistoryIndex() const override { return -1; }
-    std::string CurrentFile() const override { return {}; }
-    QString CurrentTitle() const override { return {}; }
-    int ScrollPosition() const override { return 0; }
-    void SetScrollPosition(int) override {}
-    QRect CurrentPaneRect() const override { return {}; }
-    void FillPanel() override {}
-    void RestorePaneBounds() override {}
 
     void ShowOptionsDialog() override {}
     void SetBGSoundBox(bool on) override { log.push_back(on ? "Tick" : "Untick"); }
