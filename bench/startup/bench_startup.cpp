@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
         const fs::path socket = tmp / "pulse-native";
         {
             std::ofstream cfg(tmp / "default.pa");
-            cfg << "load-module module-null-sink sink_name=bench\n"
+            cfg << "load-module module-null-sink sink_name=bench norewinds=1\n"
                 << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket.string() << "\n";
         }
         pulse = Spawn({pa, "-n", "-F", (tmp / "default.pa").string(), "--daemonize=no", "--exit-idle-time=-1",

@@ -4,7 +4,7 @@
 // clicks at EB_PROBE_CLICK (window coordinates) through the same entry as the platform's pointer
 // events, waits EB_PROBE_AFTER_MS, reads the peak again and ends the process. The figures go to
 // the file EB_PROBE_OUT as one line of key=value pairs; EB_PROBE_GRAB names a picture file for
-// what the window showed at the end.
+// what the window showed at the end, EB_PROBE_SMAPS a copy of the memory map on the cover.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -84,6 +84,10 @@ public:
 private:
     void Click() {
         coverKiB_ = PeakKiB();
+        if (const char* smaps = std::getenv("EB_PROBE_SMAPS")) {
+            QFile in(QStringLiteral("/proc/self/smaps")), out(QString::fromLocal8Bit(smaps));
+            if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) out.write(in.readAll());
+        }
         Libraries(&coverLibs_, &coverGst_);
         if (QWindow* w = window_) {
             int x = w->width() / 2, y = w->height() / 2;

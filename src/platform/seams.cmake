@@ -12,6 +12,7 @@ add_library(eb_platform STATIC
   runtime_folder.cpp runtime_folder.h
   settings.cpp settings.h
   sound.cpp sound.h
+  wav.cpp wav.h
   super_timer.cpp super_timer.h
   system_shell.cpp system_shell.h)
 target_include_directories(eb_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
