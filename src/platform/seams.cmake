@@ -8,6 +8,7 @@ add_library(eb_platform STATIC
   local_instance_bus.cpp local_instance_bus.h
   local_windows.cpp local_windows.h
   media_device.cpp media_device.h
+  qimage_bytes.cpp qimage_bytes.h
   quiet_output.cpp quiet_output.h
   runtime_folder.cpp runtime_folder.h
   settings.cpp settings.h
