@@ -2,7 +2,8 @@
 // For each program: time from the process start to its first shown window, the peak resident
 // memory (VmHWM) on that window, and the peak after one click (on the book's cover: "Читать",
 // which opens the reading screen and plays the button's sound). The probe preloaded into both
-// programs takes the figures (probe.cpp). The book runs with the start clip and the music off:
+// programs takes the figures (probe.cpp). "app" is the time until the application object exists
+// (loading and linking the libraries, static start-up), "shown" until the first shown window. The book runs with the start clip and the music off:
 // playing those needs the media framework, which is what the button sounds must do without.
 //
 // A desktop has a sound server; when pulseaudio is installed the bench runs a private one with a
@@ -95,6 +96,7 @@ bool WaitFor(pid_t pid, int seconds) {
 }
 
 struct Sample {
+    double appMs = 0;  // until the application object exists (loading and linking included)
     double shownMs = 0;
     double coverMiB = 0, clickMiB = 0;
     int coverLibs = 0, clickLibs = 0;
@@ -111,6 +113,7 @@ bool ReadSample(const std::string& file, long long startNs, Sample* s) {
     }
     if (!v.count("shown_ns") || !v.count("click_kib")) return false;
     s->shownMs = (v["shown_ns"] - startNs) / 1e6;
+    s->appMs = (v["app_ns"] - startNs) / 1e6;
     s->coverMiB = v["cover_kib"] / 1024.0;
     s->clickMiB = v["click_kib"] / 1024.0;
     s->coverLibs = static_cast<int>(v["cover_libs"]);
@@ -219,14 +222,15 @@ int main(int argc, char** argv) {
     std::printf("start-up and memory, medians of %d alternating runs (%s, %s)\n", runs,
                 env["QT_QPA_PLATFORM"].c_str(), sound.c_str());
     struct Medians {
-        double shown, cover, click;
+        double app, shown, cover, click;
         int coverLibs, clickLibs;
         bool coverGst, clickGst;
     };
     auto medians = [](const Program& p) {
-        std::vector<double> a, b, c;
-        for (const Sample& s : p.samples) a.push_back(s.shownMs), b.push_back(s.coverMiB), c.push_back(s.clickMiB);
-        Medians m{Median(a), Median(b), Median(c), 0, 0, false, false};
+        std::vector<double> z, a, b, c;
+        for (const Sample& s : p.samples)
+            z.push_back(s.appMs), a.push_back(s.shownMs), b.push_back(s.coverMiB), c.push_back(s.clickMiB);
+        Medians m{Median(z), Median(a), Median(b), Median(c), 0, 0, false, false};
         if (!p.samples.empty()) {
             const Sample& last = p.samples.back();
             m.coverLibs = last.coverLibs, m.clickLibs = last.clickLibs;
@@ -235,9 +239,10 @@ int main(int argc, char** argv) {
         return m;
     };
     const Medians me = medians(empty), mb = medians(book);
-    std::printf("%-26s %12s %12s %14s %10s %10s\n", "", "shown (ms)", "cover (MiB)", "clicked (MiB)", "libs", "gstreamer");
+    std::printf("%-26s %9s %11s %12s %14s %10s %10s\n", "", "app (ms)", "shown (ms)", "cover (MiB)", "clicked (MiB)",
+                "libs", "gstreamer");
     for (const auto& [name, m] : {std::pair{empty.name, me}, std::pair{book.name, mb}})
-        std::printf("%-26s %12.1f %12.1f %14.1f %4d/%-5d %5s/%-4s\n", name, m.shown, m.cover, m.click, m.coverLibs,
+        std::printf("%-26s %9.1f %11.1f %12.1f %14.1f %4d/%-5d %5s/%-4s\n", name, m.app, m.shown, m.cover, m.click, m.coverLibs,
                     m.clickLibs, m.coverGst ? "yes" : "no", m.clickGst ? "yes" : "no");
     if (me.shown > 0 && me.cover > 0 && me.click > 0) {
         std::printf("ratio start-up book / empty:          %6.2f  (goal at most 1.20)\n", mb.shown / me.shown);

@@ -68,6 +68,7 @@ int EnvInt(const char* name, int fallback) {
 
 class Probe final : public QObject {
 public:
+    explicit Probe(long long appNs) : appNs_(appNs) {}
     bool eventFilter(QObject* o, QEvent* e) override {
         if (done_ || e->type() != QEvent::Expose) return false;
         auto* w = qobject_cast<QWindow*>(o);
@@ -106,8 +107,8 @@ private:
         Libraries(&libs, &gst);
         if (const char* out = std::getenv("EB_PROBE_OUT")) {
             if (FILE* f = std::fopen(out, "w")) {
-                std::fprintf(f, "shown_ns=%lld cover_kib=%ld cover_libs=%d cover_gst=%d click_kib=%ld click_libs=%d click_gst=%d\n",
-                             shownNs_, coverKiB_, coverLibs_, coverGst_ ? 1 : 0, PeakKiB(), libs, gst ? 1 : 0);
+                std::fprintf(f, "app_ns=%lld shown_ns=%lld cover_kib=%ld cover_libs=%d cover_gst=%d click_kib=%ld click_libs=%d click_gst=%d\n",
+                             appNs_, shownNs_, coverKiB_, coverLibs_, coverGst_ ? 1 : 0, PeakKiB(), libs, gst ? 1 : 0);
                 std::fclose(f);
             }
         }
@@ -118,6 +119,7 @@ private:
         _exit(0);  // the shutdown is not what is measured
     }
 
+    long long appNs_ = 0;  // when the application object was made
     bool done_ = false;
     QPointer<QWindow> window_;
     long long shownNs_ = 0;
@@ -128,7 +130,7 @@ private:
 
 void StartProbe() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    auto* probe = new Probe;
+    auto* probe = new Probe(NowNs());
     probe->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(probe);
 }

@@ -9,12 +9,16 @@
 
 namespace eb {
 
-// The formats Qt decodes itself, told by their first bytes: naming them spares the probing of
-// every image plugin (which loads each one) for the skin's many pictures.
-inline const char* BuiltInImageFormat(const std::string& bytes) {
+// The format of a picture told by its first bytes, for the formats books use: naming it spares
+// probing every image plugin (which loads each one) for the skin's many pictures.
+inline const char* KnownImageFormat(const std::string& bytes) {
     const std::string_view b(bytes);
-    if (b.size() >= 2 && b.substr(0, 2) == "BM") return "BMP";
-    if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return "PNG";
+    auto starts = [&](std::string_view magic) { return b.substr(0, magic.size()) == magic; };
+    if (starts("BM")) return "BMP";
+    if (starts(std::string_view("\x89PNG\r\n\x1a\n", 8))) return "PNG";
+    if (starts("GIF87a") || starts("GIF89a")) return "GIF";
+    if (starts("\xFF\xD8\xFF")) return "JPEG";
+    if (starts(std::string_view("\0\0\1\0", 4))) return "ICO";
     return nullptr;
 }
 
@@ -23,8 +27,8 @@ inline QImage ImageFromBytes(const std::string& bytes) {
     QImage img;
     const auto* data = reinterpret_cast<const uchar*>(bytes.data());
     const int size = static_cast<int>(bytes.size());
-    // A file that starts like a built-in format but is not one still gets every reader's try.
-    if (const char* format = BuiltInImageFormat(bytes); format && img.loadFromData(data, size, format)) return img;
+    // A file that starts like one format but is not one still gets every reader's try.
+    if (const char* format = KnownImageFormat(bytes); format && img.loadFromData(data, size, format)) return img;
     img.loadFromData(data, size);
     return img;
 }

@@ -1,5 +1,6 @@
 #include "platform/sound.h"
 
+#include "platform/quiet_output.h"
 #include "platform/wav.h"
 #include "store/bookpath.h"
 
@@ -137,6 +138,7 @@ struct QtSoundPlayer::Impl {
 
   bool StartMedia(const QFileInfo& info) {
     if (!player) {
+      QuietMediaFrameworkOutput();
       output = std::make_unique<QAudioOutput>();
       player = std::make_unique<QMediaPlayer>();
       player->setAudioOutput(output.get());
