@@ -113,6 +113,8 @@ void TMyAviPlayer::PlayFromHere() {
 }
 
 void TMyAviPlayer::KeepClipLooping() {
+    // A clip of no length would end at once, again and again: it stays on its picture instead.
+    if (!player_ || !player_->IsOpen() || player_->Device().Length() <= 0) return;
     if (active_ && !frozen_ && IsClipStill()) {
         try {
             PlayFromHere();
