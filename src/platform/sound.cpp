@@ -47,10 +47,11 @@ struct QtSoundPlayer::Impl {
   SoundRoute route = SoundRoute::kNone;
   QObject ctx;  // the connections of the current sound die with it
 
-  // The audio output: the samples, the sink pulling them, and the sound's own clock.
-  std::unique_ptr<QAudioSink> sink;
+  // The audio output: the samples, the sink pulling them (gone before what it reads), and the
+  // sound's own clock.
   QByteArray samples;
   QBuffer source;
+  std::unique_ptr<QAudioSink> sink;
   QTimer endTimer;
   QElapsedTimer clock;
   qint64 lengthMs = 0;
