@@ -22,8 +22,8 @@ namespace {
 
 using test::ToneData;
 using test::WaveBytes;
-using test::Spec;
-using test::WaveSpec;
+using test::Parts;
+using test::WaveParts;
 
 bool MediaFrameworkLoaded() {
   QFile maps(QStringLiteral("/proc/self/maps"));
@@ -75,15 +75,15 @@ protected:
     ASSERT_TRUE(dir_.isValid());
   }
 
-  QString Wave(const char* name, const WaveSpec& spec) {
+  QString Wave(const char* name, const WaveParts& parts) {
     const QString path = dir_.filePath(QLatin1String(name));
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    const std::string bytes = WaveBytes(spec);
+    const std::string bytes = WaveBytes(parts);
     f.write(bytes.data(), static_cast<qint64>(bytes.size()));
     return path;
   }
-  QString Tone(const char* name, int ms) { return Wave(name, Spec(1, 1, 22050, 16, ToneData(22050, ms))); }
+  QString Tone(const char* name, int ms) { return Wave(name, Parts(1, 1, 22050, 16, ToneData(22050, ms))); }
 
   QTemporaryDir dir_;
   static inline QTemporaryDir* folder_ = nullptr;
@@ -121,15 +121,15 @@ TEST_F(AudioOutputTest, PlayAsyncReturnsAtOnceAndEndsAfterTheSoundsLength) {
 }
 
 TEST_F(AudioOutputTest, EveryDecodedFormatOpensTheOutput) {
-  struct Case { const char* name; WaveSpec spec; } cases[] = {
-      {"u8.wav", Spec(1, 1, 11025, 8, std::string(1103, '\x80'))},
-      {"s16.wav", Spec(1, 2, 44100, 16, std::string(4410 * 4, '\0'))},
-      {"s24.wav", Spec(1, 2, 48000, 24, std::string(4800 * 6, '\0'))},
-      {"f32.wav", Spec(3, 1, 22050, 32, std::string(2205 * 4, '\0'))},
+  struct Case { const char* name; WaveParts parts; } cases[] = {
+      {"u8.wav", Parts(1, 1, 11025, 8, std::string(1103, '\x80'))},
+      {"s16.wav", Parts(1, 2, 44100, 16, std::string(4410 * 4, '\0'))},
+      {"s24.wav", Parts(1, 2, 48000, 24, std::string(4800 * 6, '\0'))},
+      {"f32.wav", Parts(3, 1, 22050, 32, std::string(2205 * 4, '\0'))},
   };
   QtSoundPlayer p;
   for (const Case& c : cases) {
-    p.PlaySync(Wave(c.name, c.spec));
+    p.PlaySync(Wave(c.name, c.parts));
     EXPECT_EQ(p.LastRoute(), SoundRoute::kAudioOutput) << c.name;
     EXPECT_TRUE(p.LastReachedEnd()) << c.name;
   }
@@ -149,7 +149,7 @@ TEST_F(AudioOutputTest, ANewSoundCutsTheOnePlayingShort) {
 }
 
 TEST_F(AudioOutputTest, AWaveWithoutSamplesIsOverAtOnce) {
-  const QString file = Wave("empty.wav", Spec(1, 1, 22050, 16, ""));
+  const QString file = Wave("empty.wav", Parts(1, 1, 22050, 16, ""));
   QtSoundPlayer p;
   QElapsedTimer t;
   t.start();
@@ -173,7 +173,7 @@ TEST_F(AudioOutputTest, TheSyncBoundEndsASoundLongerThanIt) {
 
 // Last: it loads the media framework. A-law is a wave encoding we leave to it.
 TEST_F(AudioOutputTest, OtherEncodingsPlayThroughTheMediaFramework) {
-  const QString file = Wave("alaw.wav", Spec(6, 1, 8000, 8, std::string(1600, '\xD5')));
+  const QString file = Wave("alaw.wav", Parts(6, 1, 8000, 8, std::string(1600, '\xD5')));
   QtSoundPlayer p;
   QElapsedTimer t;
   t.start();

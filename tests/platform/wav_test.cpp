@@ -10,8 +10,8 @@ namespace {
 
 using test::PutLE;
 using test::WaveBytes;
-using test::Spec;
-using test::WaveSpec;
+using test::Parts;
+using test::WaveParts;
 
 std::string Bytes(std::initializer_list<std::uint64_t> values, int width) {
   std::string s;
@@ -31,53 +31,53 @@ TEST(WavDecode, PlayableFormatsComeOutAsTheOutputTakesThem) {
   std::memcpy(&half, &h, 8);
   struct Case {
     const char* name;
-    WaveSpec spec;
+    WaveParts parts;
     WavSampleType type;
     int channels;
     std::string samples;
   } cases[] = {
-      {"8-bit mono", Spec(1, 1, 11025, 8, std::string("\x80\xFF\x00", 3)), WavSampleType::kUInt8, 1,
+      {"8-bit mono", Parts(1, 1, 11025, 8, std::string("\x80\xFF\x00", 3)), WavSampleType::kUInt8, 1,
        std::string("\x80\xFF\x00", 3)},
-      {"16-bit stereo", Spec(1, 2, 44100, 16, Bytes({1, 2, 0xFFFF, 0x8000}, 2)), WavSampleType::kInt16, 2,
+      {"16-bit stereo", Parts(1, 2, 44100, 16, Bytes({1, 2, 0xFFFF, 0x8000}, 2)), WavSampleType::kInt16, 2,
        Bytes({1, 2, 0xFFFF, 0x8000}, 2)},
-      {"24-bit widened to 32", Spec(1, 1, 48000, 24, Bytes({0x123456, 0xFFFFFF}, 3)), WavSampleType::kInt32,
+      {"24-bit widened to 32", Parts(1, 1, 48000, 24, Bytes({0x123456, 0xFFFFFF}, 3)), WavSampleType::kInt32,
        1, Bytes({0x12345600, 0xFFFFFF00}, 4)},
-      {"32-bit float", Spec(3, 2, 22050, 32, Bytes({0x3F000000, 0xBF000000}, 4)), WavSampleType::kFloat32,
+      {"32-bit float", Parts(3, 2, 22050, 32, Bytes({0x3F000000, 0xBF000000}, 4)), WavSampleType::kFloat32,
        2, Bytes({0x3F000000, 0xBF000000}, 4)},
-      {"64-bit float narrowed", Spec(3, 1, 22050, 64, Bytes({half}, 8)), WavSampleType::kFloat32, 1,
+      {"64-bit float narrowed", Parts(3, 1, 22050, 64, Bytes({half}, 8)), WavSampleType::kFloat32, 1,
        Bytes({0x3F000000}, 4)},
-      {"extensible PCM", Spec(0xFFFE, 2, 8000, 16, Bytes({7, 8}, 2)), WavSampleType::kInt16, 2,
+      {"extensible PCM", Parts(0xFFFE, 2, 8000, 16, Bytes({7, 8}, 2)), WavSampleType::kInt16, 2,
        Bytes({7, 8}, 2)},
-      {"padded chunk before fmt", Spec(1, 1, 8000, 16, Bytes({5, 6}, 2), -1, true), WavSampleType::kInt16, 1,
+      {"padded chunk before fmt", Parts(1, 1, 8000, 16, Bytes({5, 6}, 2), -1, true), WavSampleType::kInt16, 1,
        Bytes({5, 6}, 2)},
-      {"data cut short: whole frames", Spec(1, 2, 8000, 16, Bytes({1, 2, 3}, 2), 400), WavSampleType::kInt16,
+      {"data cut short: whole frames", Parts(1, 2, 8000, 16, Bytes({1, 2, 3}, 2), 400), WavSampleType::kInt16,
        2, Bytes({1, 2}, 2)},
-      {"zero-length data", Spec(1, 1, 8000, 16, ""), WavSampleType::kInt16, 1, ""},
+      {"zero-length data", Parts(1, 1, 8000, 16, ""), WavSampleType::kInt16, 1, ""},
   };
   for (const Case& c : cases) {
-    const auto pcm = DecodeWav(WaveBytes(c.spec));
+    const auto pcm = DecodeWav(WaveBytes(c.parts));
     ASSERT_TRUE(pcm) << c.name;
     EXPECT_EQ(pcm->type, c.type) << c.name;
     EXPECT_EQ(pcm->channels, c.channels) << c.name;
-    EXPECT_EQ(pcm->sampleRate, static_cast<int>(c.spec.rate)) << c.name;
+    EXPECT_EQ(pcm->sampleRate, static_cast<int>(c.parts.rate)) << c.name;
     EXPECT_EQ(pcm->samples, c.samples) << c.name;
   }
-  EXPECT_EQ(Le32(DecodeWav(WaveBytes(cases[2].spec))->samples, 0), 0x12345600u);
+  EXPECT_EQ(Le32(DecodeWav(WaveBytes(cases[2].parts))->samples, 0), 0x12345600u);
 }
 
 TEST(WavDecode, TheLengthFollowsTheFrames) {
-  const auto pcm = DecodeWav(WaveBytes(Spec(1, 2, 8000, 16, std::string(8000 * 4 / 4, '\0'))));
+  const auto pcm = DecodeWav(WaveBytes(Parts(1, 2, 8000, 16, std::string(8000 * 4 / 4, '\0'))));
   ASSERT_TRUE(pcm);
   EXPECT_EQ(pcm->Frames(), 2000);
   EXPECT_EQ(pcm->DurationMs(), 250);
-  const auto empty = DecodeWav(WaveBytes(Spec(1, 1, 8000, 16, "")));
+  const auto empty = DecodeWav(WaveBytes(Parts(1, 1, 8000, 16, "")));
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->Frames(), 0);
   EXPECT_EQ(empty->DurationMs(), 0);
 }
 
 TEST(WavDecode, WhatItDoesNotPlayIsLeftToTheMediaFramework) {
-  const std::string good = WaveBytes(Spec(1, 1, 8000, 16, Bytes({1, 2}, 2)));
+  const std::string good = WaveBytes(Parts(1, 1, 8000, 16, Bytes({1, 2}, 2)));
   std::string notRiff = good;
   notRiff.replace(0, 4, "RIFX");
   std::string notWave = good;
@@ -93,13 +93,13 @@ TEST(WavDecode, WhatItDoesNotPlayIsLeftToTheMediaFramework) {
       {"another RIFF form", notWave},
       {"cut inside the header", good.substr(0, 30)},
       {"no data chunk", noData},
-      {"IMA ADPCM", WaveBytes(Spec(0x11, 1, 8000, 4, "\x01\x02"))},
-      {"A-law", WaveBytes(Spec(6, 1, 8000, 8, "\x55"))},
-      {"extensible ADPCM", WaveBytes(Spec(0xFFFE, 1, 8000, 16, Bytes({1}, 2), -1, false, 2))},
-      {"12-bit PCM", WaveBytes(Spec(1, 1, 8000, 12, Bytes({1}, 2)))},
-      {"no channels", WaveBytes(Spec(1, 0, 8000, 16, Bytes({1}, 2)))},
-      {"six channels", WaveBytes(Spec(1, 6, 8000, 16, std::string(12, '\0')))},
-      {"no sample rate", WaveBytes(Spec(1, 1, 0, 16, Bytes({1}, 2)))},
+      {"IMA ADPCM", WaveBytes(Parts(0x11, 1, 8000, 4, "\x01\x02"))},
+      {"A-law", WaveBytes(Parts(6, 1, 8000, 8, "\x55"))},
+      {"extensible ADPCM", WaveBytes(Parts(0xFFFE, 1, 8000, 16, Bytes({1}, 2), -1, false, 2))},
+      {"12-bit PCM", WaveBytes(Parts(1, 1, 8000, 12, Bytes({1}, 2)))},
+      {"no channels", WaveBytes(Parts(1, 0, 8000, 16, Bytes({1}, 2)))},
+      {"six channels", WaveBytes(Parts(1, 6, 8000, 16, std::string(12, '\0')))},
+      {"no sample rate", WaveBytes(Parts(1, 1, 0, 16, Bytes({1}, 2)))},
   };
   for (const Case& c : cases) EXPECT_FALSE(DecodeWav(c.file)) << c.name;
 }

@@ -7,7 +7,7 @@
 
 namespace eb::test {
 
-struct WaveSpec {
+struct WaveParts {
   std::uint16_t tag = 1;  // 1 PCM, 3 IEEE float, 0xFFFE extensible, others compressed
   std::uint16_t subTag = 1;  // the extensible form's real encoding
   std::uint16_t channels = 1;
@@ -18,9 +18,9 @@ struct WaveSpec {
   bool listChunkFirst = false;  // an odd-sized LIST chunk before "fmt " (padded)
 };
 
-inline WaveSpec Spec(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, std::string data,
+inline WaveParts Parts(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, std::string data,
                      std::int64_t claimedData = -1, bool listChunkFirst = false, std::uint16_t subTag = 1) {
-  WaveSpec w;
+  WaveParts w;
   w.tag = tag;
   w.subTag = subTag;
   w.channels = channels;
@@ -36,7 +36,7 @@ inline void PutLE(std::string& s, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
 }
 
-inline std::string WaveBytes(const WaveSpec& w) {
+inline std::string WaveBytes(const WaveParts& w) {
   std::string fmt;
   PutLE(fmt, w.tag, 2);
   PutLE(fmt, w.channels, 2);
