@@ -4,7 +4,8 @@
 // clicks at EB_PROBE_CLICK (window coordinates) through the same entry as the platform's pointer
 // events, waits EB_PROBE_AFTER_MS, reads the peak again and ends the process. The figures go to
 // the file EB_PROBE_OUT as one line of key=value pairs; EB_PROBE_GRAB names a picture file for
-// what the window showed at the end, EB_PROBE_SMAPS a copy of the memory map on the cover.
+// what the window showed at the end, EB_PROBE_SMAPS and EB_PROBE_SMAPS_END copies of the memory
+// map at the first and the second reading.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -102,6 +103,10 @@ private:
     }
 
     void Finish() {
+        if (const char* smaps = std::getenv("EB_PROBE_SMAPS_END")) {
+            QFile in(QStringLiteral("/proc/self/smaps")), out(QString::fromLocal8Bit(smaps));
+            if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) out.write(in.readAll());
+        }
         int libs = 0;
         bool gst = false;
         Libraries(&libs, &gst);
