@@ -78,7 +78,9 @@ using TMediaDeviceFactory = std::function<std::unique_ptr<MediaDevice>()>;
 // Whether a file name names a video container (by its extension).
 bool LooksLikeVideo(const QString& file);
 
-// Qt Multimedia (GStreamer): sound to the default audio output, video into the display.
+// Qt Multimedia (GStreamer): sound to the default audio output, video into the display. The
+// device itself is made by the multimedia module, loaded with the first file opened (see
+// multimedia_module.h); without the module every file opens with kMediaErrNoDriver.
 class QtMediaDevice final : public MediaDevice {
 public:
     QtMediaDevice();

@@ -7,7 +7,8 @@ add_library(eb_platform STATIC
   instance_lock.cpp instance_lock.h
   local_instance_bus.cpp local_instance_bus.h
   local_windows.cpp local_windows.h
-  media_device.cpp media_device.h
+  media_device.cpp media_device.h media_files.cpp media_files.h
+  multimedia_loader.cpp multimedia_module.h
   qimage_bytes.cpp qimage_bytes.h
   quiet_output.cpp quiet_output.h
   runtime_folder.cpp runtime_folder.h
@@ -18,7 +19,32 @@ add_library(eb_platform STATIC
   system_shell.cpp system_shell.h)
 target_include_directories(eb_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(eb_platform PUBLIC eb_bookpath
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Multimedia Qt6::MultimediaWidgets ${CMAKE_DL_LIBS})
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network ${CMAKE_DL_LIBS})
+
+# Qt Multimedia and the sound server's libraries are loaded only with the first sound or clip:
+# the backends behind QtMediaDevice and QtSoundPlayer are a module of their own, put next to the
+# program in the build tree and under the library folder by the install.
+include(GNUInstallDirs)
+set(EB_MULTIMEDIA_MODULE_NAME ebook-shell-multimedia.so)
+set(EB_MULTIMEDIA_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/ebook-shell)
+add_library(eb_multimedia MODULE
+  mm_entry.cpp mm_host.h
+  mm_media_device.cpp
+  mm_sound.cpp
+  media_files.cpp media_files.h
+  wav.cpp wav.h)
+set_target_properties(eb_multimedia PROPERTIES
+  PREFIX "" OUTPUT_NAME ebook-shell-multimedia
+  LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/src/app)
+target_include_directories(eb_multimedia PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(eb_multimedia PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Multimedia Qt6::MultimediaWidgets)
+install(TARGETS eb_multimedia LIBRARY DESTINATION ${EB_MULTIMEDIA_INSTALL_DIR})
+
+file(RELATIVE_PATH eb_multimedia_rel ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${EB_MULTIMEDIA_INSTALL_DIR})
+set_source_files_properties(multimedia_loader.cpp PROPERTIES COMPILE_DEFINITIONS
+  "EB_MULTIMEDIA_MODULE_NAME=\"${EB_MULTIMEDIA_MODULE_NAME}\";EB_MULTIMEDIA_INSTALL_REL=\"${eb_multimedia_rel}\";EB_MULTIMEDIA_BUILD_PATH=\"$<TARGET_FILE:eb_multimedia>\"")
+# Whatever uses the seams can play: the module is built with them.
+add_dependencies(eb_platform eb_multimedia)
 
 add_library(eb_platform_fakes STATIC
   fake/fake_fonts.h

@@ -19,10 +19,11 @@ public:
 // How the last sound went out.
 enum class SoundRoute { kNone, kAudioOutput, kMediaFramework };
 
-// The waves we decode ourselves (see wav.h) go to Qt's low-level audio output, which leaves the
-// media framework (QMediaPlayer and its GStreamer backend, megabytes of libraries) unloaded until
-// a clip or a song needs it. Other files, and every sound while the audio output cannot be
-// opened, go through the media framework.
+// Played by the multimedia module, loaded with the first sound (see multimedia_module.h): the
+// waves we decode ourselves (see wav.h) go to Qt's low-level audio output, which leaves the media
+// framework (QMediaPlayer and its GStreamer backend, megabytes of libraries) unloaded until a clip
+// or a song needs it. Other files, and every sound while the audio output cannot be opened, go
+// through the media framework. Without the module nothing sounds.
 class QtSoundPlayer final : public SoundPlayer {
 public:
   QtSoundPlayer();
