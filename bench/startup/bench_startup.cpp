@@ -199,6 +199,9 @@ int main(int argc, char** argv) {
         for (Program* p : {&empty, &book}) {
             const std::string out = (tmp / "probe.txt").string();
             fs::remove(out);
+            // The probe ends each program without its shutdown: what a normal exit removes (the
+            // book's lock, the instance bus) goes here, so that no run starts on a stale lock.
+            for (const auto& entry : fs::directory_iterator(tmp / "runtime")) fs::remove_all(entry.path());
             auto e = env;
             e["EB_PROBE_OUT"] = out;
             e["EB_PROBE_CLICK"] = p->click;

@@ -1,4 +1,5 @@
 #include "dialogs/FormOptions.h"
+#include "platform/settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -177,6 +178,8 @@ QString TFormOptions::SlideTimeText(int seconds) {
 
 void TFormOptions::LoadSettings() {
     SettingsStore* s = store_;
+    // The defaults of a first run are written to the file once, not once each.
+    TSettingsBatch batch(s);
     // A value missing or unreadable is written with its default, and the default is used.
     auto readBool = [s](const char* name, bool def) {
         const QString n = QLatin1String(name);

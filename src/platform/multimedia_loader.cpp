@@ -1,6 +1,6 @@
-// Finds and loads the multimedia module: next to the executable (the build tree, a book's own
-// program folder), then where the install puts it relative to the executable, then where this
-// build made it (tests run from folders of their own).
+// Finds and loads the multimedia module: the one EB_MULTIMEDIA_MODULE names, else next to the
+// executable (the build tree, a book's own program folder), then where the install puts it
+// relative to the executable, then where this build made it (tests run from folders of their own).
 #include "platform/multimedia_module.h"
 #include "platform/quiet_output.h"
 
@@ -20,6 +20,8 @@ namespace {
 const MultimediaHost kHost{&QuietMediaFrameworkOutput};
 
 QStringList Candidates() {
+    // A module named by the environment is the only one tried (a packager's own layout, tests).
+    if (const QString named = qEnvironmentVariable("EB_MULTIMEDIA_MODULE"); !named.isEmpty()) return {named};
     const QString name = QStringLiteral(EB_MULTIMEDIA_MODULE_NAME);
     QStringList paths;
     if (QCoreApplication::instance()) {
