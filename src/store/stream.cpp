@@ -60,6 +60,27 @@ TComprStream::TComprStream(const std::string& fileName, std::uint16_t /*mode*/) 
     Assign(std::move(bytes));
 }
 
+bool StreamContent(const std::string& fileName, const std::function<bool(std::string_view)>& sink) {
+    const int entry = FindContainerEntry(fileName);
+    if (entry >= 0) {
+        const int rc = StreamContainerEntry(entry, sink);
+        if (rc == -1) throw EContentError("corrupt content: " + fileName);
+        return rc == 0;
+    }
+    auto native = DiskFile(fileName);
+    if (!native) throw EContentError("content not found: " + fileName);
+    std::ifstream in(*native, std::ios::binary);
+    if (!in) throw EContentError("cannot open " + native->string());
+    std::string chunk(64u << 10, '\0');
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got && !sink(std::string_view(chunk.data(), got))) return false;
+    }
+    if (in.bad()) throw EContentError("cannot read " + native->string());
+    return true;
+}
+
 bool ContentExists(const std::string& path) {
     if (DiskFile(path)) return true;
     return FindContainerEntry(path) >= 0;
