@@ -60,6 +60,7 @@ public:
     struct TLayerState {
         int baseFontSize = 3;  // <basefont size>
         int controlCounter = 0;
+        bool authorSheets = false;  // the page brought style sheets of its own
     };
     TLayerState& LayerState() { return layer_; }
 

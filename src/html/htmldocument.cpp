@@ -35,6 +35,7 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
     order_.clear();
     doc_.reset();
     container_->SetBaseFile(baseFile);
+    container_->LayerState().authorSheets = false;
     container_->onAnchorClick = [this](const std::string& href, const std::string& target) {
         if (onAnchorClick) onAnchorClick(href, target);
     };

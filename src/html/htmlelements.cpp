@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include "html/htmlcontainer.h"
 #include "html/htmlpath.h"
@@ -116,13 +117,42 @@ int LegacyFontPx(int size, int defPx) {
 
 const litehtml::element* Ancestor(const litehtml::element* el, std::initializer_list<const char*> tags, std::initializer_list<const char*> stopAt = {}) {
     for (auto p = el ? el->parent() : nullptr; p; p = p->parent()) {
-        const std::string t = p->get_tagName() ? p->get_tagName() : "";
+        const char* t = p->get_tagName() ? p->get_tagName() : "";
         for (const char* s : stopAt)
-            if (t == s) return nullptr;
+            if (!std::strcmp(t, s)) return nullptr;
         for (const char* s : tags)
-            if (t == s) return p.get();
+            if (!std::strcmp(t, s)) return p.get();
     }
     return nullptr;
+}
+
+// The engine's parse of one element's attribute styles, kept per distinct list: the cells of a
+// table and the rows of one colour share theirs, and parsing is the dearest part of taking them.
+// Values that refer to custom properties depend on the element and are not kept.
+struct TParsedProps {
+    litehtml::style style;
+    // What each property of the list reads back after the parse (nullopt: not stored under its own name).
+    std::vector<std::optional<std::string>> stored;
+};
+const TParsedProps* ParsedProps(const Props& props) {
+    thread_local std::unordered_map<std::string, TParsedProps> cache;
+    std::string key;
+    for (const auto& [name, value] : props) {
+        if (value.find("var(") != std::string::npos) return nullptr;
+        key += name;
+        key += '\x1f';
+        key += value;
+        key += '\x1e';
+    }
+    if (auto it = cache.find(key); it != cache.end()) return &it->second;
+    if (cache.size() >= 4096) cache.clear();  // hostile pages with endless variety stay bounded
+    TParsedProps parsed;
+    for (const auto& [name, value] : props) parsed.style.add_property(name.c_str(), value.c_str(), nullptr, false, nullptr);
+    for (const auto& p : props) {
+        const char* v = parsed.style.get_property(p.first.c_str());
+        parsed.stored.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    return &cache.emplace(std::move(key), std::move(parsed)).first->second;
 }
 
 // Attributes whose values are keywords compared without case.
@@ -169,7 +199,37 @@ bool QuirkyMargin(const std::string& tag, const char* value) {
     return v == "1em" || v == ".67em" || v == ".83em" || v == "1.33em" || v == "1.67em" || v == "2.33em";
 }
 
+// The styles a table's own attributes give each of its cells (cellpadding, border).
+void TableCellProps(const litehtml::element* table, Props& out) {
+    if (HasAttr(table, "cellpadding")) {
+        const int pad = std::clamp(Int(Attr(table, "cellpadding")).value_or(0), 0, 1000);
+        for (const char* side : {"padding-left", "padding-right", "padding-top", "padding-bottom"}) out.emplace_back(side, PxString(pad));
+    }
+    if (HasAttr(table, "border")) {
+        const std::string b = Attr(table, "border");
+        const int bw = b.empty() ? 1 : Int(b).value_or(1);
+        if (bw > 0) {
+            const std::string bc = Attr(table, "bordercolor");
+            for (const char* side : {"top", "right", "bottom", "left"}) {
+                const std::string pre = std::string("border-") + side;
+                out.emplace_back(pre + "-width", "1px");
+                out.emplace_back(pre + "-style", bc.empty() ? "inset" : "solid");
+                out.emplace_back(pre + "-color", bc.empty() ? "#808080" : Color(bc));
+            }
+        }
+    }
+}
+
 }  // namespace
+
+// A table works out once the styles its attributes give every cell.
+class ICellStyles {
+public:
+    virtual const Props& CellProps() const = 0;
+
+protected:
+    ~ICellStyles() = default;
+};
 
 // Elements of the layer can take attribute styles from their children (<basefont>).
 class IAttrStyled {
@@ -216,7 +276,21 @@ public:
             before.push_back(b ? std::optional<std::string>(b) : std::nullopt);
         }
         Base::parse_attributes();
-        for (std::size_t i = 0; i < props.size(); ++i) Add(props[i].first, props[i].second, before[i]);
+        if (props.empty()) return;
+        attr_.reserve(attr_.size() + props.size());
+        if (const TParsedProps* parsed = ParsedProps(props)) {
+            // The same properties as adding them one by one, parsed once. Only an inline style can
+            // hold an important property that keeps its value; without one, the values read back
+            // are the parse's own.
+            this->m_style.combine(parsed->style);
+            const bool hasInline = HasAttr(this, "style");
+            for (std::size_t i = 0; i < props.size(); ++i) {
+                const auto& known = parsed->stored[i];
+                Record(props[i].first, props[i].second, std::move(before[i]), !hasInline && known ? &*known : nullptr);
+            }
+        } else {
+            for (std::size_t i = 0; i < props.size(); ++i) Add(props[i].first, props[i].second, std::move(before[i]));
+        }
     }
 
     void AddAttrStyle(const std::string& name, const std::string& value) override {
@@ -245,7 +319,14 @@ public:
     void parse_styles(bool is_reparse) override {
         if (!is_reparse && !checked_) {
             checked_ = true;
+            // Only the page's style sheets change a property after it was taken; without any the
+            // answer is known from taking it.
+            const bool sheets = container_->LayerState().authorSheets;
             for (auto& a : attr_) {
+                if (!sheets) {
+                    a.overridden = !a.present;
+                    continue;
+                }
                 const char* cur = this->m_style.get_property(a.name.c_str());
                 a.overridden = !cur || a.stored != cur;
             }
@@ -341,17 +422,24 @@ private:
         std::string name, value, stored;
         std::optional<std::string> before;
         bool overridden = false;
+        bool present = false;  // the property was there when taken
     };
     void Add(const std::string& name, const std::string& value, std::optional<std::string> before) {
         this->m_style.add_property(name.c_str(), value.c_str(), nullptr, false, this);
-        const char* stored = this->m_style.get_property(name.c_str());
+        Record(name, value, std::move(before));
+    }
+    // Remembers an attribute style taken, to tell later whether a style sheet overrode it.
+    void Record(const std::string& name, const std::string& value, std::optional<std::string> before,
+                const std::string* knownStored = nullptr) {
+        const char* stored = knownStored ? knownStored->c_str() : this->m_style.get_property(name.c_str());
         for (auto& a : attr_)
             if (a.name == name) {
                 a.value = value;
                 a.stored = stored ? stored : "";
+                a.present = stored != nullptr;
                 return;
             }
-        attr_.push_back({name, value, stored ? stored : "", std::move(before), false});
+        attr_.push_back({name, value, stored ? stored : "", std::move(before), false, stored != nullptr});
     }
     std::vector<AttrStyle> attr_;
     bool checked_ = false;
@@ -511,22 +599,11 @@ void Fx<Base>::TranslateCommon(litehtml::element* el, TDocContainer* container, 
     if (cell) {
         if (HasAttr(el, "nowrap")) out.emplace_back("white-space", "nowrap");
         if (const litehtml::element* table = Ancestor(el, {"table"})) {
-            if (HasAttr(table, "cellpadding")) {
-                const int pad = std::clamp(Int(Attr(table, "cellpadding")).value_or(0), 0, 1000);
-                for (const char* side : {"padding-left", "padding-right", "padding-top", "padding-bottom"}) out.emplace_back(side, PxString(pad));
-            }
-            if (HasAttr(table, "border")) {
-                const std::string b = Attr(table, "border");
-                const int bw = b.empty() ? 1 : Int(b).value_or(1);
-                if (bw > 0) {
-                    const std::string bc = Attr(table, "bordercolor");
-                    for (const char* side : {"top", "right", "bottom", "left"}) {
-                        const std::string pre = std::string("border-") + side;
-                        out.emplace_back(pre + "-width", "1px");
-                        out.emplace_back(pre + "-style", bc.empty() ? "inset" : "solid");
-                        out.emplace_back(pre + "-color", bc.empty() ? "#808080" : Color(bc));
-                    }
-                }
+            if (const auto* styles = dynamic_cast<const ICellStyles*>(table)) {
+                const Props& p = styles->CellProps();
+                out.insert(out.end(), p.begin(), p.end());
+            } else {
+                TableCellProps(table, out);
             }
         }
     }
@@ -651,6 +728,21 @@ void Fx<Base>::TranslateCommon(litehtml::element* el, TDocContainer* container, 
 
 namespace {
 
+class FxTable : public Fx<litehtml::el_table>, public ICellStyles {
+public:
+    using Fx::Fx;
+    const Props& CellProps() const override {
+        if (!cellProps_) {
+            cellProps_.emplace();
+            TableCellProps(this, *cellProps_);
+        }
+        return *cellProps_;
+    }
+
+private:
+    mutable std::optional<Props> cellProps_;
+};
+
 // <basefont> changes the text of its container (usually the whole body).
 class FxBaseFont : public Fx<litehtml::html_tag> {
 public:
@@ -748,7 +840,10 @@ public:
         for (const char* marker : {"<!--", "-->"}) {
             for (std::size_t p = text.find(marker); p != std::string::npos; p = text.find(marker, p)) text.replace(p, std::strlen(marker), " ");
         }
-        if (auto doc = get_document()) doc->add_stylesheet(text.c_str(), nullptr, get_attr("media"));
+        if (auto doc = get_document()) {
+            doc->add_stylesheet(text.c_str(), nullptr, get_attr("media"));
+            if (container) container->LayerState().authorSheets = true;
+        }
     }
 
 private:
@@ -917,7 +1012,7 @@ std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& rawT
     if (tag == "br") return std::make_shared<FxBreak>(doc, c);
     if (tag == "p") return std::make_shared<Fx<el_para>>(doc, c);
     if (tag == "img") return std::make_shared<FxImage>(doc, c);
-    if (tag == "table") return std::make_shared<Fx<el_table>>(doc, c);
+    if (tag == "table") return std::make_shared<FxTable>(doc, c);
     if (tag == "td" || tag == "th") return std::make_shared<Fx<el_td>>(doc, c);
     if (tag == "tr") return std::make_shared<Fx<el_tr>>(doc, c);
     if (tag == "style") return std::make_shared<FxStyle>(doc);
