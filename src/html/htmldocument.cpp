@@ -48,15 +48,20 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
     if (settings_.NoLinkUnderline) master += ":link, a[href] { text-decoration: none; }\n";
     if (settings_.OverLinksActive) master += "a[href]:hover { color: " + settings_.DefOverLinkColor.name().toStdString() + " !important; }\n";
     master += "body { color: " + settings_.DefFontColor.name().toStdString() + "; }\n";
-    // One parsed master sheet per presentation: documents only read it.
+    std::optional<TTagNames> tags;
+    const std::string page = PageTooLarge(utf8) ? TooLargePage() : BoundPage(utf8, tags);
+    // The engine tries every selector of the master sheet on every element: the ones for elements
+    // the page has none of go first.
+    if (tags) master = SheetForTags(master, *tags);
+    // One parsed master sheet per presentation and set of tags: documents only read it.
     static std::map<std::string, std::shared_ptr<litehtml::context>> contexts;
+    if (contexts.size() >= 256) contexts.clear();  // the documents keep theirs
     auto& ctx = contexts[master];
     if (!ctx) {
         ctx = std::make_shared<litehtml::context>();
         ctx->load_master_stylesheet(master.c_str());
     }
     context_ = ctx;
-    const std::string page = PageTooLarge(utf8) ? TooLargePage() : BoundPage(utf8);
     try {
         doc_ = litehtml::document::createFromUTF8(page.c_str(), container_.get(), context_.get());
     } catch (const std::exception&) {
