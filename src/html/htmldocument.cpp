@@ -50,16 +50,22 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
     master += "body { color: " + settings_.DefFontColor.name().toStdString() + "; }\n";
     std::optional<TTagNames> tags;
     const std::string page = PageTooLarge(utf8) ? TooLargePage() : BoundPage(utf8, tags);
-    // The engine tries every selector of the master sheet on every element: the ones for elements
-    // the page has none of go first.
-    if (tags) master = SheetForTags(master, *tags);
-    // One parsed master sheet per presentation and set of tags: documents only read it.
+    // One parsed master sheet per presentation and set of tags: documents only read it. The
+    // engine tries every selector on every element, so the ones for elements the page has none of
+    // are left out.
+    std::string key = master;
+    key.push_back('\0');
+    if (tags)
+        for (const std::string& t : *tags) key += t + ' ';
+    else
+        key += "*";
+    container_->LayerState().importantMaster = master.find("!important") != std::string::npos;
     static std::map<std::string, std::shared_ptr<litehtml::context>> contexts;
     if (contexts.size() >= 256) contexts.clear();  // the documents keep theirs
-    auto& ctx = contexts[master];
+    auto& ctx = contexts[key];
     if (!ctx) {
         ctx = std::make_shared<litehtml::context>();
-        ctx->load_master_stylesheet(master.c_str());
+        ctx->load_master_stylesheet((tags ? SheetForTags(master, *tags) : master).c_str());
     }
     context_ = ctx;
     try {

@@ -279,14 +279,14 @@ public:
         if (props.empty()) return;
         attr_.reserve(attr_.size() + props.size());
         if (const TParsedProps* parsed = ParsedProps(props)) {
-            // The same properties as adding them one by one, parsed once. Only an inline style can
-            // hold an important property that keeps its value; without one, the values read back
-            // are the parse's own.
+            // The same properties as adding them one by one, parsed once. Only an important rule
+            // of the master sheet could keep a value of its own here (inline styles come later):
+            // without one, the values read back are the parse's own.
             this->m_style.combine(parsed->style);
-            const bool hasInline = HasAttr(this, "style");
+            const bool known = !container_->LayerState().importantMaster;
             for (std::size_t i = 0; i < props.size(); ++i) {
-                const auto& known = parsed->stored[i];
-                Record(props[i].first, props[i].second, std::move(before[i]), !hasInline && known ? &*known : nullptr);
+                const auto& stored = parsed->stored[i];
+                Record(props[i].first, props[i].second, std::move(before[i]), known && stored ? &*stored : nullptr);
             }
         } else {
             for (std::size_t i = 0; i < props.size(); ++i) Add(props[i].first, props[i].second, std::move(before[i]));
