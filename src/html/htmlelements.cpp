@@ -200,11 +200,12 @@ bool QuirkyMargin(const std::string& tag, const char* value) {
 }
 
 // The styles a table's own attributes give each of its cells (cellpadding, border).
+// Without cellpadding a cell keeps the default 1 px: given here rather than by the master sheet,
+// whose rule the engine would parse again for every cell only to have cellpadding replace it.
 void TableCellProps(const litehtml::element* table, Props& out) {
-    if (HasAttr(table, "cellpadding")) {
-        const int pad = std::clamp(Int(Attr(table, "cellpadding")).value_or(0), 0, 1000);
-        for (const char* side : {"padding-left", "padding-right", "padding-top", "padding-bottom"}) out.emplace_back(side, PxString(pad));
-    }
+    const int pad = table && HasAttr(table, "cellpadding") ? std::clamp(Int(Attr(table, "cellpadding")).value_or(0), 0, 1000) : 1;
+    for (const char* side : {"padding-left", "padding-right", "padding-top", "padding-bottom"}) out.emplace_back(side, PxString(pad));
+    if (!table) return;
     if (HasAttr(table, "border")) {
         const std::string b = Attr(table, "border");
         const int bw = b.empty() ? 1 : Int(b).value_or(1);
@@ -605,6 +606,8 @@ void Fx<Base>::TranslateCommon(litehtml::element* el, TDocContainer* container, 
             } else {
                 TableCellProps(table, out);
             }
+        } else {
+            TableCellProps(nullptr, out);
         }
     }
     if (tag == "table" && align.empty()) {

@@ -79,5 +79,35 @@ TEST(SheetForTags, PagesLookAsWithTheWholeSheet) {
     }
 }
 
+// The cells' default padding comes with the attribute styles: style sheets and inline styles still
+// beat it, cellpadding replaces it, and it survives the restyling under the pointer.
+TEST(SheetForTags, CellPaddingKeepsItsPlaceInTheCascade) {
+    struct Case {
+        const char* page;
+        int left, top;
+    } cases[] = {
+        {"<table><tr><td id=a>x</td></tr></table>", 1, 1},
+        {"<table cellpadding=5><tr><td id=a>x</td></tr></table>", 5, 5},
+        {"<style>td { padding: 7px }</style><table cellpadding=5><tr><td id=a>x</td></tr></table>", 7, 7},
+        {"<style>td { padding-left: 7px }</style><table><tr><td id=a>x</td></tr></table>", 7, 1},
+        {"<table><tr><td id=a style=\"padding-top: 3px\">x</td></tr></table>", 1, 3},
+        {"<table><tr><th id=a>x</th></tr></table>", 1, 1},
+    };
+    for (const auto& c : cases) {
+        auto r = Render(c.page);
+        ASSERT_TRUE(r.El("#a")) << c.page;
+        EXPECT_EQ(r.El("#a")->padding_left(), c.left) << c.page;
+        EXPECT_EQ(r.El("#a")->padding_top(), c.top) << c.page;
+    }
+    auto r = Render("<style>td:hover { color: #ff0000 }</style><table><tr><td id=a>hover</td></tr></table>");
+    const QRect a = r.Rect("#a");
+    r.doc->MouseMove(a.center().x(), a.center().y());
+    r.doc->Render(600);
+    EXPECT_EQ(r.El("#a")->padding_left(), 1);
+    r.doc->MouseLeave();
+    r.doc->Render(600);
+    EXPECT_EQ(r.El("#a")->padding_left(), 1);
+}
+
 }  // namespace
 }  // namespace eb::html
