@@ -27,6 +27,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "html/htmlcontainer.h"
 #include "html/htmlpath.h"
@@ -129,8 +130,17 @@ const litehtml::element* Ancestor(const litehtml::element* el, std::initializer_
 // The engine's parse of one element's attribute styles, kept per distinct list: the cells of a
 // table and the rows of one colour share theirs, and parsing is the dearest part of taking them.
 // Values that refer to custom properties depend on the element and are not kept.
+// The names of attribute styles are few: each is kept once for every element that takes it.
+std::string_view InternName(const std::string& name) {
+    thread_local std::unordered_set<std::string> names;
+    auto it = names.find(name);
+    if (it == names.end()) it = names.insert(name).first;
+    return *it;
+}
+
 struct TParsedProps {
     litehtml::style style;
+    bool distinct = true;  // no name comes twice
     // What each property of the list reads back after the parse (nullopt: not stored under its own name).
     std::vector<std::optional<std::string>> stored;
 };
@@ -148,9 +158,11 @@ const TParsedProps* ParsedProps(const Props& props) {
     if (cache.size() >= 4096) cache.clear();  // hostile pages with endless variety stay bounded
     TParsedProps parsed;
     for (const auto& [name, value] : props) parsed.style.add_property(name.c_str(), value.c_str(), nullptr, false, nullptr);
-    for (const auto& p : props) {
-        const char* v = parsed.style.get_property(p.first.c_str());
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const char* v = parsed.style.get_property(props[i].first.c_str());
         parsed.stored.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+        for (std::size_t k = 0; k < i; ++k)
+            if (props[k].first == props[i].first) parsed.distinct = false;
     }
     return &cache.emplace(std::move(key), std::move(parsed)).first->second;
 }
@@ -285,9 +297,10 @@ public:
             // without one, the values read back are the parse's own.
             this->m_style.combine(parsed->style);
             const bool known = !container_->LayerState().importantMaster;
+            const bool fresh = attr_.empty() && parsed->distinct;  // no entry to update
             for (std::size_t i = 0; i < props.size(); ++i) {
                 const auto& stored = parsed->stored[i];
-                Record(props[i].first, props[i].second, std::move(before[i]), known && stored ? &*stored : nullptr);
+                Record(props[i].first, props[i].second, std::move(before[i]), known && stored ? &*stored : nullptr, fresh);
             }
         } else {
             for (std::size_t i = 0; i < props.size(); ++i) Add(props[i].first, props[i].second, std::move(before[i]));
@@ -328,7 +341,7 @@ public:
                     a.overridden = !a.present;
                     continue;
                 }
-                const char* cur = this->m_style.get_property(a.name.c_str());
+                const char* cur = this->m_style.get_property(a.name.data());
                 a.overridden = !cur || a.stored != cur;
             }
         }
@@ -408,9 +421,9 @@ public:
         Base::refresh_styles();
         for (auto& a : attr_) {
             if (a.overridden) continue;
-            const char* cur = this->m_style.get_property(a.name.c_str());
+            const char* cur = this->m_style.get_property(a.name.data());
             const std::optional<std::string> now = cur ? std::optional<std::string>(cur) : std::nullopt;
-            if (now == a.before) this->m_style.add_property(a.name.c_str(), a.value.c_str(), nullptr, false, this);
+            if (now == a.before) this->m_style.add_property(a.name.data(), a.value.c_str(), nullptr, false, this);
         }
     }
 
@@ -420,7 +433,8 @@ protected:
 
 private:
     struct AttrStyle {
-        std::string name, value, stored;
+        std::string_view name;  // interned: ends in a zero
+        std::string value, stored;
         std::optional<std::string> before;
         bool overridden = false;
         bool present = false;  // the property was there when taken
@@ -431,16 +445,17 @@ private:
     }
     // Remembers an attribute style taken, to tell later whether a style sheet overrode it.
     void Record(const std::string& name, const std::string& value, std::optional<std::string> before,
-                const std::string* knownStored = nullptr) {
+                const std::string* knownStored = nullptr, bool fresh = false) {
         const char* stored = knownStored ? knownStored->c_str() : this->m_style.get_property(name.c_str());
-        for (auto& a : attr_)
-            if (a.name == name) {
+        if (!fresh)
+            for (auto& a : attr_) {
+                if (a.name != name) continue;
                 a.value = value;
                 a.stored = stored ? stored : "";
                 a.present = stored != nullptr;
                 return;
             }
-        attr_.push_back({name, value, stored ? stored : "", std::move(before), false, stored != nullptr});
+        attr_.push_back({InternName(name), value, stored ? stored : "", std::move(before), false, stored != nullptr});
     }
     std::vector<AttrStyle> attr_;
     bool checked_ = false;
