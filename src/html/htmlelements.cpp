@@ -147,6 +147,7 @@ struct TParsedProps {
 const TParsedProps* ParsedProps(const Props& props) {
     thread_local std::unordered_map<std::string, TParsedProps> cache;
     std::string key;
+    key.reserve(props.size() * 24);
     for (const auto& [name, value] : props) {
         if (value.find("var(") != std::string::npos) return nullptr;
         key += name;
@@ -284,6 +285,7 @@ public:
         Props props;
         Translate(props);
         std::vector<std::optional<std::string>> before;
+        before.reserve(props.size());
         for (auto& p : props) {
             const char* b = this->m_style.get_property(p.first.c_str());
             before.push_back(b ? std::optional<std::string>(b) : std::nullopt);
