@@ -26,6 +26,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "html/htmlcontainer.h"
 #include "html/htmlpath.h"
@@ -116,13 +118,54 @@ int LegacyFontPx(int size, int defPx) {
 
 const litehtml::element* Ancestor(const litehtml::element* el, std::initializer_list<const char*> tags, std::initializer_list<const char*> stopAt = {}) {
     for (auto p = el ? el->parent() : nullptr; p; p = p->parent()) {
-        const std::string t = p->get_tagName() ? p->get_tagName() : "";
+        const char* t = p->get_tagName() ? p->get_tagName() : "";
         for (const char* s : stopAt)
-            if (t == s) return nullptr;
+            if (!std::strcmp(t, s)) return nullptr;
         for (const char* s : tags)
-            if (t == s) return p.get();
+            if (!std::strcmp(t, s)) return p.get();
     }
     return nullptr;
+}
+
+// The engine's parse of one element's attribute styles, kept per distinct list: the cells of a
+// table and the rows of one colour share theirs, and parsing is the dearest part of taking them.
+// Values that refer to custom properties depend on the element and are not kept.
+// The names of attribute styles are few: each is kept once for every element that takes it.
+std::string_view InternName(const std::string& name) {
+    thread_local std::unordered_set<std::string> names;
+    auto it = names.find(name);
+    if (it == names.end()) it = names.insert(name).first;
+    return *it;
+}
+
+struct TParsedProps {
+    litehtml::style style;
+    bool distinct = true;  // no name comes twice
+    // What each property of the list reads back after the parse (nullopt: not stored under its own name).
+    std::vector<std::optional<std::string>> stored;
+};
+const TParsedProps* ParsedProps(const Props& props) {
+    thread_local std::unordered_map<std::string, TParsedProps> cache;
+    std::string key;
+    key.reserve(props.size() * 24);
+    for (const auto& [name, value] : props) {
+        if (value.find("var(") != std::string::npos) return nullptr;
+        key += name;
+        key += '\x1f';
+        key += value;
+        key += '\x1e';
+    }
+    if (auto it = cache.find(key); it != cache.end()) return &it->second;
+    if (cache.size() >= 4096) cache.clear();  // hostile pages with endless variety stay bounded
+    TParsedProps parsed;
+    for (const auto& [name, value] : props) parsed.style.add_property(name.c_str(), value.c_str(), nullptr, false, nullptr);
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const char* v = parsed.style.get_property(props[i].first.c_str());
+        parsed.stored.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+        for (std::size_t k = 0; k < i; ++k)
+            if (props[k].first == props[i].first) parsed.distinct = false;
+    }
+    return &cache.emplace(std::move(key), std::move(parsed)).first->second;
 }
 
 // Attributes whose values are keywords compared without case.
@@ -169,7 +212,38 @@ bool QuirkyMargin(const std::string& tag, const char* value) {
     return v == "1em" || v == ".67em" || v == ".83em" || v == "1.33em" || v == "1.67em" || v == "2.33em";
 }
 
+// The styles a table's own attributes give each of its cells (cellpadding, border).
+// Without cellpadding a cell keeps the default 1 px: given here rather than by the master sheet,
+// whose rule the engine would parse again for every cell only to have cellpadding replace it.
+void TableCellProps(const litehtml::element* table, Props& out) {
+    const int pad = table && HasAttr(table, "cellpadding") ? std::clamp(Int(Attr(table, "cellpadding")).value_or(0), 0, 1000) : 1;
+    for (const char* side : {"padding-left", "padding-right", "padding-top", "padding-bottom"}) out.emplace_back(side, PxString(pad));
+    if (!table) return;
+    if (HasAttr(table, "border")) {
+        const std::string b = Attr(table, "border");
+        const int bw = b.empty() ? 1 : Int(b).value_or(1);
+        if (bw > 0) {
+            const std::string bc = Attr(table, "bordercolor");
+            for (const char* side : {"top", "right", "bottom", "left"}) {
+                const std::string pre = std::string("border-") + side;
+                out.emplace_back(pre + "-width", "1px");
+                out.emplace_back(pre + "-style", bc.empty() ? "inset" : "solid");
+                out.emplace_back(pre + "-color", bc.empty() ? "#808080" : Color(bc));
+            }
+        }
+    }
+}
+
 }  // namespace
+
+// A table works out once the styles its attributes give every cell.
+class ICellStyles {
+public:
+    virtual const Props& CellProps() const = 0;
+
+protected:
+    ~ICellStyles() = default;
+};
 
 // Elements of the layer can take attribute styles from their children (<basefont>).
 class IAttrStyled {
@@ -211,12 +285,28 @@ public:
         Props props;
         Translate(props);
         std::vector<std::optional<std::string>> before;
+        before.reserve(props.size());
         for (auto& p : props) {
             const char* b = this->m_style.get_property(p.first.c_str());
             before.push_back(b ? std::optional<std::string>(b) : std::nullopt);
         }
         Base::parse_attributes();
-        for (std::size_t i = 0; i < props.size(); ++i) Add(props[i].first, props[i].second, before[i]);
+        if (props.empty()) return;
+        attr_.reserve(attr_.size() + props.size());
+        if (const TParsedProps* parsed = ParsedProps(props)) {
+            // The same properties as adding them one by one, parsed once. Only an important rule
+            // of the master sheet could keep a value of its own here (inline styles come later):
+            // without one, the values read back are the parse's own.
+            this->m_style.combine(parsed->style);
+            const bool known = !container_->LayerState().importantMaster;
+            const bool fresh = attr_.empty() && parsed->distinct;  // no entry to update
+            for (std::size_t i = 0; i < props.size(); ++i) {
+                const auto& stored = parsed->stored[i];
+                Record(props[i].first, props[i].second, std::move(before[i]), known && stored ? &*stored : nullptr, fresh);
+            }
+        } else {
+            for (std::size_t i = 0; i < props.size(); ++i) Add(props[i].first, props[i].second, std::move(before[i]));
+        }
     }
 
     void AddAttrStyle(const std::string& name, const std::string& value) override {
@@ -245,8 +335,15 @@ public:
     void parse_styles(bool is_reparse) override {
         if (!is_reparse && !checked_) {
             checked_ = true;
+            // Only the page's style sheets change a property after it was taken; without any the
+            // answer is known from taking it.
+            const bool sheets = container_->LayerState().authorSheets;
             for (auto& a : attr_) {
-                const char* cur = this->m_style.get_property(a.name.c_str());
+                if (!sheets) {
+                    a.overridden = !a.present;
+                    continue;
+                }
+                const char* cur = this->m_style.get_property(a.name.data());
                 a.overridden = !cur || a.stored != cur;
             }
         }
@@ -326,9 +423,9 @@ public:
         Base::refresh_styles();
         for (auto& a : attr_) {
             if (a.overridden) continue;
-            const char* cur = this->m_style.get_property(a.name.c_str());
+            const char* cur = this->m_style.get_property(a.name.data());
             const std::optional<std::string> now = cur ? std::optional<std::string>(cur) : std::nullopt;
-            if (now == a.before) this->m_style.add_property(a.name.c_str(), a.value.c_str(), nullptr, false, this);
+            if (now == a.before) this->m_style.add_property(a.name.data(), a.value.c_str(), nullptr, false, this);
         }
     }
 
@@ -338,20 +435,29 @@ protected:
 
 private:
     struct AttrStyle {
-        std::string name, value, stored;
+        std::string_view name;  // interned: ends in a zero
+        std::string value, stored;
         std::optional<std::string> before;
         bool overridden = false;
+        bool present = false;  // the property was there when taken
     };
     void Add(const std::string& name, const std::string& value, std::optional<std::string> before) {
         this->m_style.add_property(name.c_str(), value.c_str(), nullptr, false, this);
-        const char* stored = this->m_style.get_property(name.c_str());
-        for (auto& a : attr_)
-            if (a.name == name) {
+        Record(name, value, std::move(before));
+    }
+    // Remembers an attribute style taken, to tell later whether a style sheet overrode it.
+    void Record(const std::string& name, const std::string& value, std::optional<std::string> before,
+                const std::string* knownStored = nullptr, bool fresh = false) {
+        const char* stored = knownStored ? knownStored->c_str() : this->m_style.get_property(name.c_str());
+        if (!fresh)
+            for (auto& a : attr_) {
+                if (a.name != name) continue;
                 a.value = value;
                 a.stored = stored ? stored : "";
+                a.present = stored != nullptr;
                 return;
             }
-        attr_.push_back({name, value, stored ? stored : "", std::move(before), false});
+        attr_.push_back({InternName(name), value, stored ? stored : "", std::move(before), false, stored != nullptr});
     }
     std::vector<AttrStyle> attr_;
     bool checked_ = false;
@@ -511,23 +617,14 @@ void Fx<Base>::TranslateCommon(litehtml::element* el, TDocContainer* container, 
     if (cell) {
         if (HasAttr(el, "nowrap")) out.emplace_back("white-space", "nowrap");
         if (const litehtml::element* table = Ancestor(el, {"table"})) {
-            if (HasAttr(table, "cellpadding")) {
-                const int pad = std::clamp(Int(Attr(table, "cellpadding")).value_or(0), 0, 1000);
-                for (const char* side : {"padding-left", "padding-right", "padding-top", "padding-bottom"}) out.emplace_back(side, PxString(pad));
+            if (const auto* styles = dynamic_cast<const ICellStyles*>(table)) {
+                const Props& p = styles->CellProps();
+                out.insert(out.end(), p.begin(), p.end());
+            } else {
+                TableCellProps(table, out);
             }
-            if (HasAttr(table, "border")) {
-                const std::string b = Attr(table, "border");
-                const int bw = b.empty() ? 1 : Int(b).value_or(1);
-                if (bw > 0) {
-                    const std::string bc = Attr(table, "bordercolor");
-                    for (const char* side : {"top", "right", "bottom", "left"}) {
-                        const std::string pre = std::string("border-") + side;
-                        out.emplace_back(pre + "-width", "1px");
-                        out.emplace_back(pre + "-style", bc.empty() ? "inset" : "solid");
-                        out.emplace_back(pre + "-color", bc.empty() ? "#808080" : Color(bc));
-                    }
-                }
-            }
+        } else {
+            TableCellProps(nullptr, out);
         }
     }
     if (tag == "table" && align.empty()) {
@@ -651,6 +748,21 @@ void Fx<Base>::TranslateCommon(litehtml::element* el, TDocContainer* container, 
 
 namespace {
 
+class FxTable : public Fx<litehtml::el_table>, public ICellStyles {
+public:
+    using Fx::Fx;
+    const Props& CellProps() const override {
+        if (!cellProps_) {
+            cellProps_.emplace();
+            TableCellProps(this, *cellProps_);
+        }
+        return *cellProps_;
+    }
+
+private:
+    mutable std::optional<Props> cellProps_;
+};
+
 // <basefont> changes the text of its container (usually the whole body).
 class FxBaseFont : public Fx<litehtml::html_tag> {
 public:
@@ -748,7 +860,10 @@ public:
         for (const char* marker : {"<!--", "-->"}) {
             for (std::size_t p = text.find(marker); p != std::string::npos; p = text.find(marker, p)) text.replace(p, std::strlen(marker), " ");
         }
-        if (auto doc = get_document()) doc->add_stylesheet(text.c_str(), nullptr, get_attr("media"));
+        if (auto doc = get_document()) {
+            doc->add_stylesheet(text.c_str(), nullptr, get_attr("media"));
+            if (container) container->LayerState().authorSheets = true;
+        }
     }
 
 private:
@@ -917,7 +1032,7 @@ std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& rawT
     if (tag == "br") return std::make_shared<FxBreak>(doc, c);
     if (tag == "p") return std::make_shared<Fx<el_para>>(doc, c);
     if (tag == "img") return std::make_shared<FxImage>(doc, c);
-    if (tag == "table") return std::make_shared<Fx<el_table>>(doc, c);
+    if (tag == "table") return std::make_shared<FxTable>(doc, c);
     if (tag == "td" || tag == "th") return std::make_shared<Fx<el_td>>(doc, c);
     if (tag == "tr") return std::make_shared<Fx<el_tr>>(doc, c);
     if (tag == "style") return std::make_shared<FxStyle>(doc);

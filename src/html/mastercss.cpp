@@ -22,7 +22,7 @@ tfoot { display: table-footer-group; vertical-align: middle; }
 colgroup { display: table-column-group; }
 col { display: table-column; }
 tr { display: table-row; vertical-align: inherit; }
-td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
+td, th { display: table-cell; vertical-align: inherit; }
 th { font-weight: bold; text-align: center; }
 td[nowrap], th[nowrap] { white-space: nowrap; }
 h1 { font-size: 2em; margin: .67em 0; font-weight: bold; }
