@@ -15,6 +15,7 @@
 #include <el_style.h>
 #include <el_table.h>
 #include <el_td.h>
+#include <el_text.h>
 #include <el_title.h>
 #include <el_tr.h>
 
@@ -273,6 +274,78 @@ public:
         }
     }
 
+    int render(int x, int y, int max_width, bool second_pass) override {
+        pending_.clear();
+        childAt_ = 0;
+        const int w = Base::render(x, y, max_width, second_pass);
+        // The engine lets the first line of a <pre> absorb a newline that begins its text; browsers
+        // drop only the one right after the start tag (the parser has done that) and show the rest.
+        if (Tag() == "pre" && StartsWithNewline(this)) {
+            const int shift = this->line_height();
+            for (auto& b : this->m_boxes) b->y_shift(shift);
+            this->m_pos.height += shift;
+        }
+        return w;
+    }
+
+    int place_element(const litehtml::element::ptr& el, int max_width) override {
+        if (!el || el->get_display() == litehtml::display_none || el->get_display() == litehtml::display_inline)
+            return Base::place_element(el, max_width);
+        const bool own = el->parent().get() == this;
+        const std::size_t at = own ? ChildIndex(el.get()) : std::string::npos;
+        int width = 0;
+        if (el->get_float() != litehtml::float_none && el->get_element_position() != litehtml::element_position_absolute &&
+            el->get_element_position() != litehtml::element_position_fixed && (!pending_.empty() || !CurrentLineEmpty())) {
+            // A float met inside a line goes beside that line only where it fits next to what the line
+            // holds already; otherwise it waits for the line's end (the engine would put it at the top
+            // of the line and push the line's own content below it). Later floats wait behind it.
+            litehtml::box* line = this->m_boxes.back().get();
+            int left = 0, right = max_width;
+            this->get_line_left_right(line->top(), max_width, left, right);
+            if (!pending_.empty() || line->width() + el->render(0, 0, max_width) > right - left) {
+                pending_.push_back({el, pending_.empty() ? line : pending_.front().line});
+                if (own && at == LastPlacedChild()) FlushFloats(max_width, el);
+                return 0;
+            }
+        }
+        if (!pending_.empty() && !el->is_inline_box() && el->get_float() == litehtml::float_none) FlushFloats(max_width, nullptr);
+        if (!container_->Quirks() || !el->is_inline_box()) {
+            width = Base::place_element(el, max_width);
+        } else if (own && el->is_white_space() && (CurrentLineEmpty() || EndsLine(at))) {
+            // White space at the edge of a line shows nothing; in quirks mode it does not hold the
+            // line to the block's height either.
+            el->skip(true);
+        } else if (own && dynamic_cast<litehtml::el_text*>(el.get()) && !el->is_white_space()) {
+            width = Base::place_element(el, max_width);
+        } else {
+            // Quirks mode: a line of nothing but nested inline content (small print, pictures) is as
+            // tall as that content, not held to the block's own line height. A new line begins
+            // without the block's strut; text of the block itself brings it back.
+            const int outer = strutPhase_;
+            strutPhase_ = 1;
+            width = Base::place_element(el, max_width);
+            strutPhase_ = outer;
+        }
+        if (!pending_.empty() && !this->m_boxes.empty() && this->m_boxes.back().get() != pending_.front().line)
+            FlushFloats(max_width, nullptr);
+        else if (!pending_.empty() && own && at == LastPlacedChild())
+            FlushFloats(max_width, el);
+        return width;
+    }
+
+    void get_line_left_right(int y, int def_right, int& ln_left, int& ln_right) override {
+        Base::get_line_left_right(y, def_right, ln_left, ln_right);
+        // The engine asks for the line's room once as a leaf is placed, then again in making a new
+        // line box after finishing the previous one: the strut is left out from then on only.
+        if (strutPhase_ > 0) ++strutPhase_;
+    }
+    int line_height() const override { return strutPhase_ >= 3 ? 0 : Base::line_height(); }
+    litehtml::uint_ptr get_font(litehtml::font_metrics* fm) override {
+        const litehtml::uint_ptr f = Base::get_font(fm);
+        if (fm && strutPhase_ >= 3) fm->height = fm->ascent = fm->descent = 0;
+        return f;
+    }
+
     double ExactFontSize() const override { return exactSize_ > 0 ? exactSize_ : this->get_font_size(); }
 
     // Percentages and ems of the font size are taken of the parent's unrounded size and rounded,
@@ -404,6 +477,80 @@ private:
         this->m_css_margins.top.set_value(static_cast<float>(std::max(ownPx, absorbedTop_)), litehtml::css_units_px);
     }
     double exactSize_ = 0;
+    int strutPhase_ = 0;
+    struct PendingFloat {
+        litehtml::element::ptr el;
+        const litehtml::box* line;
+    };
+    std::vector<PendingFloat> pending_;
+    std::size_t childAt_ = 0;
+
+    bool CurrentLineEmpty() const {
+        return this->m_boxes.empty() || this->m_boxes.back()->get_type() != litehtml::box_line || this->m_boxes.back()->is_empty();
+    }
+    // Index of a child of this element; children are placed in order, so the search starts where the last ended.
+    std::size_t ChildIndex(const litehtml::element* el) {
+        const std::size_t n = this->m_children.size();
+        for (std::size_t k = childAt_; k < n; ++k)
+            if (this->m_children[k].get() == el) return childAt_ = k;
+        for (std::size_t k = 0; k < std::min(childAt_, n); ++k)
+            if (this->m_children[k].get() == el) return childAt_ = k;
+        return std::string::npos;
+    }
+    // The last child the engine places (it passes over white space that follows white space).
+    std::size_t LastPlacedChild() const {
+        std::size_t k = this->m_children.size();
+        while (k > 1 && this->m_children[k - 1]->is_white_space() && this->m_children[k - 2]->is_white_space()) --k;
+        return k == 0 ? std::string::npos : k - 1;
+    }
+    // White space after which this block's line ends: nothing, or a block, follows it.
+    bool EndsLine(std::size_t at) const {
+        if (at == std::string::npos) return false;
+        for (std::size_t k = at + 1; k < this->m_children.size(); ++k) {
+            const auto& c = this->m_children[k];
+            if (c->is_white_space() || c->get_display() == litehtml::display_none) continue;
+            if (c->get_float() != litehtml::float_none) continue;
+            return !c->is_inline_box();
+        }
+        return true;
+    }
+    // Floats that did not fit beside their line go below it: on the line that follows, or after the
+    // last line (a new, empty one is begun there for them).
+    void FlushFloats(int max_width, const litehtml::element::ptr& last) {
+        auto floats = std::move(pending_);
+        pending_.clear();
+        if (!this->m_boxes.empty() && this->m_boxes.back().get() == floats.front().line && this->m_boxes.back()->get_type() == litehtml::box_line) {
+            litehtml::element::ptr opener = last && last->is_inline_box() ? last : nullptr;
+            if (!opener) {
+                std::vector<litehtml::element::ptr> items;
+                this->m_boxes.back()->get_elements(items);
+                for (auto& i : items)
+                    if (i->is_inline_box()) opener = i;
+            }
+            if (opener) {
+                litehtml::line_context ctx{};
+                this->new_box(opener, max_width, ctx);
+            }
+        }
+        for (auto& f : floats) Base::place_element(f.el, max_width);
+    }
+    static bool StartsWithNewline(const litehtml::element* el) {
+        for (int depth = 0; el && depth < 16; ++depth) {
+            if (dynamic_cast<const litehtml::el_text*>(el)) {
+                litehtml::tstring t;
+                const_cast<litehtml::element*>(el)->get_text(t);
+                return !t.empty() && t[0] == '\n';
+            }
+            const litehtml::element* next = nullptr;
+            for (std::size_t k = 0; k < el->get_children_count() && !next; ++k) {
+                auto c = el->get_child(static_cast<int>(k));
+                if (c->get_display() == litehtml::display_none || dynamic_cast<const litehtml::el_comment*>(c.get())) continue;
+                next = c.get();
+            }
+            el = next;
+        }
+        return false;
+    }
 
     bool NextIsBlock() const {
         auto parent = this->parent();
@@ -685,6 +832,7 @@ private:
             auto c = parent->get_child(static_cast<int>(i));
             if (c.get() == this) break;
             if (c->is_white_space() || c->get_display() == litehtml::display_none) continue;
+            if (c->get_float() != litehtml::float_none || c->get_element_position() == litehtml::element_position_absolute) continue;
             prev = c.get();
         }
         if (!prev) return true;
@@ -936,7 +1084,7 @@ std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& rawT
     if (tag == "hr" || tag == "ul" || tag == "ol" || tag == "tbody" || tag == "thead" || tag == "tfoot" || tag == "center" ||
         tag == "h1" || tag == "h2" || tag == "h3" || tag == "h4" || tag == "h5" || tag == "h6" || tag == "caption" || tag == "col" ||
         tag == "span" || tag == "blockquote" || tag == "dl" || tag == "pre" || tag == "dir" || tag == "menu" || tag == "listing" ||
-        tag == "xmp" || tag == "form" || tag == "small" || tag == "big" || tag == "sub" || tag == "sup")
+        tag == "xmp" || tag == "form" || tag == "li" || tag == "dd" || tag == "dt" || tag == "small" || tag == "big" || tag == "sub" || tag == "sup")
         return std::make_shared<Fx<html_tag>>(doc, c);
     return nullptr;  // the engine's own element (li, link, title, base, script, ...)
 }
