@@ -27,6 +27,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <type_traits>
+#include <vector>
 
 #include "html/htmlcontainer.h"
 #include "html/htmlpath.h"
@@ -170,6 +172,87 @@ bool QuirkyMargin(const std::string& tag, const char* value) {
     return v == "1em" || v == ".67em" || v == ".83em" || v == "1.33em" || v == "1.67em" || v == "2.33em";
 }
 
+// Whole pixels from widths in floating point, summing as their total rounds.
+std::vector<int> Rounded(const std::vector<double>& w) {
+    std::vector<int> out(w.size());
+    double sum = 0;
+    long done = 0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        sum += w[i];
+        const long upto = std::lround(sum);
+        out[i] = static_cast<int>(upto - done);
+        done = upto;
+    }
+    return out;
+}
+
+// A table column as the auto layout sees it: the widths of its narrowest and widest content, and
+// the width the page gives it (fixed pixels, or a percentage of the table).
+struct TColumnFit {
+    int min = 0;
+    int max = 0;
+    bool fixed = false;
+    double percent = 0;
+};
+
+// Column widths for a table of this width, as browsers split it (their auto table layout): from
+// every column at its narrowest, percentage columns take their share first, then fixed columns
+// their widths, then auto columns grow towards their widest content in proportion to how much
+// they can grow; a table wider than all that spreads the rest by the columns' widest content.
+std::vector<int> DistributeColumns(const std::vector<TColumnFit>& cols, int target) {
+    const std::size_t n = cols.size();
+    std::vector<double> w(n);
+    std::vector<double> pct(n, 0);
+    double percentLeft = 100;
+    double gMin = 0, gPct = 0, gSpec = 0, gMax = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TColumnFit& c = cols[i];
+        if (c.percent > 0 && percentLeft > 0) {
+            const double p = std::min(c.percent, percentLeft);
+            percentLeft -= p;
+            pct[i] = std::max<double>(c.min, p * target / 100.0);
+        }
+        const bool percent = pct[i] > 0;
+        gMin += c.min;
+        gPct += percent ? pct[i] : c.min;
+        gSpec += percent ? pct[i] : c.fixed ? c.max : c.min;
+        gMax += percent ? pct[i] : c.max;
+    }
+    auto lerp = [](double from, double to, double t) { return from + (to - from) * t; };
+    for (std::size_t i = 0; i < n; ++i) {
+        const TColumnFit& c = cols[i];
+        const bool percent = pct[i] > 0;
+        if (target <= gMin) w[i] = c.min;
+        else if (target <= gPct) w[i] = percent ? lerp(c.min, pct[i], (target - gMin) / (gPct - gMin)) : c.min;
+        else if (target <= gSpec) w[i] = percent ? pct[i] : c.fixed ? lerp(c.min, c.max, (target - gPct) / (gSpec - gPct)) : c.min;
+        else if (target <= gMax) w[i] = percent ? pct[i] : c.fixed ? c.max : lerp(c.min, c.max, (target - gSpec) / (gMax - gSpec));
+        else w[i] = percent ? pct[i] : c.max;
+    }
+    if (target > gMax) {
+        // What is left goes to the auto columns by their widest content, else to the fixed ones by
+        // their widths, else to the percentage ones by their percentages.
+        const double excess = target - gMax;
+        for (int kind = 0; kind < 3; ++kind) {
+            std::vector<std::size_t> take;
+            double weight = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const bool percent = pct[i] > 0;
+                if ((kind == 0 && !percent && !cols[i].fixed) || (kind == 1 && !percent && cols[i].fixed) || (kind == 2 && percent)) {
+                    take.push_back(i);
+                    weight += kind == 2 ? cols[i].percent : cols[i].max;
+                }
+            }
+            if (take.empty()) continue;
+            for (std::size_t i : take) {
+                const double share = weight > 0 ? (kind == 2 ? cols[i].percent : cols[i].max) / weight : 1.0 / take.size();
+                w[i] += excess * share;
+            }
+            break;
+        }
+    }
+    return Rounded(w);
+}
+
 }  // namespace
 
 // Elements of the layer can take attribute styles from their children (<basefont>).
@@ -192,6 +275,9 @@ protected:
 
 template <class Base>
 class Fx : public Base, public IAttrStyled {
+    template <class>
+    friend class Fx;  // a table hands its cells their widths
+
 public:
     Fx(const std::shared_ptr<litehtml::document>& doc, TDocContainer* c) : Base(doc), container_(c) {}
 
@@ -275,6 +361,16 @@ public:
     }
 
     int render(int x, int y, int max_width, bool second_pass) override {
+        if constexpr (std::is_same_v<Base, litehtml::el_td>) {
+            // The table measures its cells itself; the engine's own measuring gets those widths back.
+            if (replayWidth_ >= 0 && replayCalls_ < 2) {
+                ++replayCalls_;
+                return replayWidth_;
+            }
+        }
+        if constexpr (std::is_same_v<Base, litehtml::el_table>) {
+            if (this->m_grid && this->m_grid->cols_count() > 1) return RenderTable(x, y, max_width, second_pass);
+        }
         pending_.clear();
         childAt_ = 0;
         const int w = Base::render(x, y, max_width, second_pass);
@@ -478,6 +574,140 @@ private:
     }
     double exactSize_ = 0;
     int strutPhase_ = 0;
+    int replayWidth_ = -1, replayCalls_ = 0;
+
+    // The engine splits a table's width among its columns by a rule of its own (growing columns by
+    // how much their content can shrink, capping the widest content at the table's room, ignoring
+    // the widths of fixed and percentage columns past a point). The cells are measured here, the
+    // columns split as browsers split them, and the engine's layout then runs with each cell
+    // reporting its column's width for both its narrowest and its widest content, so that its own
+    // split lands on the same widths; its positioning, rows and heights stay as they are.
+    int RenderTable(int x, int y, int max_width, bool second_pass) {
+        litehtml::table_grid& grid = *this->m_grid;
+        const int ncols = grid.cols_count(), nrows = grid.rows_count();
+        this->calc_outlines(max_width);
+        const bool fixedWidth = !this->m_css_width.is_predefined();
+        int room = max_width;
+        if (fixedWidth) room = this->calc_width(max_width) - this->m_padding.width() - this->m_borders.width();
+        else if (room) room -= this->content_margins_left() + this->content_margins_right();
+        int spacing = 0;
+        if (this->m_border_collapse == litehtml::border_collapse_separate) {
+            spacing = this->m_border_spacing_x * (ncols + 1);
+        } else {
+            spacing -= std::min(this->border_left(), grid.column(0).border_left);
+            spacing -= std::min(this->border_right(), grid.column(ncols - 1).border_right);
+            for (int c = 1; c < ncols; ++c) spacing -= std::min(grid.column(c).border_left, grid.column(c - 1).border_right);
+        }
+        const int avail = std::max(1, room - spacing);
+        constexpr int kWide = 1 << 20;
+
+        std::vector<TColumnFit> cols(ncols);
+        std::vector<bool> covered(ncols, false);
+        struct Span {
+            int col, span, min, max;
+        };
+        std::vector<Span> spans;
+        for (int c = 0; c < ncols; ++c) {
+            const litehtml::css_length& w = grid.column(c).css_width;
+            if (w.is_predefined()) continue;
+            if (w.units() == litehtml::css_units_percentage) cols[c].percent = std::max(0.0f, w.val());
+            else cols[c].fixed = true;
+        }
+        for (int r = 0; r < nrows; ++r)
+            for (int c = 0; c < ncols; ++c) {
+                litehtml::table_cell* cell = grid.cell(c, r);
+                if (!cell || !cell->el) continue;
+                // The narrowest and the widest content, the widest not cut at the table's room;
+                // content that grows with any room (percentage widths) is measured at the room.
+                int mn = cell->el->render(0, 0, 1);
+                int mx = cell->el->render(0, 0, kWide);
+                if (mx >= kWide / 10 * 9) mx = cell->el->render(0, 0, avail);
+                const int span = std::clamp(cell->colspan, 1, ncols - c);
+                if (span > 1) {
+                    spans.push_back({c, span, mn, mx});
+                    continue;
+                }
+                const litehtml::css_length& w = grid.column(c).css_width;
+                if (cols[c].fixed && w.units() != litehtml::css_units_percentage) {
+                    // A fixed width is the widest a column wants; nowrap holds it as the narrowest too.
+                    const int fixed = w.calc_percent(room);
+                    if (cell->el->get_attr("nowrap")) mn = std::max(mn, fixed);
+                    mx = std::max(mn, fixed);
+                }
+                covered[c] = true;
+                cols[c].min = std::max(cols[c].min, mn);
+                cols[c].max = std::max(cols[c].max, std::max(mx, mn));
+            }
+        // Every column needs a cell of its own for the engine to take its width back.
+        if (std::find(covered.begin(), covered.end(), false) != covered.end()) return Base::render(x, y, max_width, second_pass);
+        std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.span < b.span; });
+        for (const Span& sp : spans) {
+            const int inner = this->m_border_collapse == litehtml::border_collapse_separate ? this->m_border_spacing_x * (sp.span - 1) : 0;
+            for (int pass = 1; pass >= 0; --pass) {  // the widest first, by the columns' own widest content
+                const int want = (pass == 0 ? sp.min : std::max(sp.min, sp.max)) - inner;
+                double have = 0, weight = 0;
+                for (int c = sp.col; c < sp.col + sp.span; ++c) {
+                    have += pass == 0 ? cols[c].min : cols[c].max;
+                    weight += cols[c].max;
+                }
+                if (want <= have) continue;
+                std::vector<double> add(sp.span);
+                for (int k = 0; k < sp.span; ++k) add[k] = (want - have) * (weight > 0 ? cols[sp.col + k].max / weight : 1.0 / sp.span);
+                const std::vector<int> grow = Rounded(add);
+                for (int k = 0; k < sp.span; ++k) {
+                    TColumnFit& col = cols[sp.col + k];
+                    (pass == 0 ? col.min : col.max) += grow[k];
+                }
+            }
+            for (int c = sp.col; c < sp.col + sp.span; ++c) cols[c].max = std::max(cols[c].max, cols[c].min);
+        }
+        double colsMin = 0, colsMax = 0;
+        for (const TColumnFit& c : cols) {
+            colsMin += c.min;
+            colsMax += c.max;
+        }
+        int target = 0;
+        if (fixedWidth) {
+            target = std::max<int>(room - spacing, static_cast<int>(colsMin));
+        } else {
+            // Percentage columns widen an auto table until each gets its share of it.
+            double percentSum = 0, otherMax = 0, widest = colsMax;
+            for (const TColumnFit& c : cols) {
+                if (c.percent > 0) widest = std::max(widest, c.max * 100.0 / c.percent);
+                else otherMax += c.max;
+                percentSum += c.percent;
+            }
+            if (percentSum > 0) widest = percentSum < 100 ? std::max(widest, otherMax * 100.0 / (100 - percentSum)) : (otherMax > 0 ? kWide : widest);
+            target = static_cast<int>(std::max(colsMin, std::min(widest, static_cast<double>(avail))));
+        }
+        const std::vector<int> widths = DistributeColumns(cols, target);
+
+        // The engine's layout, each cell reporting the width found for it.
+        std::vector<litehtml::css_length> saved(ncols);
+        for (int c = 0; c < ncols; ++c) {
+            saved[c] = grid.column(c).css_width;
+            grid.column(c).css_width.predef(0);
+        }
+        std::vector<Fx<litehtml::el_td>*> replayed;
+        for (int r = 0; r < nrows; ++r)
+            for (int c = 0; c < ncols; ++c) {
+                litehtml::table_cell* cell = grid.cell(c, r);
+                auto* fx = cell ? dynamic_cast<Fx<litehtml::el_td>*>(cell->el.get()) : nullptr;
+                if (!fx) continue;
+                const int span = std::clamp(cell->colspan, 1, ncols - c);
+                int w = 0;
+                for (int k = c; k < c + span; ++k) w += widths[k];
+                fx->replayWidth_ = w;
+                fx->replayCalls_ = 0;
+                replayed.push_back(fx);
+            }
+        Base::render(x, y, max_width, second_pass);
+        for (auto* fx : replayed) fx->replayWidth_ = -1;
+        for (int c = 0; c < ncols; ++c) grid.column(c).css_width = saved[c];
+        // What the table asks of the block around it: its width at this room, with its frame.
+        return target + spacing + this->m_padding.width() + this->m_borders.width();
+    }
+
     struct PendingFloat {
         litehtml::element::ptr el;
         const litehtml::box* line;
