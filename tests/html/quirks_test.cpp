@@ -349,6 +349,11 @@ TEST(QuirksTables, ColumnsSplitTheTableAsBrowsersSplitIt) {
     EXPECT_EQ(framed.Rect("#c1").left() - framed.Rect("#c0").right() - 1, 2);
     EXPECT_NEAR(framed.Rect("#c0").width(), 243, 3);  // the frames and padding count in the cells' content
     EXPECT_NEAR(framed.Rect("#c1").width(), 349, 3);
+    // A cell's width is that of its content: its padding comes on top.
+    auto padded = test::Render("<body style='margin:0'><table cellpadding=10 cellspacing=0 width=600><tr><td id=c0 width=100>x</td><td id=c1>yy</td>"
+                               "<td id=c2 width=100>z</td></tr></table>",
+                               800, Pane());
+    EXPECT_EQ(CellWidths(padded, 3), (std::vector<int>{120, 360, 120}));
 }
 
 }  // namespace
