@@ -153,7 +153,7 @@ void TAboutBox::ShowAboutModal() {
         if (b.fade) b.fade->CancelCrossFade();
     }
     setCursor(Qt::ArrowCursor);
-    dragging_ = false;
+    drag_.End();
     RenderFace();
     show();
     raise();
@@ -176,7 +176,7 @@ void TAboutBox::ShowAboutModal() {
 }
 
 void TAboutBox::CloseAbout() {
-    dragging_ = false;
+    drag_.End();
     if (isVisible()) hide();
 }
 
@@ -250,18 +250,11 @@ void TAboutBox::PointerDown(int x, int y, const QPoint& global) {
         CloseAbout();
         return;
     }
-    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    if (QWindow* w = windowHandle(); w && w->startSystemMove()) return;
-    // No window manager move (bare X server, offscreen): follow the pointer ourselves.
-    dragging_ = true;
-    dragOffset_ = global - frameGeometry().topLeft();
+    drag_.Start(*this, global);
 }
 
 void TAboutBox::HandlePointerMove(const QPoint& p, const QPoint& global) {
-    if (dragging_) {
-        move(global - dragOffset_);
-        return;
-    }
+    if (drag_.Follow(*this, global)) return;
     Guarded([&] { PointerMove(p.x(), p.y()); });
 }
 
@@ -269,7 +262,7 @@ void TAboutBox::HandlePointerPress(Qt::MouseButton, Qt::KeyboardModifiers, const
     Guarded([&] { PointerDown(p.x(), p.y(), global); });
 }
 
-void TAboutBox::HandlePointerRelease(Qt::MouseButton, Qt::KeyboardModifiers, const QPoint&) { dragging_ = false; }
+void TAboutBox::HandlePointerRelease(Qt::MouseButton, Qt::KeyboardModifiers, const QPoint&) { drag_.End(); }
 
 void TAboutBox::mouseMoveEvent(QMouseEvent* e) {
     HandlePointerMove(e->position().toPoint(), e->globalPosition().toPoint());

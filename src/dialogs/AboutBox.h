@@ -17,6 +17,7 @@
 #include "dialogs/Effect.h"
 #include "owners/Owners.h"
 #include "skin/HitControl.h"
+#include "skin/WindowDrag.h"
 
 namespace eb {
 
@@ -60,7 +61,7 @@ public:
     const QImage& Face() const { return face_; }
     TEffCar& Fade() { return *fade_; }
     TEffect& RevealEffect() { return *reveal_; }
-    bool Dragging() const { return dragging_; }
+    bool Dragging() const { return drag_.Active(); }
 
     // IHitHandler: the hit controls' events and the box's own, in box coordinates.
     void HandlePointerMove(const QPoint& p, const QPoint& global) override;
@@ -90,8 +91,7 @@ private:
     std::vector<RButton> buttons_;
     std::unique_ptr<TEffCar> fade_;
     std::unique_ptr<TEffect> reveal_;
-    bool dragging_ = false;
-    QPoint dragOffset_;
+    TWindowDrag drag_;
 };
 
 }  // namespace eb

@@ -395,18 +395,11 @@ void TCoolDialog::PointerUp(int x, int y) {
 }
 
 void TCoolDialog::StartDrag(const QPoint& global) {
-    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    if (QWindow* w = windowHandle(); w && w->startSystemMove()) return;
-    // No window manager move (bare X server, offscreen): follow the pointer ourselves.
-    dragging_ = true;
-    dragOffset_ = global - frameGeometry().topLeft();
+    drag_.Start(*this, global);
 }
 
 void TCoolDialog::HandlePointerMove(const QPoint& p, const QPoint& global) {
-    if (dragging_) {
-        move(global - dragOffset_);
-        return;
-    }
+    if (drag_.Follow(*this, global)) return;
     Guarded([&] { PointerMove(p.x(), p.y()); });
 }
 
@@ -415,10 +408,7 @@ void TCoolDialog::HandlePointerPress(Qt::MouseButton, Qt::KeyboardModifiers, con
 }
 
 void TCoolDialog::HandlePointerRelease(Qt::MouseButton, Qt::KeyboardModifiers, const QPoint& p) {
-    if (dragging_) {
-        dragging_ = false;
-        return;
-    }
+    if (drag_.End()) return;
     Guarded([&] { PointerUp(p.x(), p.y()); });
 }
 
@@ -545,7 +535,7 @@ void TCoolDialog::Close(int code) {
         ReleaseShown();
         StoreSwitchStates();
     });
-    dragging_ = false;
+    drag_.End();
     hide();
     Guarded([&] {
         if (IPageSearch* s = Owners().pageSearch) s->HideFields(true);

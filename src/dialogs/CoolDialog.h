@@ -15,6 +15,7 @@
 #include "dialogs/Effect.h"
 #include "owners/Owners.h"
 #include "skin/HitControl.h"
+#include "skin/WindowDrag.h"
 #include "skin/SkinSurface.h"
 #include "skin/StatePictures.h"
 
@@ -78,7 +79,7 @@ public:
     const TDynamicBtnPicArray& ButtonPics() const { return btnPics_; }
     QListWidget* ResultList() const { return results_; }
     TEffCar& Fade() { return *fade_; }
-    bool Dragging() const { return dragging_; }
+    bool Dragging() const { return drag_.Active(); }
 
     // IHitHandler: the hit controls' events and the dialog's own, in dialog coordinates.
     void HandlePointerMove(const QPoint& p, const QPoint& global) override;
@@ -122,8 +123,7 @@ private:
     TDynamicSwthGrpPicArray swPics_;
     std::vector<QRect> swRects_;
     QPointer<QListWidget> results_;
-    bool dragging_ = false;
-    QPoint dragOffset_;
+    TWindowDrag drag_;
 };
 
 }  // namespace eb

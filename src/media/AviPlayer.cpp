@@ -7,9 +7,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
 
 namespace eb {
 
@@ -68,7 +65,6 @@ void TMyAviPlayer::SetUpClip(const QRect& rect, const std::string& file) {
     };
     player_->Open();
     for (QWidget* w : video_->findChildren<QWidget*>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ConnectFrames();
     video_->hide();
 }
 
@@ -110,25 +106,15 @@ bool TMyAviPlayer::IsClipStill() {
     return still();
 }
 
-// A paused video surface may drop its picture: the freeze takes the last one shown.
-void TMyAviPlayer::ConnectFrames() {
-    if (!video_) return;
-    if (auto* vw = video_->findChild<QVideoWidget*>(); vw && vw->videoSink())
-        connect(vw->videoSink(), &QVideoSink::videoFrameChanged, this, &TMyAviPlayer::OnFrame, Qt::UniqueConnection);
-}
-
-void TMyAviPlayer::OnFrame(const QVideoFrame& frame) {
-    if (frame.isValid()) lastFrame_ = frame;
-}
-
 void TMyAviPlayer::PlayFromHere() {
     if (!player_ || !player_->IsOpen()) return;
-    ConnectFrames();
     player_->SetNotify(true);
     player_->Play();
 }
 
 void TMyAviPlayer::KeepClipLooping() {
+    // A clip of no length would end at once, again and again: it stays on its picture instead.
+    if (!player_ || !player_->IsOpen() || player_->Device().Length() <= 0) return;
     if (active_ && !frozen_ && IsClipStill()) {
         try {
             PlayFromHere();
@@ -155,7 +141,11 @@ void TMyAviPlayer::PutIntoBackground(const QImage& picture, bool repaint) {
         QPainter p(bg);
         p.drawImage(rect_.topLeft(), picture);
     }
-    if (repaint && host_.window) host_.window->update(rect_);
+    if (!repaint) return;
+    if (host_.repaint)
+        host_.repaint(rect_);
+    else if (host_.window)
+        host_.window->update(rect_);
 }
 
 void TMyAviPlayer::SetClipActive(bool on) {
@@ -204,16 +194,14 @@ bool TMyAviPlayer::ClipClick(int x, int y) {
 
 QImage TMyAviPlayer::CurrentFrame() const {
     if (!video_) return QImage();
-    if (lastFrame_.isValid()) {
-        QImage frame = QVideoFrame(lastFrame_).toImage();
-        if (!frame.isNull()) {
-            QImage out(rect_.size(), QImage::Format_RGB32);
-            out.fill(Qt::black);
-            QPainter p(&out);
-            const QSize s = frame.size().scaled(rect_.size(), Qt::KeepAspectRatio);
-            p.drawImage(QRect(QPoint((rect_.width() - s.width()) / 2, (rect_.height() - s.height()) / 2), s), frame);
-            return out;
-        }
+    // The device keeps the last picture it delivered: a paused surface may already have dropped it.
+    if (const QImage frame = player_ ? player_->Device().LastFrame() : QImage(); !frame.isNull()) {
+        // Stretched over the rectangle as the video is shown.
+        QImage out(rect_.size(), QImage::Format_RGB32);
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(QPoint(0, 0), rect_.size()), frame);
+        return out;
     }
     // What the screen shows there: the video may draw through a native surface of its own.
     if (QScreen* screen = host_.window->screen(); screen && video_->isVisible()) {

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-#include <QVideoFrame>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -21,6 +20,8 @@ struct RClip3DHost {
     QWidget* window = nullptr;                 // host and display
     std::function<QImage*()> background;       // the window's background picture
     std::function<int()> currentScreen;        // 0-based; the clip lives on the first screen
+    // Shows a changed part of the background picture (the window paints from its own copy).
+    std::function<void(const QRect&)> repaint;
 };
 
 class TMyAviPlayer final : public QObject, public IClip3D {
@@ -58,8 +59,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ConnectFrames();
-    void OnFrame(const QVideoFrame& frame);
     void KeepClipLooping();
     void PlayFromHere();
     void PauseUntilStill();
@@ -72,7 +71,6 @@ private:
     QPointer<QWidget> video_;
     QRect rect_;
     QImage savedBackground_, playBackground_, snapshot_;
-    QVideoFrame lastFrame_;  // the last picture the video showed
     bool active_ = false, frozen_ = false, frozenByUser_ = false;
 };
 

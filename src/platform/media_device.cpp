@@ -70,6 +70,7 @@ struct QtMediaDevice::Impl {
     QSize natural;
     double volume = 1.0;
     int frames = 0;
+    QVideoFrame lastFrame;  // kept: a paused or hidden surface may drop its picture
     int openLimitMs = 8000;
 
     // Counts the files opened and closed: a report still on its way when its file has gone is
@@ -102,6 +103,7 @@ struct QtMediaDevice::Impl {
     void CountFrame(const QVideoFrame& f) {
         if (!f.isValid()) return;
         ++frames;
+        lastFrame = f;
         if (!natural.isValid() || natural.isEmpty()) natural = f.size();
     }
 
@@ -144,6 +146,7 @@ struct QtMediaDevice::Impl {
         ++generation;
         open = false;
         hasVideo = false;
+        lastFrame = QVideoFrame();
         atEnd = false;
         pendingSeek = -1;
         to = -1;
@@ -208,6 +211,7 @@ int QtMediaDevice::Open(const QString& nativeFile) {
     d.player = std::make_unique<QMediaPlayer>();
     d.player->setAudioOutput(d.output.get());
     d.frames = 0;
+    d.lastFrame = QVideoFrame();
     d.natural = QSize();
     d.AttachVideo();
     QMediaPlayer* p = d.player.get();
@@ -396,5 +400,10 @@ void QtMediaDevice::SetDisplay(QWidget* widget) {
 QWidget* QtMediaDevice::Display() const { return d_->display; }
 
 int QtMediaDevice::FramesShown() const { return d_->frames; }
+
+QImage QtMediaDevice::LastFrame() const {
+    if (!d_->lastFrame.isValid()) return QImage();
+    return QVideoFrame(d_->lastFrame).toImage();
+}
 
 }  // namespace eb

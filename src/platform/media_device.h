@@ -9,6 +9,7 @@
 // leave a pending notification alone. Reports always arrive later from the event loop, never
 // from inside the request that caused them; a device closed or given another file drops the
 // reports of the file it had.
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
@@ -66,6 +67,8 @@ public:
     virtual QWidget* Display() const = 0;
     // Video frames delivered since the file was opened (0 for sound).
     virtual int FramesShown() const = 0;
+    // The last video picture delivered, at the video's own size; null for sound or before the first.
+    virtual QImage LastFrame() const { return QImage(); }
 
     std::function<void(TMediaNotify)> OnNotify;
 };
@@ -99,6 +102,7 @@ public:
     void SetDisplay(QWidget* widget) override;
     QWidget* Display() const override;
     int FramesShown() const override;
+    QImage LastFrame() const override;
 
     // Bound of the wait for a file to become ready (default 8000 ms).
     void SetOpenLimit(int ms);

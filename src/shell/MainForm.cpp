@@ -499,18 +499,11 @@ void TMainForm::FormMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y
 
 void TMainForm::StartDrag(const QPoint& globalPos) {
     if (handedPress_) return;
-    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    if (QWindow* w = windowHandle(); w && w->startSystemMove()) return;
-    // No window manager move available (bare X server, offscreen): follow the pointer ourselves.
-    dragging_ = true;
-    dragOffset_ = globalPos - frameGeometry().topLeft();
+    drag_.Start(*this, globalPos);
 }
 
 void TMainForm::HandlePointerMove(const QPoint& p, const QPoint& global) {
-    if (dragging_) {
-        move(global - dragOffset_);
-        return;
-    }
+    if (drag_.Follow(*this, global)) return;
     Guarded([&] { FormMouseMove(p.x(), p.y()); });
 }
 
@@ -521,10 +514,7 @@ void TMainForm::HandlePointerPress(Qt::MouseButton button, Qt::KeyboardModifiers
 }
 
 void TMainForm::HandlePointerRelease(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p) {
-    if (dragging_) {
-        dragging_ = false;
-        return;
-    }
+    if (drag_.End()) return;
     Guarded([&] { FormMouseUp(button, mods, p.x(), p.y()); });
 }
 

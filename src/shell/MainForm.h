@@ -24,6 +24,7 @@
 #include "skin/HitControl.h"
 #include "skin/StatePictures.h"
 #include "skin/StatusWidgets.h"
+#include "skin/WindowDrag.h"
 #include "shell/WindowShape.h"
 
 class QMovie;
@@ -199,7 +200,7 @@ public:
     TPanelBkgrd* PanelBkgrd() const { return panelBkgrd_; }
     QMovie* Piston() const { return piston_; }
     const QStringList& RunFonts() const { return runFonts_; }
-    bool Dragging() const { return dragging_; }
+    bool Dragging() const { return drag_.Active(); }
 
     // Ends the application (default: the application's event loop quits).
     std::function<void()> OnApplicationEnd;
@@ -383,8 +384,7 @@ private:
     bool appEnded_ = false;
     bool destroyed_ = false;
 
-    bool dragging_ = false;
-    QPoint dragOffset_;
+    TWindowDrag drag_;
     QPoint dragPress_;
     int switchDepth_ = 0;
     bool matchCase_ = false;

@@ -46,6 +46,9 @@ void TMainForm::Install3DClip() {
         host.window = self.data();
         host.background = [self]() -> QImage* { return self ? &self->background_ : nullptr; };
         host.currentScreen = [self] { return self ? self->currentScreen_ : 0; };
+        host.repaint = [self](const QRect& r) {
+            if (self) self->RepaintRect(r);
+        };
         auto* clip = new TMyAviPlayer(ClipDevice(self->services_), std::move(host), self.data());
         try {
             clip->SetUpClip(rect, file);

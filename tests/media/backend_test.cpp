@@ -138,6 +138,14 @@ TEST_F(BackendTest, AClipDrawsFramesIntoItsDisplay) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 15000));
     EXPECT_GE(d.FramesShown(), 5);
     EXPECT_EQ(d.NaturalSize(), QSize(64, 48));
+    // The last picture is kept after the end: a frozen clip shows it. The clip's last frame is
+    // the eleventh hue step; JPEG and colour conversion shift it a little.
+    const QImage last = d.LastFrame();
+    ASSERT_FALSE(last.isNull());
+    EXPECT_EQ(last.size(), QSize(64, 48));
+    const QColor mid = last.pixelColor(32, 24);
+    EXPECT_NEAR(mid.hsvHue(), (11 * 40) % 360, 12);
+    EXPECT_GT(mid.value(), 150);
     // The picture fills the area.
     auto* video = area.findChild<QWidget*>();
     ASSERT_NE(video, nullptr);

@@ -237,6 +237,17 @@ TEST_F(Clip3DTest, LoopsUntilSwitchedOff) {
     EXPECT_EQ(device_->Position(), 0);
 }
 
+TEST_F(Clip3DTest, ClipOfNoLengthIsNotPlayedAgainAndAgain) {
+    world_->Add("empty.avi", {0, true, 0, QSize(320, 240)});
+    clip_->SetUpClip(kRect, "d:\\run\\empty.avi");
+    clip_->SetClipActive(true);
+    device_->FinishPlay();
+    EXPECT_LE(device_->DeliverReports(), 1);
+    EXPECT_EQ(device_->DeliverReports(), 0);  // no new play, no new end
+    EXPECT_NE(device_->Mode(), TMediaMode::kPlaying);
+    EXPECT_TRUE(clip_->ClipClick(50, 60));  // the reader's click still belongs to the clip
+}
+
 TEST_F(Clip3DTest, ClickFreezesOnTheFrameAndAgainContinuesFromIt) {
     clip_->SetClipActive(true);
     device_->Advance(1200);

@@ -93,6 +93,35 @@ TEST_F(ClipsWindowTest, ThreeDClipIsMadeByTheCommandAndLetGoByAClose) {
     EXPECT_FALSE(clip->IsClipActive());
 }
 
+TEST_F(ClipsWindowTest, PressOnTheRunningClipShowsTheFrameInTheWindowAndTwoDTheOldPicture) {
+    auto f = Make(Titled(UniqueTitle("3d frame")), true);
+    ticks_.RunUntilIdle();
+    f->ExecuteCommand("3d", "", 0, kKindSwitchGroup, 1);
+    auto* clip = dynamic_cast<TMyAviPlayer*>(Owners().clip3d);
+    ASSERT_NE(clip, nullptr);
+    FakeMediaDevice* device = nullptr;
+    for (FakeMediaDevice* d : media_->devices)
+        if (d->Display() == clip->VideoArea()) device = d;
+    ASSERT_NE(device, nullptr);
+    // The book's window is smaller than the clip's rectangle: press where both are.
+    const QPoint centre = clip->Rect().topLeft() + QPoint(60, 40);
+    const QPoint inside = clip->Rect().topLeft() + QPoint(20, 20);
+    const QColor before = f->grab().toImage().pixelColor(inside);
+    QImage frame(320, 240, QImage::Format_RGB32);
+    frame.fill(QColor(20, 210, 40));
+    device->ShowFrame(frame);
+    QTest::mousePress(f.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(f.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    ASSERT_TRUE(clip->IsFrozen());
+    // What the reader sees where the video was: the frame it showed, not the screen's picture.
+    const QImage shown = f->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(inside), QColor(20, 210, 40));
+    EXPECT_EQ(shown.pixelColor(clip->Rect().topLeft() + QPoint(1, 1)), QColor(20, 210, 40));
+    EXPECT_NE(shown.pixelColor(clip->Rect().topLeft() - QPoint(2, 2)), QColor(20, 210, 40));
+    f->ExecuteCommand("2d", "", 0, kKindSwitchGroup, 1);
+    EXPECT_EQ(f->grab().toImage().pixelColor(inside), before);
+}
+
 TEST_F(ClipsWindowTest, PictureAreaStepsThroughItsFolderOnItsScreen) {
     SkinBookOptions o = Titled(UniqueTitle("slides"));
     o.extraLines = "_image 2\r\nvx=200 vy=50 vw=300 vh=150\r\ndir=pics\r\n";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "content/index/TagScan.h"
 #include "store/text1251.h"
 
 namespace eb::index {
@@ -207,48 +208,16 @@ bool isUtf8Key(const std::string& key) { return key == "utf8" || key == "unicode
 
 // ---- tag scanning (on ASCII; every charset read here is ASCII-compatible) ----
 
-template <typename C>
-bool isSpace(C c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
+using tagscan::asciiLower;
+using tagscan::isSpace;
+using tagscan::startsWithAt;
+using tagscan::tagEnd;
 
 template <typename C>
 bool isAsciiAlpha(C c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-template <typename C>
-C asciiLower(C c) {
-    return (c >= 'A' && c <= 'Z') ? C(c + 32) : c;
-}
-
-// Case-insensitive ASCII prefix test at position i.
-template <typename S>
-bool startsWithAt(const S& s, std::size_t i, std::string_view lit) {
-    if (i + lit.size() > s.size()) return false;
-    for (std::size_t k = 0; k < lit.size(); ++k)
-        if (asciiLower(s[i + k]) != static_cast<typename S::value_type>(lit[k])) return false;
-    return true;
-}
-
-// End of the tag that opens at i ('<'): the position after its '>'. A quote opens a quoted
-// value only right after "=", as in browsers, so a stray apostrophe does not swallow the page.
-template <typename S>
-std::size_t tagEnd(const S& s, std::size_t i) {
-    typename S::value_type quote = 0, last = 0;
-    for (std::size_t k = i + 1; k < s.size(); ++k) {
-        auto c = s[k];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if ((c == '"' || c == '\'') && last == '=') {
-            quote = c;
-        } else if (c == '>') {
-            return k + 1;
-        }
-        if (!isSpace(c)) last = c;
-    }
-    return s.size();
-}
 
 template <typename S>
 std::size_t commentEnd(const S& s, std::size_t i) {

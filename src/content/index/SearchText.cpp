@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "content/index/HtmlText.h"
+#include "content/index/TagScan.h"
 #include "store/text1251.h"
 
 namespace eb::index {
@@ -97,33 +98,10 @@ std::string utf8To1251(std::string_view s) {
     return out;
 }
 
-bool isSpace(unsigned char c) { return c <= 32; }
 bool isAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-unsigned char asciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
-
-bool startsWithAt(std::string_view s, std::size_t i, std::string_view lit) {
-    if (i + lit.size() > s.size()) return false;
-    for (std::size_t k = 0; k < lit.size(); ++k)
-        if (asciiLower(static_cast<unsigned char>(s[i + k])) != static_cast<unsigned char>(lit[k])) return false;
-    return true;
-}
-
-// Past the '>' of the tag opening at i; a quote opens a value only right after "=".
-std::size_t tagEnd(std::string_view s, std::size_t i) {
-    char quote = 0, last = 0;
-    for (std::size_t k = i + 1; k < s.size(); ++k) {
-        char c = s[k];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if ((c == '"' || c == '\'') && last == '=') {
-            quote = c;
-        } else if (c == '>') {
-            return k + 1;
-        }
-        if (!isSpace(static_cast<unsigned char>(c))) last = c;
-    }
-    return s.size();
-}
+using tagscan::asciiLower;
+using tagscan::startsWithAt;
+using tagscan::tagEnd;
 
 // Tags inside a line of text: a word goes on across them. (Called for every tag: by length.)
 bool isInlineTag(std::string_view n) {

@@ -6,6 +6,7 @@
 #include "platform/media_device.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QMap>
 #include <QStringList>
 #include <memory>
@@ -133,6 +134,9 @@ public:
     void SetDisplay(QWidget* w) override { display_ = w; }
     QWidget* Display() const override { return display_; }
     int FramesShown() const override { return 0; }
+    QImage LastFrame() const override { return open_ ? frame_ : QImage(); }
+    // The picture the video shows now.
+    void ShowFrame(const QImage& frame) { frame_ = frame; }
 
     // Time passes while playing; the play ends when it reaches its end or its "to".
     void Advance(qint64 ms) {
@@ -185,6 +189,7 @@ private:
     double volume_ = 1.0;
     int volumeWrites_ = 0;
     QWidget* display_ = nullptr;
+    QImage frame_;
     QStringList log_;
     std::vector<TMediaNotify> reports_;
     std::vector<double> volumes_;
