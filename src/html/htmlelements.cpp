@@ -374,6 +374,12 @@ public:
         pending_.clear();
         childAt_ = 0;
         const int w = Base::render(x, y, max_width, second_pass);
+        // Floats still waiting (the block ended in a way not foreseen) are placed rather than lost.
+        if (!pending_.empty()) {
+            auto floats = std::move(pending_);
+            pending_.clear();
+            for (auto& f : floats) Base::place_element(f.el, this->m_pos.width);
+        }
         // The engine lets the first line of a <pre> absorb a newline that begins its text; browsers
         // drop only the one right after the start tag (the parser has done that) and show the rest.
         if (Tag() == "pre" && StartsWithNewline(this)) {
@@ -385,11 +391,16 @@ public:
     }
 
     int place_element(const litehtml::element::ptr& el, int max_width) override {
-        if (!el || el->get_display() == litehtml::display_none || el->get_display() == litehtml::display_inline)
-            return Base::place_element(el, max_width);
+        if (!el || el->get_display() == litehtml::display_none) return Base::place_element(el, max_width);
         const bool own = el->parent().get() == this;
         const std::size_t at = own ? ChildIndex(el.get()) : std::string::npos;
         int width = 0;
+        if (el->get_display() == litehtml::display_inline) {
+            // Its content comes back here piece by piece.
+            width = Base::place_element(el, max_width);
+            if (!pending_.empty() && own && at == LastPlacedChild()) FlushFloats(max_width, nullptr);
+            return width;
+        }
         if (el->get_float() != litehtml::float_none && el->get_element_position() != litehtml::element_position_absolute &&
             el->get_element_position() != litehtml::element_position_fixed && (!pending_.empty() || !CurrentLineEmpty())) {
             // A float met inside a line goes beside that line only where it fits next to what the line
@@ -629,8 +640,9 @@ private:
                 }
                 const litehtml::css_length& w = grid.column(c).css_width;
                 if (cols[c].fixed && w.units() != litehtml::css_units_percentage) {
-                    // A fixed width is the widest a column wants; nowrap holds it as the narrowest too.
-                    const int fixed = w.calc_percent(room);
+                    // A fixed width (of the cell's content, its padding and frame come on top) is the
+                    // widest a column wants; nowrap holds it as the narrowest too.
+                    const int fixed = w.calc_percent(room) + cell->el->content_margins_left() + cell->el->content_margins_right();
                     if (cell->el->get_attr("nowrap")) mn = std::max(mn, fixed);
                     mx = std::max(mn, fixed);
                 }
@@ -729,9 +741,13 @@ private:
     }
     // The last child the engine places (it passes over white space that follows white space).
     std::size_t LastPlacedChild() const {
-        std::size_t k = this->m_children.size();
-        while (k > 1 && this->m_children[k - 1]->is_white_space() && this->m_children[k - 2]->is_white_space()) --k;
-        return k == 0 ? std::string::npos : k - 1;
+        for (std::size_t k = this->m_children.size(); k-- > 0;) {
+            const auto& c = this->m_children[k];
+            if (c->get_display() == litehtml::display_none) continue;
+            if (c->is_white_space() && k > 0 && this->m_children[k - 1]->is_white_space()) continue;
+            return k;
+        }
+        return std::string::npos;
     }
     // White space after which this block's line ends: nothing, or a block, follows it.
     bool EndsLine(std::size_t at) const {

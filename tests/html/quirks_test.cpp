@@ -244,6 +244,10 @@ TEST(QuirksFloats, ARightPictureThatDoesNotFitBesideTheLineGoesBelowIt) {
                              600, {{300, 40}, {400, 30}});
     EXPECT_EQ(last.Rect("#a").top(), 0);
     EXPECT_GE(last.Rect("#f").top(), last.Rect("#a").bottom());
+    auto link = WithPictures("<body style='margin:0'><p style='margin:0'><img id=a src=300x40.png><img id=f src=400x30.png align=right><a href=x>end</a></p>",
+                             600, {{300, 40}, {400, 30}});
+    EXPECT_EQ(link.Rect("#a").top(), 0);
+    EXPECT_GE(link.Rect("#f").top(), link.Rect("#a").bottom());
     // A break after a picture and a float ends that line only: no empty line follows.
     auto br = WithPictures("<body style='margin:0'><div><img id=a src=100x80.png><img src=200x30.png align=right><br>two</div>", 600,
                            {{100, 80}, {200, 30}});
@@ -264,6 +268,12 @@ TEST(QuirksLines, ALineOfSmallTextOrPicturesIsNotHeldToTheBlocksLineHeight) {
     EXPECT_EQ(r.Rect("#pic").height(), 40);     // no room below the picture for the block's descenders
     EXPECT_GE(r.Rect("#mixed").height(), 22);   // text of the block itself brings its line height back
     EXPECT_GE(r.Rect("#spaced").height(), 22);  // so does a space of its own between the small words
+    // A picture in a cell sits on the line's baseline, not in the middle of the cell's text.
+    auto cell = WithPictures("<table><tr><td><img id=i src=40x40.png> cell</td></tr></table>", 600, {{40, 40}});
+    ASSERT_TRUE(cell.Run("cell"));
+    const QRect text = cell.Run("cell")->rect;
+    EXPECT_GT(cell.Rect("#i").bottom(), text.center().y());
+    EXPECT_LE(cell.Rect("#i").bottom(), text.bottom());
     // Pages with a modern doctype keep the strut.
     auto standard = WithPictures("<!DOCTYPE html><body style='font-size:20px;margin:0'><div id=small><font size=1>small</font></div>"
                                  "<div id=pic><img src=40x40.png></div>",
