@@ -373,6 +373,16 @@ public:
         }
         pending_.clear();
         childAt_ = 0;
+        // Only a block with inline elements or pictures of its own can have a line without its own text.
+        quirkLines_ = false;
+        if (container_->Quirks())
+            for (const auto& c : this->m_children) {
+                const litehtml::style_display d = c->get_display();
+                if (d == litehtml::display_inline || d == litehtml::display_inline_block || d == litehtml::display_inline_table) {
+                    quirkLines_ = true;
+                    break;
+                }
+            }
         const int w = Base::render(x, y, max_width, second_pass);
         // Floats still waiting (the block ended in a way not foreseen) are placed rather than lost.
         if (!pending_.empty()) {
@@ -391,17 +401,25 @@ public:
     }
 
     int place_element(const litehtml::element::ptr& el, int max_width) override {
-        if (!el || el->get_display() == litehtml::display_none) return Base::place_element(el, max_width);
-        const bool own = el->parent().get() == this;
-        const std::size_t at = own ? ChildIndex(el.get()) : std::string::npos;
+        // The common case costs next to nothing: no float, nothing waiting, no quirks-mode line.
+        if (!el || (pending_.empty() && !quirkLines_ && el->get_float() == litehtml::float_none)) return Base::place_element(el, max_width);
+        const litehtml::style_display display = el->get_display();
+        const bool floating = el->get_float() != litehtml::float_none;
+        const bool quirks = quirkLines_;
+        const bool inlineBox = display == litehtml::display_inline_text || display == litehtml::display_inline_block ||
+                               display == litehtml::display_inline_table || display == litehtml::display_inline;
+        if (display == litehtml::display_none || (pending_.empty() && !floating && (!quirks || display == litehtml::display_inline || !inlineBox)))
+            return Base::place_element(el, max_width);
+        std::size_t at = std::string::npos;
+        const bool own = Own(el.get(), at);
         int width = 0;
-        if (el->get_display() == litehtml::display_inline) {
+        if (display == litehtml::display_inline) {
             // Its content comes back here piece by piece.
             width = Base::place_element(el, max_width);
             if (!pending_.empty() && own && at == LastPlacedChild()) FlushFloats(max_width, nullptr);
             return width;
         }
-        if (el->get_float() != litehtml::float_none && el->get_element_position() != litehtml::element_position_absolute &&
+        if (floating && el->get_element_position() != litehtml::element_position_absolute &&
             el->get_element_position() != litehtml::element_position_fixed && (!pending_.empty() || !CurrentLineEmpty())) {
             // A float met inside a line goes beside that line only where it fits next to what the line
             // holds already; otherwise it waits for the line's end (the engine would put it at the top
@@ -415,14 +433,17 @@ public:
                 return 0;
             }
         }
-        if (!pending_.empty() && !el->is_inline_box() && el->get_float() == litehtml::float_none) FlushFloats(max_width, nullptr);
-        if (!container_->Quirks() || !el->is_inline_box()) {
+        if (!pending_.empty() && !inlineBox && !floating) FlushFloats(max_width, nullptr);
+        const bool text = display == litehtml::display_inline_text;
+        const bool space = text && el->is_space() && this->m_white_space != litehtml::white_space_pre &&
+                           this->m_white_space != litehtml::white_space_pre_wrap;
+        if (!quirks || !inlineBox) {
             width = Base::place_element(el, max_width);
-        } else if (own && el->is_white_space() && (CurrentLineEmpty() || EndsLine(at))) {
+        } else if (own && space && (CurrentLineEmpty() || EndsLine(at))) {
             // White space at the edge of a line shows nothing; in quirks mode it does not hold the
             // line to the block's height either.
             el->skip(true);
-        } else if (own && dynamic_cast<litehtml::el_text*>(el.get()) && !el->is_white_space()) {
+        } else if (own && text && !space) {
             width = Base::place_element(el, max_width);
         } else {
             // Quirks mode: a line of nothing but nested inline content (small print, pictures) is as
@@ -431,6 +452,10 @@ public:
             const int outer = strutPhase_;
             strutPhase_ = 1;
             width = Base::place_element(el, max_width);
+            if (strutPhase_ >= 3) {
+                this->m_line_height = savedLineHeight_;
+                this->m_font_metrics = savedMetrics_;
+            }
             strutPhase_ = outer;
         }
         if (!pending_.empty() && !this->m_boxes.empty() && this->m_boxes.back().get() != pending_.front().line)
@@ -443,14 +468,14 @@ public:
     void get_line_left_right(int y, int def_right, int& ln_left, int& ln_right) override {
         Base::get_line_left_right(y, def_right, ln_left, ln_right);
         // The engine asks for the line's room once as a leaf is placed, then again in making a new
-        // line box after finishing the previous one: the strut is left out from then on only.
-        if (strutPhase_ > 0) ++strutPhase_;
-    }
-    int line_height() const override { return strutPhase_ >= 3 ? 0 : Base::line_height(); }
-    litehtml::uint_ptr get_font(litehtml::font_metrics* fm) override {
-        const litehtml::uint_ptr f = Base::get_font(fm);
-        if (fm && strutPhase_ >= 3) fm->height = fm->ascent = fm->descent = 0;
-        return f;
+        // line box after finishing the previous one: from then on the block shows no strut (a line
+        // box takes it from the block's line height and font when it is made).
+        if (strutPhase_ > 0 && ++strutPhase_ == 3) {
+            savedLineHeight_ = this->m_line_height;
+            savedMetrics_ = this->m_font_metrics;
+            this->m_line_height = 0;
+            this->m_font_metrics.height = this->m_font_metrics.ascent = this->m_font_metrics.descent = 0;
+        }
     }
 
     double ExactFontSize() const override { return exactSize_ > 0 ? exactSize_ : this->get_font_size(); }
@@ -585,6 +610,9 @@ private:
     }
     double exactSize_ = 0;
     int strutPhase_ = 0;
+    bool quirkLines_ = false;
+    int savedLineHeight_ = 0;
+    litehtml::font_metrics savedMetrics_{};
     int replayWidth_ = -1, replayCalls_ = 0;
 
     // The engine splits a table's width among its columns by a rule of its own (growing columns by
@@ -730,7 +758,19 @@ private:
     bool CurrentLineEmpty() const {
         return this->m_boxes.empty() || this->m_boxes.back()->get_type() != litehtml::box_line || this->m_boxes.back()->is_empty();
     }
-    // Index of a child of this element; children are placed in order, so the search starts where the last ended.
+    // Whether the element is a child of this one, and at which index: children are placed in
+    // order, so the few after the last one found are looked at first.
+    bool Own(const litehtml::element* el, std::size_t& at) {
+        const std::size_t n = this->m_children.size();
+        for (std::size_t k = childAt_; k < std::min(n, childAt_ + 3); ++k)
+            if (this->m_children[k].get() == el) {
+                at = childAt_ = k;
+                return true;
+            }
+        if (el->parent().get() != this) return false;
+        at = ChildIndex(el);
+        return true;
+    }
     std::size_t ChildIndex(const litehtml::element* el) {
         const std::size_t n = this->m_children.size();
         for (std::size_t k = childAt_; k < n; ++k)
@@ -754,9 +794,11 @@ private:
         if (at == std::string::npos) return false;
         for (std::size_t k = at + 1; k < this->m_children.size(); ++k) {
             const auto& c = this->m_children[k];
-            if (c->is_white_space() || c->get_display() == litehtml::display_none) continue;
+            const litehtml::style_display d = c->get_display();
+            if (d == litehtml::display_none || (d == litehtml::display_inline_text && c->is_space())) continue;
             if (c->get_float() != litehtml::float_none) continue;
-            return !c->is_inline_box();
+            return d != litehtml::display_inline_text && d != litehtml::display_inline && d != litehtml::display_inline_block &&
+                   d != litehtml::display_inline_table;
         }
         return true;
     }
