@@ -68,7 +68,12 @@ TFormOptions::TFormOptions(ROptionsValues& values, SettingsStore* store, bool mu
     setWindowTitle(T("Настройки"));
     setModal(false);
     setFixedSize(401, 277);
+    LoadSettings();
+    Owners().optionsDialog = this;
+}
 
+void TFormOptions::BuildUi() {
+    if (pages_) return;
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl"));
     pages_->setGeometry(0, 0, 401, 217);
@@ -80,9 +85,10 @@ TFormOptions::TFormOptions(ROptionsValues& values, SettingsStore* store, bool mu
     animation_ = Box(main, "CheckBoxAnimation", "Анимация окон", 16, 64);
     hint_ = Box(main, "CheckBoxHint", "Всплывающие подсказки", 16, 88);
     for (QCheckBox* b : {clip_, bgSound_, animation_, hint_}) b->hide();
-    clip_->setEnabled(false);
+    clip_->setEnabled(clipEnabled_);
+    bgSound_->setChecked(bgSoundChecked_);
     wav_ = Box(main, "CheckBoxWav", "Озвучка кнопок", 16, 16, 170);
-    wav_->setEnabled(false);
+    wav_->setEnabled(wavEnabled_);
     fontBut_ = new QPushButton(T("Шрифт"), main);
     fontBut_->setObjectName(QStringLiteral("FontBut"));
     fontBut_->setGeometry(16, 48, 90, 25);
@@ -156,8 +162,6 @@ TFormOptions::TFormOptions(ROptionsValues& values, SettingsStore* store, bool mu
     pages_->setCurrentIndex(0);
     pages_->setTabVisible(1, musicList_);
     pages_->setTabVisible(2, pictures_);
-    LoadSettings();
-    Owners().optionsDialog = this;
 }
 
 TFormOptions::~TFormOptions() {
@@ -214,11 +218,21 @@ void TFormOptions::LoadSettings() {
     values_.sizeInterface = 0;
 }
 
-void TFormOptions::EnableClipBox(bool on) { clip_->setEnabled(on); }
-void TFormOptions::EnableWavBox(bool on) { wav_->setEnabled(on); }
-void TFormOptions::SetBGSoundBox(bool checked) { bgSound_->setChecked(checked); }
+void TFormOptions::EnableClipBox(bool on) {
+    clipEnabled_ = on;
+    if (clip_) clip_->setEnabled(on);
+}
+void TFormOptions::EnableWavBox(bool on) {
+    wavEnabled_ = on;
+    if (wav_) wav_->setEnabled(on);
+}
+void TFormOptions::SetBGSoundBox(bool checked) {
+    bgSoundChecked_ = checked;
+    if (bgSound_) bgSound_->setChecked(checked);
+}
 
 void TFormOptions::ShowOptionsDialog() {
+    BuildUi();
     if (clip_->isEnabled()) clip_->setChecked(values_.clip);
     if (wav_->isEnabled()) wav_->setChecked(values_.wav);
     animation_->setChecked(values_.animation);
@@ -243,6 +257,7 @@ void TFormOptions::ShowOptionsDialog() {
 }
 
 void TFormOptions::OkClick() {
+    if (!pages_) return;  // never shown: nothing to take
     hide();
     SettingsStore* s = store_;
     // Failed writes are ignored: the run keeps the new values in memory.

@@ -1,7 +1,9 @@
 #pragma once
 // "Настройки": the reader's settings of the interface variant, the button sounds, the music player
 // and the slide show. Made hidden at start-up, where it loads the settings into the values the
-// other parts read; the "options" command shows it, not modal and above the other windows.
+// other parts read; the "options" command shows it, not modal and above the other windows. Its
+// controls are made when it is first shown (or a control is asked for): the start does not pay
+// for a page of widgets the reader may never open.
 #include <QDialog>
 
 #include "owners/Owners.h"
@@ -39,25 +41,27 @@ public:
     static QString SlideTimeText(int seconds);
 
     // The controls, by their role (tests drive them).
-    QTabWidget* PageControl() const { return pages_; }
-    QCheckBox* CheckBoxClip() const { return clip_; }
-    QCheckBox* CheckBoxBGSound() const { return bgSound_; }
-    QCheckBox* CheckBoxAnimation() const { return animation_; }
-    QCheckBox* CheckBoxHint() const { return hint_; }
-    QCheckBox* CheckBoxWav() const { return wav_; }
-    QPushButton* FontBut() const { return fontBut_; }
-    QRadioButton* InterfaceRadio(int variant) const { return variant_[variant]; }
-    QCheckBox* CheckBoxAutoStart() const { return autoStart_; }
-    QCheckBox* CheckBoxCyclic() const { return cyclic_; }
-    QLineEdit* EditPlayList(int i) const { return playList_[i]; }
-    QCheckBox* CheckBoxSlideShow() const { return slideShow_; }
-    QSlider* TrackBarSlideShow() const { return slideTime_; }
-    QLabel* LabelSlideShow() const { return slideLabel_; }
-    QRadioButton* SequenceRadio(int i) const { return sequence_[i]; }
-    QPushButton* OkBut() const { return okBut_; }
-    QPushButton* CancelBut() const { return cancelBut_; }
+    QTabWidget* PageControl() const { Ui(); return pages_; }
+    QCheckBox* CheckBoxClip() const { Ui(); return clip_; }
+    QCheckBox* CheckBoxBGSound() const { Ui(); return bgSound_; }
+    QCheckBox* CheckBoxAnimation() const { Ui(); return animation_; }
+    QCheckBox* CheckBoxHint() const { Ui(); return hint_; }
+    QCheckBox* CheckBoxWav() const { Ui(); return wav_; }
+    QPushButton* FontBut() const { Ui(); return fontBut_; }
+    QRadioButton* InterfaceRadio(int variant) const { Ui(); return variant_[variant]; }
+    QCheckBox* CheckBoxAutoStart() const { Ui(); return autoStart_; }
+    QCheckBox* CheckBoxCyclic() const { Ui(); return cyclic_; }
+    QLineEdit* EditPlayList(int i) const { Ui(); return playList_[i]; }
+    QCheckBox* CheckBoxSlideShow() const { Ui(); return slideShow_; }
+    QSlider* TrackBarSlideShow() const { Ui(); return slideTime_; }
+    QLabel* LabelSlideShow() const { Ui(); return slideLabel_; }
+    QRadioButton* SequenceRadio(int i) const { Ui(); return sequence_[i]; }
+    QPushButton* OkBut() const { Ui(); return okBut_; }
+    QPushButton* CancelBut() const { Ui(); return cancelBut_; }
 
 private:
+    void BuildUi();
+    void Ui() const { const_cast<TFormOptions*>(this)->BuildUi(); }
     void LoadSettings();
     void OkClick();
     void FontClick();
@@ -67,17 +71,20 @@ private:
     bool musicList_;
     bool pictures_;
 
-    QTabWidget* pages_;
-    QCheckBox *clip_, *bgSound_, *animation_, *hint_, *wav_;
-    QPushButton* fontBut_;
-    QRadioButton* variant_[4];
-    QCheckBox *autoStart_, *cyclic_;
-    QLineEdit* playList_[3];
-    QCheckBox* slideShow_;
-    QSlider* slideTime_;
-    QLabel* slideLabel_;
-    QRadioButton* sequence_[2];
-    QPushButton *okBut_, *cancelBut_;
+    // What the shell set before the controls existed.
+    bool clipEnabled_ = false, wavEnabled_ = false, bgSoundChecked_ = false;
+
+    QTabWidget* pages_ = nullptr;
+    QCheckBox *clip_ = nullptr, *bgSound_ = nullptr, *animation_ = nullptr, *hint_ = nullptr, *wav_ = nullptr;
+    QPushButton* fontBut_ = nullptr;
+    QRadioButton* variant_[4] = {};
+    QCheckBox *autoStart_ = nullptr, *cyclic_ = nullptr;
+    QLineEdit* playList_[3] = {};
+    QCheckBox* slideShow_ = nullptr;
+    QSlider* slideTime_ = nullptr;
+    QLabel* slideLabel_ = nullptr;
+    QRadioButton* sequence_[2] = {};
+    QPushButton *okBut_ = nullptr, *cancelBut_ = nullptr;
 };
 
 }  // namespace eb

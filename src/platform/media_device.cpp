@@ -1,4 +1,5 @@
 #include "platform/media_device.h"
+#include "platform/quiet_output.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -206,6 +207,7 @@ int QtMediaDevice::Open(const QString& nativeFile) {
     if (!QCoreApplication::instance()) return kMediaErrNoDriver;
 
     // A fresh player per file: one that failed is slow to take the next source.
+    QuietMediaFrameworkOutput();
     d.output = std::make_unique<QAudioOutput>();
     d.output->setVolume(static_cast<float>(d.volume));
     d.player = std::make_unique<QMediaPlayer>();

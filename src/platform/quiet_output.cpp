@@ -42,17 +42,29 @@ void SilenceGLib() {
     if (auto set = reinterpret_cast<SetGLogDefault>(dlsym(self, "g_log_set_default_handler"))) set(&SilentGLog, nullptr);
 }
 
+bool& Quiet() {
+    static bool quiet = false;
+    return quiet;
+}
+
 }  // namespace
 
 void QuietPlatformOutput(bool verbose) {
     if (verbose) return;
+    Quiet() = true;
     qInstallMessageHandler(&QtHandler);
-    SilenceAlsa();
     SilenceGLib();
     // The PulseAudio client library logs by this variable only.
     if (qEnvironmentVariableIsEmpty("PULSE_LOG")) qputenv("PULSE_LOG", "0");
     // OpenAL Soft (one of the sinks GStreamer may try) logs by this one.
     if (qEnvironmentVariableIsEmpty("ALSOFT_LOGLEVEL")) qputenv("ALSOFT_LOGLEVEL", "0");
+}
+
+void QuietMediaFrameworkOutput() {
+    static bool done = false;
+    if (done || !Quiet()) return;
+    done = true;
+    SilenceAlsa();
 }
 
 }  // namespace eb

@@ -6,4 +6,8 @@ namespace eb {
 
 void QuietPlatformOutput(bool verbose);
 
+// The sound stack's part of it, done when the media framework is first needed (loading the ALSA
+// library at start would cost every run its load time and memory).
+void QuietMediaFrameworkOutput();
+
 }  // namespace eb

@@ -8,10 +8,12 @@ add_library(eb_platform STATIC
   local_instance_bus.cpp local_instance_bus.h
   local_windows.cpp local_windows.h
   media_device.cpp media_device.h
+  qimage_bytes.cpp qimage_bytes.h
   quiet_output.cpp quiet_output.h
   runtime_folder.cpp runtime_folder.h
   settings.cpp settings.h
   sound.cpp sound.h
+  wav.cpp wav.h
   super_timer.cpp super_timer.h
   system_shell.cpp system_shell.h)
 target_include_directories(eb_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)

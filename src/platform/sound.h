@@ -16,7 +16,13 @@ public:
   virtual void PlaySync(const QString& file) = 0;
 };
 
-// Qt Multimedia (QMediaPlayer with an audio output).
+// How the last sound went out.
+enum class SoundRoute { kNone, kAudioOutput, kMediaFramework };
+
+// The waves we decode ourselves (see wav.h) go to Qt's low-level audio output, which leaves the
+// media framework (QMediaPlayer and its GStreamer backend, megabytes of libraries) unloaded until
+// a clip or a song needs it. Other files, and every sound while the audio output cannot be
+// opened, go through the media framework.
 class QtSoundPlayer final : public SoundPlayer {
 public:
   QtSoundPlayer();
@@ -29,6 +35,7 @@ public:
   bool LastReachedEnd() const;
   // Upper bound of PlaySync, milliseconds (default 10000).
   void SetSyncLimit(int ms);
+  SoundRoute LastRoute() const;
 
   struct Impl;
 

@@ -84,7 +84,7 @@ RScreen* TMainForm::Screen() {
 QImage TMainForm::LoadPicture(const std::string& name) const {
     if (name.empty()) return QImage();
     try {
-        return ToPixelBuffer(ReadContentImage(folders_.exeFolder + name));
+        return ToPixelBuffer(ReadSkinPicture(folders_.exeFolder + name));
     } catch (...) {
         return QImage();
     }

@@ -3,6 +3,7 @@
 #include "platform/sound.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,9 +85,15 @@ TEST_F(ButtonSoundTest, TheExitVariantWaitsAndObeysTheSameRule) {
   EXPECT_TRUE(player_.AsyncPlayed().isEmpty());
 }
 
+// No sound server to be found: the audio output cannot open, so every sound goes through the
+// media framework (its silent test sink, see scripts/test), whatever the machine has. The audio
+// output itself is tested in audio_output_test.cpp.
 class QtSoundTest : public testing::Test {
 protected:
-  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("PULSE_SERVER", "unix:/nonexistent/eb-sound-test");
+  }
   QString Path(const char* name) const { return dir_.path() + QLatin1Char('/') + QLatin1String(name); }
   QTemporaryDir dir_;
 };
@@ -106,6 +113,17 @@ TEST_F(QtSoundTest, SyncPlayReturnsWhenTheSoundHasEnded) {
   p.PlaySync(Path("b.wav"));
   EXPECT_TRUE(p.LastReachedEnd());
   EXPECT_FALSE(p.IsPlaying());
+}
+
+TEST_F(QtSoundTest, AWaveTheOutputCannotTakeStillPlaysThroughTheMediaFramework) {
+  WriteWave(Path("c.wav"), 150);
+  QtSoundPlayer p;
+  QElapsedTimer t;
+  t.start();
+  p.PlaySync(Path("c.wav"));
+  EXPECT_GE(t.elapsed(), 140);
+  EXPECT_EQ(p.LastRoute(), SoundRoute::kMediaFramework);
+  EXPECT_TRUE(p.LastReachedEnd());
 }
 
 TEST_F(QtSoundTest, MissingOrBrokenFilesPlayNothing) {

@@ -1,0 +1,64 @@
+#include "platform/qimage_bytes.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace eb {
+namespace {
+
+// A picture with a different colour in every pixel, written by Qt's own BMP writer.
+QImage Pattern(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, (x + y) * 11 % 256));
+    return img;
+}
+
+std::string Encode(const QImage& img, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(img.save(&buffer, format));
+    return bytes.toStdString();
+}
+
+// The fast path must show exactly what Qt's reader shows, for every row width padding.
+TEST(SkinBmp, TwentyFourBitPicturesDecodeToTheSamePixelsAsQtsReader) {
+    for (const QSize& size : {QSize(1, 1), QSize(2, 3), QSize(3, 2), QSize(5, 7), QSize(64, 9)}) {
+        const std::string bmp = Encode(Pattern(size.width(), size.height()), "BMP");
+        const QImage fast = DecodeBmp24(bmp);
+        ASSERT_FALSE(fast.isNull()) << size.width() << "x" << size.height();
+        EXPECT_EQ(fast.format(), QImage::Format_RGB888);
+        EXPECT_EQ(fast, ImageFromBytes(bmp).convertToFormat(QImage::Format_RGB888)) << size.width() << "x" << size.height();
+    }
+}
+
+TEST(SkinBmp, TopDownRowsAreReadInTheirOrder) {
+    std::string bmp = Encode(Pattern(4, 3), "BMP");
+    const QImage bottomUp = DecodeBmp24(bmp);
+    // The same rows stored top first, as a negative height says.
+    std::string topDown = bmp;
+    const std::size_t off = static_cast<unsigned char>(bmp[10]) | static_cast<unsigned char>(bmp[11]) << 8;
+    const std::size_t stride = 12;
+    for (int y = 0; y < 3; ++y) topDown.replace(off + y * stride, stride, bmp.substr(off + (2 - y) * stride, stride));
+    const std::int32_t h = -3;
+    topDown.replace(22, 4, std::string(reinterpret_cast<const char*>(&h), 4));
+    EXPECT_EQ(DecodeBmp24(topDown), bottomUp);
+}
+
+TEST(SkinBmp, OtherPicturesAreLeftToQtsReader) {
+    const std::string bmp = Encode(Pattern(6, 4), "BMP");
+    QImage indexed = Pattern(6, 4).convertToFormat(QImage::Format_Indexed8);
+    std::string cut = bmp.substr(0, bmp.size() - 5);
+    std::string rle = bmp;
+    rle[30] = 1;
+    for (const std::string& other : {std::string(), std::string("BM"), Encode(Pattern(6, 4), "PNG"),
+                                     Encode(indexed, "BMP"), cut, rle})
+        EXPECT_TRUE(DecodeBmp24(other).isNull());
+}
+
+}  // namespace
+}  // namespace eb
