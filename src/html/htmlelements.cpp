@@ -1372,7 +1372,7 @@ std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& rawT
     if (tag == "hr" || tag == "ul" || tag == "ol" || tag == "tbody" || tag == "thead" || tag == "tfoot" || tag == "center" ||
         tag == "h1" || tag == "h2" || tag == "h3" || tag == "h4" || tag == "h5" || tag == "h6" || tag == "caption" || tag == "col" ||
         tag == "span" || tag == "blockquote" || tag == "dl" || tag == "pre" || tag == "dir" || tag == "menu" || tag == "listing" ||
-        tag == "xmp" || tag == "form" || tag == "li" || tag == "dd" || tag == "dt" || tag == "small" || tag == "big" || tag == "sub" || tag == "sup")
+        tag == "xmp" || tag == "form" || tag == "dd" || tag == "dt" || tag == "small" || tag == "big" || tag == "sub" || tag == "sup")
         return std::make_shared<Fx<html_tag>>(doc, c);
     return nullptr;  // the engine's own element (li, link, title, base, script, ...)
 }

@@ -282,6 +282,17 @@ TEST(QuirksLines, ALineOfSmallTextOrPicturesIsNotHeldToTheBlocksLineHeight) {
     EXPECT_GT(standard.Rect("#pic").height(), 40);
 }
 
+TEST(QuirksLines, NumberedListsKeepTheirNumbers) {
+    // The markers of the first and second items differ ("1." and "2."), whatever the layer wraps.
+    auto r = test::Render("<body style='margin:0'><ol style='margin:0'><li id=a>one<li id=b>two</ol>", 400, Pane());
+    const QRect a = r.Rect("#a"), b = r.Rect("#b");
+    ASSERT_GT(a.left(), 20);
+    const QImage first = r.image.copy(0, a.top(), a.left(), a.height());
+    const QImage second = r.image.copy(0, b.top(), b.left(), a.height());
+    EXPECT_TRUE(HasColor(first, first.rect(), Qt::black, 200));
+    EXPECT_NE(first, second);
+}
+
 TEST(QuirksPre, ANewlineAfterAStartTagInsidePreIsALine) {
     // Browsers drop only the newline right after <pre>; one after <pre><b> begins an empty line.
     auto r = test::Render("<body style='margin:0'><pre id=p style='margin:0'><b>\nbold</b>\nnext</pre>"
