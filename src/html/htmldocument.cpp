@@ -22,6 +22,9 @@ QRect ElementRect(const std::shared_ptr<litehtml::element>& el) {
 THtmlDocument::THtmlDocument(const TViewSettings& settings, TContentSource source, Media media)
     : settings_(settings), container_(std::make_unique<TDocContainer>(settings, std::move(source), media == Media::Print)) {}
 
+THtmlDocument::THtmlDocument(const TViewSettings& settings, std::unique_ptr<TDocContainer> container)
+    : settings_(settings), container_(std::move(container)) {}
+
 THtmlDocument::~THtmlDocument() {
     // The document's elements refer to the container; they go first.
     runs_.clear();

@@ -97,6 +97,8 @@ class THtmlDocument {
 public:
     enum class Media { Screen, Print };
     THtmlDocument(const TViewSettings& settings, TContentSource source, Media media = Media::Screen);
+    // A document over a container of the caller's (one that measures text its own way).
+    THtmlDocument(const TViewSettings& settings, std::unique_ptr<TDocContainer> container);
     ~THtmlDocument();
     THtmlDocument(const THtmlDocument&) = delete;
     THtmlDocument& operator=(const THtmlDocument&) = delete;

@@ -57,20 +57,6 @@ QByteArray DeclaredCharset(const QByteArray& head) {
     return {};
 }
 
-std::string Escape(const QString& s) {
-    std::string out;
-    for (QChar c : s) {
-        switch (c.unicode()) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += QString(c).toStdString();
-        }
-    }
-    return out;
-}
-
 void EscapeInto(std::string& out, const char* s, std::size_t n, bool attr) {
     for (std::size_t i = 0; i < n; ++i) {
         char c = s[i];
@@ -80,6 +66,16 @@ void EscapeInto(std::string& out, const char* s, std::size_t n, bool attr) {
         else if (attr && c == '"') out += "&quot;";
         else out.push_back(c);
     }
+}
+
+// Text as UTF-8 for a page, converted once: characters past the first plane (two QChars each)
+// stay whole.
+std::string Escape(const QString& s) {
+    const QByteArray utf8 = s.toUtf8();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(utf8.size()) + 16);
+    EscapeInto(out, utf8.constData(), static_cast<std::size_t>(utf8.size()), true);
+    return out;
 }
 
 bool IsVoid(GumboTag t) {
