@@ -209,15 +209,15 @@ BENCHMARK(BM_EngineScroll)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_QTextScroll)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(24);
 BENCHMARK(BM_ExtractText3000Pages)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Keeps the times of the runs for the ratios.
+// Keeps the times of the runs for the ratios: with repetitions (best interleaved, as the machine's
+// load changes: --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true) the median.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
-            if (!r.error_occurred) {
-                std::string name = r.benchmark_name();
-                for (const char* suffix : {"/min_time", "/iterations"})
-                    if (auto cut = name.find(suffix); cut != std::string::npos) name.erase(cut);
+            if (!r.error_occurred && (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")) {
+                std::string name = r.run_name.function_name;
+                if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
                 times[name] = r.GetAdjustedRealTime();
             }
         ConsoleReporter::ReportRuns(runs);

@@ -25,6 +25,27 @@ namespace {
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 template <class F>
+double Once(F&& f) {
+    auto t0 = Clock::now();
+    f();
+    return Seconds(t0, Clock::now());
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// "2.35 x slower" / "1.10 x faster": how the measured pass compares with the reference pass.
+std::string SpeedRatio(double measured, double reference) {
+    char buf[64];
+    if (measured >= reference) std::snprintf(buf, sizeof buf, "%.2f x slower", measured / reference);
+    else std::snprintf(buf, sizeof buf, "%.2f x faster", reference / measured);
+    return buf;
+}
+
+template <class F>
 double Best(int rounds, F&& f) {
     double best = 1e30;
     for (int i = 0; i < rounds; ++i) {
@@ -94,13 +115,13 @@ int main() {
 
     std::uint64_t sink = 0;
     double mountTime = Best(5, [&] { eb::OpenContainer(book.string()); });
-    double storeTime = Best(5, [&] {
+    auto readStore = [&] {
         for (const auto& p : paths) {
             eb::TComprStream s(p);
             sink += s.Size();
         }
-    });
-    double zlibTime = Best(5, [&] {
+    };
+    auto readZlib = [&] {
         std::string out;
         for (std::size_t i = 0; i < files.size(); ++i) {
             out.resize(files[i].full);
@@ -113,14 +134,29 @@ int main() {
             }
             sink += len;
         }
-    });
+    };
+    // The two passes alternate (store, zlib, store, zlib, ...) so that a change of the machine's
+    // load or clock falls on both alike; the medians are compared.
+    constexpr int kRounds = 9;
+    std::vector<double> storeTimes, zlibTimes;
+    readStore();
+    readZlib();
+    for (int i = 0; i < kRounds; ++i) {
+        storeTimes.push_back(Once(readStore));
+        zlibTimes.push_back(Once(readZlib));
+    }
+    const double storeTime = Median(storeTimes), zlibTime = Median(zlibTimes);
     std::printf("container: %zu files, %.1f MB unpacked, %.1f MB stored\n", files.size(), total / 1e6,
                 fs::file_size(book) / 1e6);
     std::printf("mount:                       %8.2f ms\n", mountTime * 1e3);
-    std::printf("read every entry (store):    %8.2f ms  %7.1f MB/s\n", storeTime * 1e3, total / 1e6 / storeTime);
-    std::printf("uncompress loop (memory):    %8.2f ms  %7.1f MB/s\n", zlibTime * 1e3, total / 1e6 / zlibTime);
-    std::printf("ratio store / bare zlib:     %8.2f\n", storeTime / zlibTime);
-    std::printf("ratio (mount+read) / zlib:   %8.2f\n", (mountTime + storeTime) / zlibTime);
+    std::printf("read every entry (store):    %8.2f ms  %7.1f MB/s  (median of %d, alternated)\n", storeTime * 1e3,
+                total / 1e6 / storeTime, kRounds);
+    std::printf("uncompress loop (memory):    %8.2f ms  %7.1f MB/s  (median of %d, alternated)\n", zlibTime * 1e3,
+                total / 1e6 / zlibTime, kRounds);
+    std::printf("store speed / zlib speed:    %8.2f  (the store reads %s than the bare zlib loop)\n", zlibTime / storeTime,
+                SpeedRatio(storeTime, zlibTime).c_str());
+    std::printf("with mount, speed / zlib:    %8.2f  (%s)\n", zlibTime / (mountTime + storeTime),
+                SpeedRatio(mountTime + storeTime, zlibTime).c_str());
 
     // Lookups in one folder of 10,000 entries.
     eb::container::TContainerWriter flat;

@@ -1,4 +1,5 @@
 // The catalogue as JSON, for authors checking how their description is read.
+#include <charconv>
 #include <cstdio>
 #include <string_view>
 
@@ -11,6 +12,8 @@ namespace eb {
 
 namespace {
 
+// Everything is appended to one string in place: a catalogue has thousands of values, and a
+// temporary string per value and key cost more than the reading of the description itself.
 class JsonWriter {
 public:
     std::string Take() { return std::move(out_) + "\n"; }
@@ -20,52 +23,90 @@ public:
     void BeginArray(std::string_view key = {}) { Open(key, '['); }
     void EndArray() { Close(']'); }
 
-    void Str(std::string_view key, std::string_view bytes1251) { Raw(key, Quote(bytes1251)); }
-    void Int(std::string_view key, long long v) { Raw(key, std::to_string(v)); }
+    void Str(std::string_view key, std::string_view bytes1251) {
+        Item(key);
+        Quote(bytes1251);
+    }
+    void Int(std::string_view key, long long v) {
+        Item(key);
+        Number(v);
+    }
     void Bool(std::string_view key, bool v) { Raw(key, v ? "true" : "false"); }
     void Null(std::string_view key) { Raw(key, "null"); }
     void Color(std::string_view key, TColor c) {
-        Raw(key, "[" + std::to_string(ColorRed(c)) + ", " + std::to_string(ColorGreen(c)) + ", " +
-                     std::to_string(ColorBlue(c)) + "]");
+        Item(key);
+        out_ += '[';
+        Number(ColorRed(c));
+        out_ += ", ";
+        Number(ColorGreen(c));
+        out_ += ", ";
+        Number(ColorBlue(c));
+        out_ += ']';
     }
     void Styles(std::string_view key, TFontStyles s) {
-        std::string v = "[";
-        const std::pair<TFontStyles, const char*> names[] = {
-            {fsBold, "bold"}, {fsItalic, "italic"}, {fsUnderline, "underline"}, {fsStrikeOut, "strikeout"}};
-        for (const auto& [bit, name] : names)
-            if (s & bit) v += std::string(v.size() > 1 ? ", " : "") + "\"" + name + "\"";
-        Raw(key, v + "]");
+        Item(key);
+        out_ += '[';
+        const std::pair<TFontStyles, std::string_view> names[] = {
+            {fsBold, "\"bold\""}, {fsItalic, "\"italic\""}, {fsUnderline, "\"underline\""}, {fsStrikeOut, "\"strikeout\""}};
+        bool first = true;
+        for (const auto& [bit, name] : names) {
+            if (!(s & bit)) continue;
+            if (!first) out_ += ", ";
+            out_ += name;
+            first = false;
+        }
+        out_ += ']';
     }
     void Strings(std::string_view key, const TDynamicStringArray& list) {
-        std::string v = "[";
-        for (std::size_t k = 0; k < list.size(); ++k) v += (k ? ", " : "") + Quote(list[k]);
-        Raw(key, v + "]");
+        Item(key);
+        out_ += '[';
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (k) out_ += ", ";
+            Quote(list[k]);
+        }
+        out_ += ']';
     }
     void Points(std::string_view key, const std::vector<RPoint>& points) {
-        std::string v = "[";
-        for (std::size_t k = 0; k < points.size(); ++k)
-            v += (k ? ", [" : "[") + std::to_string(points[k].x) + ", " + std::to_string(points[k].y) + "]";
-        Raw(key, v + "]");
+        Item(key);
+        out_ += '[';
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            out_ += k ? ", [" : "[";
+            Number(points[k].x);
+            out_ += ", ";
+            Number(points[k].y);
+            out_ += ']';
+        }
+        out_ += ']';
     }
 
 private:
-    static std::string Quote(std::string_view bytes1251) {
-        std::string utf8 = Cp1251ToUtf8(bytes1251);
-        std::string q = "\"";
-        for (char ch : utf8) {
-            unsigned char c = static_cast<unsigned char>(ch);
+    void Number(long long v) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out_.append(buf, r.ptr);
+    }
+    // Windows-1251 bytes as a JSON string: runs of plain ASCII are copied as they are.
+    void Quote(std::string_view bytes1251) {
+        out_ += '"';
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < bytes1251.size(); ++i) {
+            const auto c = static_cast<unsigned char>(bytes1251[i]);
+            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
+            out_.append(bytes1251.data() + run, i - run);
+            run = i + 1;
             if (c == '"' || c == '\\') {
-                q += '\\';
-                q += ch;
+                out_ += '\\';
+                out_ += static_cast<char>(c);
             } else if (c < 0x20) {
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                q += buf;
+                out_ += buf;
             } else {
-                q += ch;
+                out_ += Cp1251ToUtf8(bytes1251.substr(i, 1));
             }
         }
-        return q + "\"";
+        out_.append(bytes1251.data() + run, bytes1251.size() - run);
+        out_ += '"';
     }
     void Item(std::string_view key) {
         if (!first_.empty()) {
@@ -75,11 +116,11 @@ private:
             out_.append(2 * first_.size(), ' ');
         }
         if (!key.empty()) {
-            out_ += Quote(key);
+            Quote(key);
             out_ += ": ";
         }
     }
-    void Raw(std::string_view key, const std::string& value) {
+    void Raw(std::string_view key, std::string_view value) {
         Item(key);
         out_ += value;
     }

@@ -63,7 +63,7 @@ TCoolDialog::TCoolDialog(RCoolDialogSetup setup)
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QString());
     fade_ = std::make_unique<TEffCar>(this);
-    fade_->OnFadeStart = [this] {
+    fade_->OnFadeStart = [] {
         if (IPageSearch* s = Owners().pageSearch) s->HideFields(true);
     };
     fade_->OnFadeEnd = [this] { FieldsForKind(); };

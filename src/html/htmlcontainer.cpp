@@ -415,6 +415,7 @@ void TDocContainer::link(const std::shared_ptr<litehtml::document>& doc, const l
         if (!source_.exists || !source_.exists(path)) return;
         const std::string css = ReadText(path);
         doc->add_stylesheet(css.c_str(), href, el->get_attr("media"));
+        layer_.authorSheets = true;
     } catch (const std::exception& e) {
         qCDebug(lcHtml) << "style sheet unreadable:" << e.what();
     }

@@ -60,6 +60,8 @@ public:
     struct TLayerState {
         int baseFontSize = 3;  // <basefont size>
         int controlCounter = 0;
+        bool authorSheets = false;  // the page brought style sheets of its own
+        bool importantMaster = true;  // the master sheet has important rules
     };
     TLayerState& LayerState() { return layer_; }
 

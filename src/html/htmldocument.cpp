@@ -22,6 +22,9 @@ QRect ElementRect(const std::shared_ptr<litehtml::element>& el) {
 THtmlDocument::THtmlDocument(const TViewSettings& settings, TContentSource source, Media media)
     : settings_(settings), container_(std::make_unique<TDocContainer>(settings, std::move(source), media == Media::Print)) {}
 
+THtmlDocument::THtmlDocument(const TViewSettings& settings, std::unique_ptr<TDocContainer> container)
+    : settings_(settings), container_(std::move(container)) {}
+
 THtmlDocument::~THtmlDocument() {
     // The document's elements refer to the container; they go first.
     runs_.clear();
@@ -35,6 +38,7 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
     order_.clear();
     doc_.reset();
     container_->SetBaseFile(baseFile);
+    container_->LayerState().authorSheets = false;
     container_->onAnchorClick = [this](const std::string& href, const std::string& target) {
         if (onAnchorClick) onAnchorClick(href, target);
     };
@@ -47,15 +51,26 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
     if (settings_.NoLinkUnderline) master += ":link, a[href] { text-decoration: none; }\n";
     if (settings_.OverLinksActive) master += "a[href]:hover { color: " + settings_.DefOverLinkColor.name().toStdString() + " !important; }\n";
     master += "body { color: " + settings_.DefFontColor.name().toStdString() + "; }\n";
-    // One parsed master sheet per presentation: documents only read it.
+    std::optional<TTagNames> tags;
+    const std::string page = PageTooLarge(utf8) ? TooLargePage() : BoundPage(utf8, tags);
+    // One parsed master sheet per presentation and set of tags: documents only read it. The
+    // engine tries every selector on every element, so the ones for elements the page has none of
+    // are left out.
+    std::string key = master;
+    key.push_back('\0');
+    if (tags)
+        for (const std::string& t : *tags) key += t + ' ';
+    else
+        key += "*";
+    container_->LayerState().importantMaster = master.find("!important") != std::string::npos;
     static std::map<std::string, std::shared_ptr<litehtml::context>> contexts;
-    auto& ctx = contexts[master];
+    if (contexts.size() >= 256) contexts.clear();  // the documents keep theirs
+    auto& ctx = contexts[key];
     if (!ctx) {
         ctx = std::make_shared<litehtml::context>();
-        ctx->load_master_stylesheet(master.c_str());
+        ctx->load_master_stylesheet((tags ? SheetForTags(master, *tags) : master).c_str());
     }
     context_ = ctx;
-    const std::string page = PageTooLarge(utf8) ? TooLargePage() : BoundPage(utf8);
     try {
         doc_ = litehtml::document::createFromUTF8(page.c_str(), container_.get(), context_.get());
     } catch (const std::exception&) {

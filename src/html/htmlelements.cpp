@@ -15,6 +15,7 @@
 #include <el_style.h>
 #include <el_table.h>
 #include <el_td.h>
+#include <el_text.h>
 #include <el_title.h>
 #include <el_tr.h>
 
@@ -26,6 +27,10 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "html/htmlcontainer.h"
 #include "html/htmlpath.h"
@@ -116,13 +121,54 @@ int LegacyFontPx(int size, int defPx) {
 
 const litehtml::element* Ancestor(const litehtml::element* el, std::initializer_list<const char*> tags, std::initializer_list<const char*> stopAt = {}) {
     for (auto p = el ? el->parent() : nullptr; p; p = p->parent()) {
-        const std::string t = p->get_tagName() ? p->get_tagName() : "";
+        const char* t = p->get_tagName() ? p->get_tagName() : "";
         for (const char* s : stopAt)
-            if (t == s) return nullptr;
+            if (!std::strcmp(t, s)) return nullptr;
         for (const char* s : tags)
-            if (t == s) return p.get();
+            if (!std::strcmp(t, s)) return p.get();
     }
     return nullptr;
+}
+
+// The engine's parse of one element's attribute styles, kept per distinct list: the cells of a
+// table and the rows of one colour share theirs, and parsing is the dearest part of taking them.
+// Values that refer to custom properties depend on the element and are not kept.
+// The names of attribute styles are few: each is kept once for every element that takes it.
+std::string_view InternName(const std::string& name) {
+    thread_local std::unordered_set<std::string> names;
+    auto it = names.find(name);
+    if (it == names.end()) it = names.insert(name).first;
+    return *it;
+}
+
+struct TParsedProps {
+    litehtml::style style;
+    bool distinct = true;  // no name comes twice
+    // What each property of the list reads back after the parse (nullopt: not stored under its own name).
+    std::vector<std::optional<std::string>> stored;
+};
+const TParsedProps* ParsedProps(const Props& props) {
+    thread_local std::unordered_map<std::string, TParsedProps> cache;
+    std::string key;
+    key.reserve(props.size() * 24);
+    for (const auto& [name, value] : props) {
+        if (value.find("var(") != std::string::npos) return nullptr;
+        key += name;
+        key += '\x1f';
+        key += value;
+        key += '\x1e';
+    }
+    if (auto it = cache.find(key); it != cache.end()) return &it->second;
+    if (cache.size() >= 4096) cache.clear();  // hostile pages with endless variety stay bounded
+    TParsedProps parsed;
+    for (const auto& [name, value] : props) parsed.style.add_property(name.c_str(), value.c_str(), nullptr, false, nullptr);
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const char* v = parsed.style.get_property(props[i].first.c_str());
+        parsed.stored.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+        for (std::size_t k = 0; k < i; ++k)
+            if (props[k].first == props[i].first) parsed.distinct = false;
+    }
+    return &cache.emplace(std::move(key), std::move(parsed)).first->second;
 }
 
 // Attributes whose values are keywords compared without case.
@@ -169,7 +215,119 @@ bool QuirkyMargin(const std::string& tag, const char* value) {
     return v == "1em" || v == ".67em" || v == ".83em" || v == "1.33em" || v == "1.67em" || v == "2.33em";
 }
 
+// The styles a table's own attributes give each of its cells (cellpadding, border).
+// Without cellpadding a cell keeps the default 1 px: given here rather than by the master sheet,
+// whose rule the engine would parse again for every cell only to have cellpadding replace it.
+void TableCellProps(const litehtml::element* table, Props& out) {
+    const int pad = table && HasAttr(table, "cellpadding") ? std::clamp(Int(Attr(table, "cellpadding")).value_or(0), 0, 1000) : 1;
+    for (const char* side : {"padding-left", "padding-right", "padding-top", "padding-bottom"}) out.emplace_back(side, PxString(pad));
+    if (!table) return;
+    if (HasAttr(table, "border")) {
+        const std::string b = Attr(table, "border");
+        const int bw = b.empty() ? 1 : Int(b).value_or(1);
+        if (bw > 0) {
+            const std::string bc = Attr(table, "bordercolor");
+            for (const char* side : {"top", "right", "bottom", "left"}) {
+                const std::string pre = std::string("border-") + side;
+                out.emplace_back(pre + "-width", "1px");
+                out.emplace_back(pre + "-style", bc.empty() ? "inset" : "solid");
+                out.emplace_back(pre + "-color", bc.empty() ? "#808080" : Color(bc));
+            }
+        }
+    }
+}
+
+// Whole pixels from widths in floating point, summing as their total rounds.
+std::vector<int> Rounded(const std::vector<double>& w) {
+    std::vector<int> out(w.size());
+    double sum = 0;
+    long done = 0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        sum += w[i];
+        const long upto = std::lround(sum);
+        out[i] = static_cast<int>(upto - done);
+        done = upto;
+    }
+    return out;
+}
+
+// A table column as the auto layout sees it: the widths of its narrowest and widest content, and
+// the width the page gives it (fixed pixels, or a percentage of the table).
+struct TColumnFit {
+    int min = 0;
+    int max = 0;
+    bool fixed = false;
+    double percent = 0;
+};
+
+// Column widths for a table of this width, as browsers split it (their auto table layout): from
+// every column at its narrowest, percentage columns take their share first, then fixed columns
+// their widths, then auto columns grow towards their widest content in proportion to how much
+// they can grow; a table wider than all that spreads the rest by the columns' widest content.
+std::vector<int> DistributeColumns(const std::vector<TColumnFit>& cols, int target) {
+    const std::size_t n = cols.size();
+    std::vector<double> w(n);
+    std::vector<double> pct(n, 0);
+    double percentLeft = 100;
+    double gMin = 0, gPct = 0, gSpec = 0, gMax = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TColumnFit& c = cols[i];
+        if (c.percent > 0 && percentLeft > 0) {
+            const double p = std::min(c.percent, percentLeft);
+            percentLeft -= p;
+            pct[i] = std::max<double>(c.min, p * target / 100.0);
+        }
+        const bool percent = pct[i] > 0;
+        gMin += c.min;
+        gPct += percent ? pct[i] : c.min;
+        gSpec += percent ? pct[i] : c.fixed ? c.max : c.min;
+        gMax += percent ? pct[i] : c.max;
+    }
+    auto lerp = [](double from, double to, double t) { return from + (to - from) * t; };
+    for (std::size_t i = 0; i < n; ++i) {
+        const TColumnFit& c = cols[i];
+        const bool percent = pct[i] > 0;
+        if (target <= gMin) w[i] = c.min;
+        else if (target <= gPct) w[i] = percent ? lerp(c.min, pct[i], (target - gMin) / (gPct - gMin)) : c.min;
+        else if (target <= gSpec) w[i] = percent ? pct[i] : c.fixed ? lerp(c.min, c.max, (target - gPct) / (gSpec - gPct)) : c.min;
+        else if (target <= gMax) w[i] = percent ? pct[i] : c.fixed ? c.max : lerp(c.min, c.max, (target - gSpec) / (gMax - gSpec));
+        else w[i] = percent ? pct[i] : c.max;
+    }
+    if (target > gMax) {
+        // What is left goes to the auto columns by their widest content, else to the fixed ones by
+        // their widths, else to the percentage ones by their percentages.
+        const double excess = target - gMax;
+        for (int kind = 0; kind < 3; ++kind) {
+            std::vector<std::size_t> take;
+            double weight = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const bool percent = pct[i] > 0;
+                if ((kind == 0 && !percent && !cols[i].fixed) || (kind == 1 && !percent && cols[i].fixed) || (kind == 2 && percent)) {
+                    take.push_back(i);
+                    weight += kind == 2 ? cols[i].percent : cols[i].max;
+                }
+            }
+            if (take.empty()) continue;
+            for (std::size_t i : take) {
+                const double share = weight > 0 ? (kind == 2 ? cols[i].percent : cols[i].max) / weight : 1.0 / take.size();
+                w[i] += excess * share;
+            }
+            break;
+        }
+    }
+    return Rounded(w);
+}
+
 }  // namespace
+
+// A table works out once the styles its attributes give every cell.
+class ICellStyles {
+public:
+    virtual const Props& CellProps() const = 0;
+
+protected:
+    ~ICellStyles() = default;
+};
 
 // Elements of the layer can take attribute styles from their children (<basefont>).
 class IAttrStyled {
@@ -191,6 +349,9 @@ protected:
 
 template <class Base>
 class Fx : public Base, public IAttrStyled {
+    template <class>
+    friend class Fx;  // a table hands its cells their widths
+
 public:
     Fx(const std::shared_ptr<litehtml::document>& doc, TDocContainer* c) : Base(doc), container_(c) {}
 
@@ -211,12 +372,28 @@ public:
         Props props;
         Translate(props);
         std::vector<std::optional<std::string>> before;
+        before.reserve(props.size());
         for (auto& p : props) {
             const char* b = this->m_style.get_property(p.first.c_str());
             before.push_back(b ? std::optional<std::string>(b) : std::nullopt);
         }
         Base::parse_attributes();
-        for (std::size_t i = 0; i < props.size(); ++i) Add(props[i].first, props[i].second, before[i]);
+        if (props.empty()) return;
+        attr_.reserve(attr_.size() + props.size());
+        if (const TParsedProps* parsed = ParsedProps(props)) {
+            // The same properties as adding them one by one, parsed once. Only an important rule
+            // of the master sheet could keep a value of its own here (inline styles come later):
+            // without one, the values read back are the parse's own.
+            this->m_style.combine(parsed->style);
+            const bool known = !container_->LayerState().importantMaster;
+            const bool fresh = attr_.empty() && parsed->distinct;  // no entry to update
+            for (std::size_t i = 0; i < props.size(); ++i) {
+                const auto& stored = parsed->stored[i];
+                Record(props[i].first, props[i].second, std::move(before[i]), known && stored ? &*stored : nullptr, fresh);
+            }
+        } else {
+            for (std::size_t i = 0; i < props.size(); ++i) Add(props[i].first, props[i].second, std::move(before[i]));
+        }
     }
 
     void AddAttrStyle(const std::string& name, const std::string& value) override {
@@ -245,8 +422,15 @@ public:
     void parse_styles(bool is_reparse) override {
         if (!is_reparse && !checked_) {
             checked_ = true;
+            // Only the page's style sheets change a property after it was taken; without any the
+            // answer is known from taking it.
+            const bool sheets = container_->LayerState().authorSheets;
             for (auto& a : attr_) {
-                const char* cur = this->m_style.get_property(a.name.c_str());
+                if (!sheets) {
+                    a.overridden = !a.present;
+                    continue;
+                }
+                const char* cur = this->m_style.get_property(a.name.data());
                 a.overridden = !cur || a.stored != cur;
             }
         }
@@ -270,6 +454,124 @@ public:
         if ((tag == "td" || tag == "th" || tag == "body") && container_->Quirks()) {
             DropAtEdge(this, true);
             DropAtEdge(this, false);
+        }
+    }
+
+    int render(int x, int y, int max_width, bool second_pass) override {
+        if constexpr (std::is_same_v<Base, litehtml::el_td>) {
+            // The table measures its cells itself; the engine's own measuring gets those widths back.
+            if (replayWidth_ >= 0 && replayCalls_ < 2) {
+                ++replayCalls_;
+                return replayWidth_;
+            }
+        }
+        if constexpr (std::is_same_v<Base, litehtml::el_table>) {
+            if (this->m_grid && this->m_grid->cols_count() > 1) return RenderTable(x, y, max_width, second_pass);
+        }
+        pending_.clear();
+        childAt_ = 0;
+        // Only a block with inline elements or pictures of its own can have a line without its own text.
+        quirkLines_ = false;
+        if (container_->Quirks())
+            for (const auto& c : this->m_children) {
+                const litehtml::style_display d = c->get_display();
+                if (d == litehtml::display_inline || d == litehtml::display_inline_block || d == litehtml::display_inline_table) {
+                    quirkLines_ = true;
+                    break;
+                }
+            }
+        const int w = Base::render(x, y, max_width, second_pass);
+        // Floats still waiting (the block ended in a way not foreseen) are placed rather than lost.
+        if (!pending_.empty()) {
+            auto floats = std::move(pending_);
+            pending_.clear();
+            for (auto& f : floats) Base::place_element(f.el, this->m_pos.width);
+        }
+        // The engine lets the first line of a <pre> absorb a newline that begins its text; browsers
+        // drop only the one right after the start tag (the parser has done that) and show the rest.
+        if (Tag() == "pre" && StartsWithNewline(this)) {
+            const int shift = this->line_height();
+            for (auto& b : this->m_boxes) b->y_shift(shift);
+            this->m_pos.height += shift;
+        }
+        return w;
+    }
+
+    int place_element(const litehtml::element::ptr& el, int max_width) override {
+        // The common case costs next to nothing: no float, nothing waiting, no quirks-mode line.
+        if (!el || (pending_.empty() && !quirkLines_ && el->get_float() == litehtml::float_none)) return Base::place_element(el, max_width);
+        const litehtml::style_display display = el->get_display();
+        const bool floating = el->get_float() != litehtml::float_none;
+        const bool quirks = quirkLines_;
+        const bool inlineBox = display == litehtml::display_inline_text || display == litehtml::display_inline_block ||
+                               display == litehtml::display_inline_table || display == litehtml::display_inline;
+        if (display == litehtml::display_none || (pending_.empty() && !floating && (!quirks || display == litehtml::display_inline || !inlineBox)))
+            return Base::place_element(el, max_width);
+        std::size_t at = std::string::npos;
+        const bool own = Own(el.get(), at);
+        int width = 0;
+        if (display == litehtml::display_inline) {
+            // Its content comes back here piece by piece.
+            width = Base::place_element(el, max_width);
+            if (!pending_.empty() && own && at == LastPlacedChild()) FlushFloats(max_width, nullptr);
+            return width;
+        }
+        if (floating && el->get_element_position() != litehtml::element_position_absolute &&
+            el->get_element_position() != litehtml::element_position_fixed && (!pending_.empty() || !CurrentLineEmpty())) {
+            // A float met inside a line goes beside that line only where it fits next to what the line
+            // holds already; otherwise it waits for the line's end (the engine would put it at the top
+            // of the line and push the line's own content below it). Later floats wait behind it.
+            litehtml::box* line = this->m_boxes.back().get();
+            int left = 0, right = max_width;
+            this->get_line_left_right(line->top(), max_width, left, right);
+            if (!pending_.empty() || line->width() + el->render(0, 0, max_width) > right - left) {
+                pending_.push_back({el, pending_.empty() ? line : pending_.front().line});
+                if (own && at == LastPlacedChild()) FlushFloats(max_width, el);
+                return 0;
+            }
+        }
+        if (!pending_.empty() && !inlineBox && !floating) FlushFloats(max_width, nullptr);
+        const bool text = display == litehtml::display_inline_text;
+        const bool space = text && el->is_space() && this->m_white_space != litehtml::white_space_pre &&
+                           this->m_white_space != litehtml::white_space_pre_wrap;
+        if (!quirks || !inlineBox) {
+            width = Base::place_element(el, max_width);
+        } else if (own && space && (CurrentLineEmpty() || EndsLine(at))) {
+            // White space at the edge of a line shows nothing; in quirks mode it does not hold the
+            // line to the block's height either.
+            el->skip(true);
+        } else if (own && text && !space) {
+            width = Base::place_element(el, max_width);
+        } else {
+            // Quirks mode: a line of nothing but nested inline content (small print, pictures) is as
+            // tall as that content, not held to the block's own line height. A new line begins
+            // without the block's strut; text of the block itself brings it back.
+            const int outer = strutPhase_;
+            strutPhase_ = 1;
+            width = Base::place_element(el, max_width);
+            if (strutPhase_ >= 3) {
+                this->m_line_height = savedLineHeight_;
+                this->m_font_metrics = savedMetrics_;
+            }
+            strutPhase_ = outer;
+        }
+        if (!pending_.empty() && !this->m_boxes.empty() && this->m_boxes.back().get() != pending_.front().line)
+            FlushFloats(max_width, nullptr);
+        else if (!pending_.empty() && own && at == LastPlacedChild())
+            FlushFloats(max_width, el);
+        return width;
+    }
+
+    void get_line_left_right(int y, int def_right, int& ln_left, int& ln_right) override {
+        Base::get_line_left_right(y, def_right, ln_left, ln_right);
+        // The engine asks for the line's room once as a leaf is placed, then again in making a new
+        // line box after finishing the previous one: from then on the block shows no strut (a line
+        // box takes it from the block's line height and font when it is made).
+        if (strutPhase_ > 0 && ++strutPhase_ == 3) {
+            savedLineHeight_ = this->m_line_height;
+            savedMetrics_ = this->m_font_metrics;
+            this->m_line_height = 0;
+            this->m_font_metrics.height = this->m_font_metrics.ascent = this->m_font_metrics.descent = 0;
         }
     }
 
@@ -326,9 +628,9 @@ public:
         Base::refresh_styles();
         for (auto& a : attr_) {
             if (a.overridden) continue;
-            const char* cur = this->m_style.get_property(a.name.c_str());
+            const char* cur = this->m_style.get_property(a.name.data());
             const std::optional<std::string> now = cur ? std::optional<std::string>(cur) : std::nullopt;
-            if (now == a.before) this->m_style.add_property(a.name.c_str(), a.value.c_str(), nullptr, false, this);
+            if (now == a.before) this->m_style.add_property(a.name.data(), a.value.c_str(), nullptr, false, this);
         }
     }
 
@@ -338,20 +640,29 @@ protected:
 
 private:
     struct AttrStyle {
-        std::string name, value, stored;
+        std::string_view name;  // interned: ends in a zero
+        std::string value, stored;
         std::optional<std::string> before;
         bool overridden = false;
+        bool present = false;  // the property was there when taken
     };
     void Add(const std::string& name, const std::string& value, std::optional<std::string> before) {
         this->m_style.add_property(name.c_str(), value.c_str(), nullptr, false, this);
-        const char* stored = this->m_style.get_property(name.c_str());
-        for (auto& a : attr_)
-            if (a.name == name) {
+        Record(name, value, std::move(before));
+    }
+    // Remembers an attribute style taken, to tell later whether a style sheet overrode it.
+    void Record(const std::string& name, const std::string& value, std::optional<std::string> before,
+                const std::string* knownStored = nullptr, bool fresh = false) {
+        const char* stored = knownStored ? knownStored->c_str() : this->m_style.get_property(name.c_str());
+        if (!fresh)
+            for (auto& a : attr_) {
+                if (a.name != name) continue;
                 a.value = value;
                 a.stored = stored ? stored : "";
+                a.present = stored != nullptr;
                 return;
             }
-        attr_.push_back({name, value, stored ? stored : "", std::move(before), false});
+        attr_.push_back({InternName(name), value, stored ? stored : "", std::move(before), false, stored != nullptr});
     }
     std::vector<AttrStyle> attr_;
     bool checked_ = false;
@@ -404,6 +715,236 @@ private:
         this->m_css_margins.top.set_value(static_cast<float>(std::max(ownPx, absorbedTop_)), litehtml::css_units_px);
     }
     double exactSize_ = 0;
+    int strutPhase_ = 0;
+    bool quirkLines_ = false;
+    int savedLineHeight_ = 0;
+    litehtml::font_metrics savedMetrics_{};
+    int replayWidth_ = -1, replayCalls_ = 0;
+
+    // The engine splits a table's width among its columns by a rule of its own (growing columns by
+    // how much their content can shrink, capping the widest content at the table's room, ignoring
+    // the widths of fixed and percentage columns past a point). The cells are measured here, the
+    // columns split as browsers split them, and the engine's layout then runs with each cell
+    // reporting its column's width for both its narrowest and its widest content, so that its own
+    // split lands on the same widths; its positioning, rows and heights stay as they are.
+    int RenderTable(int x, int y, int max_width, bool second_pass) {
+        litehtml::table_grid& grid = *this->m_grid;
+        const int ncols = grid.cols_count(), nrows = grid.rows_count();
+        this->calc_outlines(max_width);
+        const bool fixedWidth = !this->m_css_width.is_predefined();
+        int room = max_width;
+        if (fixedWidth) room = this->calc_width(max_width) - this->m_padding.width() - this->m_borders.width();
+        else if (room) room -= this->content_margins_left() + this->content_margins_right();
+        int spacing = 0;
+        if (this->m_border_collapse == litehtml::border_collapse_separate) {
+            spacing = this->m_border_spacing_x * (ncols + 1);
+        } else {
+            spacing -= std::min(this->border_left(), grid.column(0).border_left);
+            spacing -= std::min(this->border_right(), grid.column(ncols - 1).border_right);
+            for (int c = 1; c < ncols; ++c) spacing -= std::min(grid.column(c).border_left, grid.column(c - 1).border_right);
+        }
+        const int avail = std::max(1, room - spacing);
+        constexpr int kWide = 1 << 20;
+
+        std::vector<TColumnFit> cols(ncols);
+        std::vector<bool> covered(ncols, false);
+        struct Span {
+            int col, span, min, max;
+        };
+        std::vector<Span> spans;
+        for (int c = 0; c < ncols; ++c) {
+            const litehtml::css_length& w = grid.column(c).css_width;
+            if (w.is_predefined()) continue;
+            if (w.units() == litehtml::css_units_percentage) cols[c].percent = std::max(0.0f, w.val());
+            else cols[c].fixed = true;
+        }
+        for (int r = 0; r < nrows; ++r)
+            for (int c = 0; c < ncols; ++c) {
+                litehtml::table_cell* cell = grid.cell(c, r);
+                if (!cell || !cell->el) continue;
+                // The narrowest and the widest content, the widest not cut at the table's room;
+                // content that grows with any room (percentage widths) is measured at the room.
+                int mn = cell->el->render(0, 0, 1);
+                int mx = cell->el->render(0, 0, kWide);
+                if (mx >= kWide / 10 * 9) mx = cell->el->render(0, 0, avail);
+                const int span = std::clamp(cell->colspan, 1, ncols - c);
+                if (span > 1) {
+                    spans.push_back({c, span, mn, mx});
+                    continue;
+                }
+                const litehtml::css_length& w = grid.column(c).css_width;
+                if (cols[c].fixed && w.units() != litehtml::css_units_percentage) {
+                    // A fixed width (of the cell's content, its padding and frame come on top) is the
+                    // widest a column wants; nowrap holds it as the narrowest too.
+                    const int fixed = w.calc_percent(room) + cell->el->content_margins_left() + cell->el->content_margins_right();
+                    if (cell->el->get_attr("nowrap")) mn = std::max(mn, fixed);
+                    mx = std::max(mn, fixed);
+                }
+                covered[c] = true;
+                cols[c].min = std::max(cols[c].min, mn);
+                cols[c].max = std::max(cols[c].max, std::max(mx, mn));
+            }
+        // Every column needs a cell of its own for the engine to take its width back.
+        if (std::find(covered.begin(), covered.end(), false) != covered.end()) return Base::render(x, y, max_width, second_pass);
+        std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.span < b.span; });
+        for (const Span& sp : spans) {
+            const int inner = this->m_border_collapse == litehtml::border_collapse_separate ? this->m_border_spacing_x * (sp.span - 1) : 0;
+            for (int pass = 1; pass >= 0; --pass) {  // the widest first, by the columns' own widest content
+                const int want = (pass == 0 ? sp.min : std::max(sp.min, sp.max)) - inner;
+                double have = 0, weight = 0;
+                for (int c = sp.col; c < sp.col + sp.span; ++c) {
+                    have += pass == 0 ? cols[c].min : cols[c].max;
+                    weight += cols[c].max;
+                }
+                if (want <= have) continue;
+                std::vector<double> add(sp.span);
+                for (int k = 0; k < sp.span; ++k) add[k] = (want - have) * (weight > 0 ? cols[sp.col + k].max / weight : 1.0 / sp.span);
+                const std::vector<int> grow = Rounded(add);
+                for (int k = 0; k < sp.span; ++k) {
+                    TColumnFit& col = cols[sp.col + k];
+                    (pass == 0 ? col.min : col.max) += grow[k];
+                }
+            }
+            for (int c = sp.col; c < sp.col + sp.span; ++c) cols[c].max = std::max(cols[c].max, cols[c].min);
+        }
+        double colsMin = 0, colsMax = 0;
+        for (const TColumnFit& c : cols) {
+            colsMin += c.min;
+            colsMax += c.max;
+        }
+        int target = 0;
+        if (fixedWidth) {
+            target = std::max<int>(room - spacing, static_cast<int>(colsMin));
+        } else {
+            // Percentage columns widen an auto table until each gets its share of it.
+            double percentSum = 0, otherMax = 0, widest = colsMax;
+            for (const TColumnFit& c : cols) {
+                if (c.percent > 0) widest = std::max(widest, c.max * 100.0 / c.percent);
+                else otherMax += c.max;
+                percentSum += c.percent;
+            }
+            if (percentSum > 0) widest = percentSum < 100 ? std::max(widest, otherMax * 100.0 / (100 - percentSum)) : (otherMax > 0 ? kWide : widest);
+            target = static_cast<int>(std::max(colsMin, std::min(widest, static_cast<double>(avail))));
+        }
+        const std::vector<int> widths = DistributeColumns(cols, target);
+
+        // The engine's layout, each cell reporting the width found for it.
+        std::vector<litehtml::css_length> saved(ncols);
+        for (int c = 0; c < ncols; ++c) {
+            saved[c] = grid.column(c).css_width;
+            grid.column(c).css_width.predef(0);
+        }
+        std::vector<Fx<litehtml::el_td>*> replayed;
+        for (int r = 0; r < nrows; ++r)
+            for (int c = 0; c < ncols; ++c) {
+                litehtml::table_cell* cell = grid.cell(c, r);
+                auto* fx = cell ? dynamic_cast<Fx<litehtml::el_td>*>(cell->el.get()) : nullptr;
+                if (!fx) continue;
+                const int span = std::clamp(cell->colspan, 1, ncols - c);
+                int w = 0;
+                for (int k = c; k < c + span; ++k) w += widths[k];
+                fx->replayWidth_ = w;
+                fx->replayCalls_ = 0;
+                replayed.push_back(fx);
+            }
+        Base::render(x, y, max_width, second_pass);
+        for (auto* fx : replayed) fx->replayWidth_ = -1;
+        for (int c = 0; c < ncols; ++c) grid.column(c).css_width = saved[c];
+        // What the table asks of the block around it: its width at this room, with its frame.
+        return target + spacing + this->m_padding.width() + this->m_borders.width();
+    }
+
+    struct PendingFloat {
+        litehtml::element::ptr el;
+        const litehtml::box* line;
+    };
+    std::vector<PendingFloat> pending_;
+    std::size_t childAt_ = 0;
+
+    bool CurrentLineEmpty() const {
+        return this->m_boxes.empty() || this->m_boxes.back()->get_type() != litehtml::box_line || this->m_boxes.back()->is_empty();
+    }
+    // Whether the element is a child of this one, and at which index: children are placed in
+    // order, so the few after the last one found are looked at first.
+    bool Own(const litehtml::element* el, std::size_t& at) {
+        const std::size_t n = this->m_children.size();
+        for (std::size_t k = childAt_; k < std::min(n, childAt_ + 3); ++k)
+            if (this->m_children[k].get() == el) {
+                at = childAt_ = k;
+                return true;
+            }
+        if (el->parent().get() != this) return false;
+        at = ChildIndex(el);
+        return true;
+    }
+    std::size_t ChildIndex(const litehtml::element* el) {
+        const std::size_t n = this->m_children.size();
+        for (std::size_t k = childAt_; k < n; ++k)
+            if (this->m_children[k].get() == el) return childAt_ = k;
+        for (std::size_t k = 0; k < std::min(childAt_, n); ++k)
+            if (this->m_children[k].get() == el) return childAt_ = k;
+        return std::string::npos;
+    }
+    // The last child the engine places (it passes over white space that follows white space).
+    std::size_t LastPlacedChild() const {
+        for (std::size_t k = this->m_children.size(); k-- > 0;) {
+            const auto& c = this->m_children[k];
+            if (c->get_display() == litehtml::display_none) continue;
+            if (c->is_white_space() && k > 0 && this->m_children[k - 1]->is_white_space()) continue;
+            return k;
+        }
+        return std::string::npos;
+    }
+    // White space after which this block's line ends: nothing, or a block, follows it.
+    bool EndsLine(std::size_t at) const {
+        if (at == std::string::npos) return false;
+        for (std::size_t k = at + 1; k < this->m_children.size(); ++k) {
+            const auto& c = this->m_children[k];
+            const litehtml::style_display d = c->get_display();
+            if (d == litehtml::display_none || (d == litehtml::display_inline_text && c->is_space())) continue;
+            if (c->get_float() != litehtml::float_none) continue;
+            return d != litehtml::display_inline_text && d != litehtml::display_inline && d != litehtml::display_inline_block &&
+                   d != litehtml::display_inline_table;
+        }
+        return true;
+    }
+    // Floats that did not fit beside their line go below it: on the line that follows, or after the
+    // last line (a new, empty one is begun there for them).
+    void FlushFloats(int max_width, const litehtml::element::ptr& last) {
+        auto floats = std::move(pending_);
+        pending_.clear();
+        if (!this->m_boxes.empty() && this->m_boxes.back().get() == floats.front().line && this->m_boxes.back()->get_type() == litehtml::box_line) {
+            litehtml::element::ptr opener = last && last->is_inline_box() ? last : nullptr;
+            if (!opener) {
+                std::vector<litehtml::element::ptr> items;
+                this->m_boxes.back()->get_elements(items);
+                for (auto& i : items)
+                    if (i->is_inline_box()) opener = i;
+            }
+            if (opener) {
+                litehtml::line_context ctx{};
+                this->new_box(opener, max_width, ctx);
+            }
+        }
+        for (auto& f : floats) Base::place_element(f.el, max_width);
+    }
+    static bool StartsWithNewline(const litehtml::element* el) {
+        for (int depth = 0; el && depth < 16; ++depth) {
+            if (dynamic_cast<const litehtml::el_text*>(el)) {
+                litehtml::tstring t;
+                const_cast<litehtml::element*>(el)->get_text(t);
+                return !t.empty() && t[0] == '\n';
+            }
+            const litehtml::element* next = nullptr;
+            for (std::size_t k = 0; k < el->get_children_count() && !next; ++k) {
+                auto c = el->get_child(static_cast<int>(k));
+                if (c->get_display() == litehtml::display_none || dynamic_cast<const litehtml::el_comment*>(c.get())) continue;
+                next = c.get();
+            }
+            el = next;
+        }
+        return false;
+    }
 
     bool NextIsBlock() const {
         auto parent = this->parent();
@@ -511,23 +1052,14 @@ void Fx<Base>::TranslateCommon(litehtml::element* el, TDocContainer* container, 
     if (cell) {
         if (HasAttr(el, "nowrap")) out.emplace_back("white-space", "nowrap");
         if (const litehtml::element* table = Ancestor(el, {"table"})) {
-            if (HasAttr(table, "cellpadding")) {
-                const int pad = std::clamp(Int(Attr(table, "cellpadding")).value_or(0), 0, 1000);
-                for (const char* side : {"padding-left", "padding-right", "padding-top", "padding-bottom"}) out.emplace_back(side, PxString(pad));
+            if (const auto* styles = dynamic_cast<const ICellStyles*>(table)) {
+                const Props& p = styles->CellProps();
+                out.insert(out.end(), p.begin(), p.end());
+            } else {
+                TableCellProps(table, out);
             }
-            if (HasAttr(table, "border")) {
-                const std::string b = Attr(table, "border");
-                const int bw = b.empty() ? 1 : Int(b).value_or(1);
-                if (bw > 0) {
-                    const std::string bc = Attr(table, "bordercolor");
-                    for (const char* side : {"top", "right", "bottom", "left"}) {
-                        const std::string pre = std::string("border-") + side;
-                        out.emplace_back(pre + "-width", "1px");
-                        out.emplace_back(pre + "-style", bc.empty() ? "inset" : "solid");
-                        out.emplace_back(pre + "-color", bc.empty() ? "#808080" : Color(bc));
-                    }
-                }
-            }
+        } else {
+            TableCellProps(nullptr, out);
         }
     }
     if (tag == "table" && align.empty()) {
@@ -651,6 +1183,21 @@ void Fx<Base>::TranslateCommon(litehtml::element* el, TDocContainer* container, 
 
 namespace {
 
+class FxTable : public Fx<litehtml::el_table>, public ICellStyles {
+public:
+    using Fx::Fx;
+    const Props& CellProps() const override {
+        if (!cellProps_) {
+            cellProps_.emplace();
+            TableCellProps(this, *cellProps_);
+        }
+        return *cellProps_;
+    }
+
+private:
+    mutable std::optional<Props> cellProps_;
+};
+
 // <basefont> changes the text of its container (usually the whole body).
 class FxBaseFont : public Fx<litehtml::html_tag> {
 public:
@@ -685,6 +1232,7 @@ private:
             auto c = parent->get_child(static_cast<int>(i));
             if (c.get() == this) break;
             if (c->is_white_space() || c->get_display() == litehtml::display_none) continue;
+            if (c->get_float() != litehtml::float_none || c->get_element_position() == litehtml::element_position_absolute) continue;
             prev = c.get();
         }
         if (!prev) return true;
@@ -748,7 +1296,10 @@ public:
         for (const char* marker : {"<!--", "-->"}) {
             for (std::size_t p = text.find(marker); p != std::string::npos; p = text.find(marker, p)) text.replace(p, std::strlen(marker), " ");
         }
-        if (auto doc = get_document()) doc->add_stylesheet(text.c_str(), nullptr, get_attr("media"));
+        if (auto doc = get_document()) {
+            doc->add_stylesheet(text.c_str(), nullptr, get_attr("media"));
+            if (container) container->LayerState().authorSheets = true;
+        }
     }
 
 private:
@@ -917,7 +1468,7 @@ std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& rawT
     if (tag == "br") return std::make_shared<FxBreak>(doc, c);
     if (tag == "p") return std::make_shared<Fx<el_para>>(doc, c);
     if (tag == "img") return std::make_shared<FxImage>(doc, c);
-    if (tag == "table") return std::make_shared<Fx<el_table>>(doc, c);
+    if (tag == "table") return std::make_shared<FxTable>(doc, c);
     if (tag == "td" || tag == "th") return std::make_shared<Fx<el_td>>(doc, c);
     if (tag == "tr") return std::make_shared<Fx<el_tr>>(doc, c);
     if (tag == "style") return std::make_shared<FxStyle>(doc);
@@ -936,7 +1487,7 @@ std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& rawT
     if (tag == "hr" || tag == "ul" || tag == "ol" || tag == "tbody" || tag == "thead" || tag == "tfoot" || tag == "center" ||
         tag == "h1" || tag == "h2" || tag == "h3" || tag == "h4" || tag == "h5" || tag == "h6" || tag == "caption" || tag == "col" ||
         tag == "span" || tag == "blockquote" || tag == "dl" || tag == "pre" || tag == "dir" || tag == "menu" || tag == "listing" ||
-        tag == "xmp" || tag == "form" || tag == "small" || tag == "big" || tag == "sub" || tag == "sup")
+        tag == "xmp" || tag == "form" || tag == "dd" || tag == "dt" || tag == "small" || tag == "big" || tag == "sub" || tag == "sup")
         return std::make_shared<Fx<html_tag>>(doc, c);
     return nullptr;  // the engine's own element (li, link, title, base, script, ...)
 }

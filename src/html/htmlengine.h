@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,16 @@ std::string DecodePage(const std::string& bytes);
 // A page prepared for layout: hostile nesting (deep tables, thousands of unclosed tags) is
 // flattened so that layout time stays bounded. Returns the text unchanged for ordinary pages.
 std::string BoundPage(const std::string& utf8);
+// The tag names (lower case) a page's elements can have: those its markup writes and those the
+// parser adds on its own (html, tbody, ...).
+using TTagNames = std::set<std::string, std::less<>>;
+// BoundPage that also gives the page's tag names when it returns the page unchanged (tags is then
+// set; it stays unset for pages that were rewritten).
+std::string BoundPage(const std::string& utf8, std::optional<TTagNames>& tags);
+// A style sheet without the selectors whose subject is an element the page has none of: the
+// engine tries every selector on every element. The sheet comes back whole when it holds anything
+// the filter does not read (at-rules, nested braces).
+std::string SheetForTags(const std::string& css, const TTagNames& tags);
 // What a file is shown as.
 enum class TPageKind { Html, Picture, Text };
 TPageKind PageKindOf(const std::string& path);
@@ -97,6 +109,8 @@ class THtmlDocument {
 public:
     enum class Media { Screen, Print };
     THtmlDocument(const TViewSettings& settings, TContentSource source, Media media = Media::Screen);
+    // A document over a container of the caller's (one that measures text its own way).
+    THtmlDocument(const TViewSettings& settings, std::unique_ptr<TDocContainer> container);
     ~THtmlDocument();
     THtmlDocument(const THtmlDocument&) = delete;
     THtmlDocument& operator=(const THtmlDocument&) = delete;

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <list>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "html/htmlengine.h"
@@ -57,20 +58,6 @@ QByteArray DeclaredCharset(const QByteArray& head) {
     return {};
 }
 
-std::string Escape(const QString& s) {
-    std::string out;
-    for (QChar c : s) {
-        switch (c.unicode()) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += QString(c).toStdString();
-        }
-    }
-    return out;
-}
-
 void EscapeInto(std::string& out, const char* s, std::size_t n, bool attr) {
     for (std::size_t i = 0; i < n; ++i) {
         char c = s[i];
@@ -80,6 +67,16 @@ void EscapeInto(std::string& out, const char* s, std::size_t n, bool attr) {
         else if (attr && c == '"') out += "&quot;";
         else out.push_back(c);
     }
+}
+
+// Text as UTF-8 for a page, converted once: characters past the first plane (two QChars each)
+// stay whole.
+std::string Escape(const QString& s) {
+    const QByteArray utf8 = s.toUtf8();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(utf8.size()) + 16);
+    EscapeInto(out, utf8.constData(), static_cast<std::size_t>(utf8.size()), true);
+    return out;
 }
 
 bool IsVoid(GumboTag t) {
@@ -220,8 +217,9 @@ bool ReadTag(const std::string& s, std::size_t i, TagAt& t) {
     return true;
 }
 
-bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* n : names)
+// The names' lengths are known when compiled: most names are told apart by length alone.
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+    for (std::string_view n : names)
         if (name == n) return true;
     return false;
 }
@@ -271,7 +269,7 @@ public:
         return static_cast<int>(stack_.size()) + pending;
     }
 
-    void Open(const std::string& name, const std::string& attrs) {
+    void Open(const std::string& name, std::string_view attrs) {
         if (AddsNoDepth(name)) return;
         if (ClosesP(name)) PopToFound(Find([](const std::string& n) { return n == "p"; }, true));
         if (name == "li" || name == "dd" || name == "dt") {
@@ -303,7 +301,8 @@ public:
         }
         Push(name);
         if (IsFormatting(name)) {
-            const std::string key = name + attrs;
+            std::string key = name;
+            key += attrs;
             int same = 0;
             auto earliest = active_.end();
             for (auto it = active_.end(); it != active_.begin();) {
@@ -315,7 +314,7 @@ public:
                 }
             }
             if (same >= 3) Forget(earliest);
-            stack_.back().entry = active_.insert(active_.end(), Entry{key, name, false, true});
+            stack_.back().entry = active_.insert(active_.end(), Entry{std::move(key), name, false, true});
         } else if (IsMarker(name)) {
             stack_.back().entry = active_.insert(active_.end(), Entry{"", name, true, true});
         }
@@ -380,7 +379,7 @@ private:
         return -1;
     }
 
-    bool TopOfTableIs(std::initializer_list<const char*> names) const {
+    bool TopOfTableIs(std::initializer_list<std::string_view> names) const {
         for (std::size_t i = stack_.size(); i-- > 0;) {
             if (IsOneOf(stack_[i].name, names)) return true;
             if (stack_[i].name == "table" || IsOneOf(stack_[i].name, {"tbody", "thead", "tfoot", "tr"})) return false;
@@ -430,10 +429,10 @@ bool Droppable(const std::string& n) {
            !IsOneOf(n, {"p", "li", "dt", "dd", "tr", "td", "th", "option", "tbody", "thead", "tfoot", "colgroup", "caption", "table"});
 }
 
-std::string AttributesOf(const std::string& s, const TagAt& t) {
+std::string_view AttributesOf(const std::string& s, const TagAt& t) {
     std::size_t from = t.begin + 1 + (t.close ? 1 : 0) + t.name.size();
     std::size_t to = t.end > from && s[t.end - 1] == '>' ? t.end - 1 : t.end;
-    return to > from ? s.substr(from, to - from) : std::string();
+    return to > from ? std::string_view(s).substr(from, to - from) : std::string_view();
 }
 }  // namespace
 
@@ -451,15 +450,24 @@ std::string TooLargePage() {
 }
 
 std::string BoundPage(const std::string& utf8) {
+    std::optional<TTagNames> tags;
+    return BoundPage(utf8, tags);
+}
+
+std::string BoundPage(const std::string& utf8, std::optional<TTagNames>& tags) {
     // A linear scan first: ordinary pages never pay for more. It follows the depth the parser
     // builds, so old pages that leave tags open inside closed blocks are not taken for hostile.
     const int tagLimit = kMaxElementDepth - 16;
     int maxDepth = 0, tables = 0, maxTables = 0;
     TagAt t;
+    // Elements the parser makes without a tag of theirs in the text: the document's frame, the
+    // parts a table implies, and what <image> and <isindex> become.
+    TTagNames names = {"html", "head", "body", "tbody", "tr", "colgroup", "img", "form", "hr", "label", "input"};
     {
         TNesting nesting;
         for (std::size_t i = utf8.find('<'); i != std::string::npos && i + 1 < utf8.size(); i = utf8.find('<', i + 1)) {
             if (!ReadTag(utf8, i, t)) continue;
+            if (names.find(t.name) == names.end()) names.insert(t.name);
             if (t.name == "table") {
                 tables = std::max(0, tables + (t.close ? -1 : 1));
                 maxTables = std::max(maxTables, tables);
@@ -470,7 +478,11 @@ std::string BoundPage(const std::string& utf8) {
             if (maxDepth > tagLimit) break;
         }
     }
-    if (maxTables <= kMaxTableDepth && maxDepth <= tagLimit) return utf8;
+    tags.reset();
+    if (maxTables <= kMaxTableDepth && maxDepth <= tagLimit) {
+        tags = std::move(names);
+        return utf8;
+    }
     std::string page;
     if (maxDepth > tagLimit) {
         // Thousands of unclosed tags: the ones past the bound are dropped before any parser sees
@@ -509,6 +521,77 @@ std::string BoundPage(const std::string& utf8) {
     std::string bounded = Rewrite(out->document);
     gumbo_destroy_output(&kGumboDefaultOptions, out);
     return bounded;
+}
+
+namespace {
+// The element a selector applies to, by its tag name (empty: any element).
+std::string_view SubjectTag(std::string_view sel) {
+    while (!sel.empty() && static_cast<unsigned char>(sel.back()) <= ' ') sel.remove_suffix(1);
+    std::size_t start = 0;
+    int depth = 0;  // inside [] or ()
+    for (std::size_t k = 0; k < sel.size(); ++k) {
+        const char c = sel[k];
+        if (c == '[' || c == '(') ++depth;
+        else if ((c == ']' || c == ')') && depth > 0) --depth;
+        else if (depth == 0 && (static_cast<unsigned char>(c) <= ' ' || c == '>' || c == '+' || c == '~')) start = k + 1;
+    }
+    std::size_t end = start;
+    while (end < sel.size() && (std::isalnum(static_cast<unsigned char>(sel[end])) || sel[end] == '-' || sel[end] == '_')) ++end;
+    return sel.substr(start, end - start);
+}
+}  // namespace
+
+std::string SheetForTags(const std::string& css, const TTagNames& tags) {
+    std::string text;
+    text.reserve(css.size());
+    for (std::size_t i = 0; i < css.size();) {
+        if (css.compare(i, 2, "/*") == 0) {
+            const std::size_t e = css.find("*/", i + 2);
+            if (e == std::string::npos) return css;
+            i = e + 2;
+        } else {
+            text.push_back(css[i++]);
+        }
+    }
+    std::string out;
+    out.reserve(text.size());
+    std::string lower;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t open = text.find('{', i);
+        if (open == std::string::npos) {
+            if (text.find_first_not_of(" \t\r\n", i) != std::string::npos) return css;
+            break;
+        }
+        const std::size_t close = text.find('}', open);
+        if (close == std::string::npos || text.find('{', open + 1) < close) return css;
+        const std::string_view prelude(text.data() + i, open - i);
+        if (prelude.find('@') != std::string_view::npos) return css;
+        std::string kept;
+        int depth = 0;
+        std::size_t from = 0;
+        for (std::size_t k = 0; k <= prelude.size(); ++k) {
+            const char c = k < prelude.size() ? prelude[k] : ',';
+            if (c == '[' || c == '(') ++depth;
+            else if ((c == ']' || c == ')') && depth > 0) --depth;
+            if (c != ',' || depth > 0) continue;
+            const std::string_view sel = prelude.substr(from, k - from);
+            from = k + 1;
+            const std::string_view tag = SubjectTag(sel);
+            lower.assign(tag);
+            for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (!lower.empty() && tags.find(lower) == tags.end()) continue;
+            if (sel.find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
+            if (!kept.empty()) kept += ',';
+            kept += sel;
+        }
+        if (!kept.empty()) {
+            out += kept;
+            out.append(text, open, close - open + 1);
+            out += '\n';
+        }
+        i = close + 1;
+    }
+    return out;
 }
 
 TPageKind PageKindOf(const std::string& path) {

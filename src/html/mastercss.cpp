@@ -22,7 +22,7 @@ tfoot { display: table-footer-group; vertical-align: middle; }
 colgroup { display: table-column-group; }
 col { display: table-column; }
 tr { display: table-row; vertical-align: inherit; }
-td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
+td, th { display: table-cell; vertical-align: inherit; }
 th { font-weight: bold; text-align: center; }
 td[nowrap], th[nowrap] { white-space: nowrap; }
 h1 { font-size: 2em; margin: .67em 0; font-weight: bold; }
@@ -60,6 +60,9 @@ nobr { white-space: nowrap; }
 hr { border-style: solid; border-width: 1px 1px 0 1px; border-color: #9a9a9a #eeeeee #eeeeee #9a9a9a; background-color: #eeeeee; color: gray; margin: 0.5em auto; height: 1px; }
 br { display: block; }
 img { display: inline-block; }
+/* The engine passes vertical-align down like an inherited property: pictures and controls in a
+   cell would take the cell's "middle" and sit off the text's baseline. */
+img, input, select, textarea, button, object, embed, iframe { vertical-align: baseline; }
 select, input, textarea, button { display: inline-block; }
 input[type=hidden] { display: none; }
 br[clear=left] { clear: left; }

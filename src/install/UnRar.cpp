@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
@@ -20,6 +21,7 @@
 #include "install/ListingPages.h"
 #include "install/RarHeaders.h"
 #include "platform/busy.h"
+#include "platform/content_file.h"
 #include "platform/qtext.h"
 #include "store/bookpath.h"
 #include "store/stream.h"
@@ -129,10 +131,11 @@ bool WriteFile(const QString& file, const std::string& bytes) {
 }  // namespace
 
 // Where the archive's bytes come from: the file on disk (with its other volumes), or the
-// container's copy in memory.
+// container's copy written out to a private temporary file (archives may be far too large to
+// hold in memory).
 struct TUnRar::RSource {
     std::vector<std::string> volumes;  // native file names
-    std::string memory;
+    std::unique_ptr<TContentFile> packed;
     RRarHeaders rar;                   // all volumes' file headers, continuations left out
     bool haveRar = false;
     bool volumeMissing = false;
@@ -273,14 +276,13 @@ bool TUnRar::Open(archive*& a, RSource& src, bool reportVolumes) {
         for (RRarFileHeader& f : h.files)
             if (!f.splitBefore) src.rar.files.push_back(f);
     } else {
-        try {
-            TComprStream s(archive_);
-            src.memory = s.Bytes();
-        } catch (...) {
+        src.packed = TContentFile::Unpack(archive_);
+        if (!src.packed) {
             ReportOpen(kArcOpen);
             return false;
         }
-        std::istringstream in(src.memory);
+        src.volumes.push_back(QFile::encodeName(src.packed->NativePath()).toStdString());
+        std::ifstream in(src.volumes.front(), std::ios::binary);
         src.rar = ReadRar4Headers(in);
         src.haveRar = src.rar.rar4;
     }
@@ -293,9 +295,7 @@ bool TUnRar::Open(archive*& a, RSource& src, bool reportVolumes) {
     archive_read_support_format_rar5(a);
     archive_read_support_format_zip(a);
     int r;
-    if (!src.memory.empty() || src.volumes.empty()) {
-        r = archive_read_open_memory(a, src.memory.data(), src.memory.size());
-    } else if (src.volumes.size() == 1) {
+    if (src.volumes.size() == 1) {
         r = archive_read_open_filename(a, src.volumes.front().c_str(), kBlock);
     } else {
         std::vector<const char*> names;

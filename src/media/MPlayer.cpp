@@ -2,7 +2,11 @@
 
 #include <QTimer>
 
+#include <filesystem>
+
+#include "platform/content_file.h"
 #include "store/bookpath.h"
+#include "store/container.h"
 
 namespace eb {
 
@@ -61,8 +65,19 @@ void TMPlayer::RequireOpen() const {
 void TMPlayer::Open() {
     const bool notify = TakeCommonNotify();
     if (device_->IsOpen()) device_->Close();
+    packed_.reset();
     QString native;
-    if (auto p = bookpath::ToNative(FileName)) native = QString::fromStdString(p->string());
+    std::error_code ec;
+    if (auto p = bookpath::ToNative(FileName); p && std::filesystem::is_regular_file(*p, ec)) {
+        native = QString::fromStdString(p->string());
+    } else if (FindContainerEntry(FileName) >= 0) {
+        // The framework opens files by name only: a packed file is written out for it.
+        packed_ = TContentFile::Unpack(FileName);
+        if (!packed_) Check(kMediaErrFileRead);
+        native = packed_->NativePath();
+    } else if (p) {
+        native = QString::fromStdString(p->string());
+    }
     Check(native.isEmpty() ? kMediaErrFileNotFound : device_->Open(native));
     frames_ = device_->Length() / 10;
     if (notify) PostOwnCompletion();
@@ -72,6 +87,7 @@ void TMPlayer::Close() {
     const bool notify = TakeCommonNotify();
     if (!device_->IsOpen()) return;
     device_->Close();
+    packed_.reset();
     error_ = 0;
     if (notify) PostOwnCompletion();
 }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/content_file.h"
 #include "platform/media_device.h"
 
 class QWidget;
@@ -89,6 +90,7 @@ private:
     void PostOwnCompletion();
 
     std::unique_ptr<MediaDevice> device_;
+    std::unique_ptr<TContentFile> packed_;  // the open file when it came out of the container
     int error_ = 0;
     TMediaNotify notifyValue_ = TMediaNotify::kSuccessful;
     bool notifyUse_ = false, notify_ = false;

@@ -39,7 +39,10 @@ bool IsPrivateFolder(const QByteArray& path, QString* why) {
 QString PrivateRuntimeFolder(QString* error) {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty() && IsPrivateFolder(xdg, nullptr)) return QFile::decodeName(xdg);
+    return PrivateTempFolder(error);
+}
 
+QString PrivateTempFolder(QString* error) {
     const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("ebook-shell-%1").arg(geteuid()));
     const QByteArray path = QFile::encodeName(own);
     if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {

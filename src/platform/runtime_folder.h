@@ -9,5 +9,8 @@ namespace eb {
 // made for this user below the temporary folder (mode 0700, checked after making it: owner, mode,
 // not a link). Empty, with the reason in *error, when neither can be had.
 QString PrivateRuntimeFolder(QString* error = nullptr);
+// That folder below the temporary folder, whatever $XDG_RUNTIME_DIR is: for files too large for
+// the runtime folder's memory-backed file system (media written out of the container).
+QString PrivateTempFolder(QString* error = nullptr);
 
 }  // namespace eb

@@ -2,6 +2,7 @@
 # shell and processes, fonts, busy state. Fakes for tests live in eb_platform_fakes.
 add_library(eb_platform STATIC
   busy.cpp busy.h
+  content_file.cpp content_file.h
   fonts.cpp fonts.h
   instance_bus.cpp instance_bus.h instance_record.h
   instance_lock.cpp instance_lock.h
@@ -18,7 +19,7 @@ add_library(eb_platform STATIC
   super_timer.cpp super_timer.h
   system_shell.cpp system_shell.h)
 target_include_directories(eb_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(eb_platform PUBLIC eb_bookpath
+target_link_libraries(eb_platform PUBLIC eb_bookpath eb_store
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network ${CMAKE_DL_LIBS})
 
 # Qt Multimedia and the sound server's libraries are loaded only with the first sound or clip:

@@ -35,7 +35,6 @@
 namespace eb {
 
 namespace {
-constexpr double kMarginInch = 0.7874015748031496;  // 2 cm
 constexpr quint32 kMsgPreviewOpened = 0x400 + 666;
 constexpr float kPrintZoomMax = 3.0f, kPrintZoomMin = 0.05f, kPrintZoomStep = 1.1f;
 constexpr double kViewZoomMax = 20.0, kViewZoomMin = 0.1, kViewZoomStep = 1.25;

@@ -60,33 +60,65 @@ TComprStream::TComprStream(const std::string& fileName, std::uint16_t /*mode*/) 
     Assign(std::move(bytes));
 }
 
+bool StreamContent(const std::string& fileName, const std::function<bool(std::string_view)>& sink) {
+    const int entry = FindContainerEntry(fileName);
+    if (entry >= 0) {
+        const int rc = StreamContainerEntry(entry, sink);
+        if (rc == -1) throw EContentError("corrupt content: " + fileName);
+        return rc == 0;
+    }
+    auto native = DiskFile(fileName);
+    if (!native) throw EContentError("content not found: " + fileName);
+    std::ifstream in(*native, std::ios::binary);
+    if (!in) throw EContentError("cannot open " + native->string());
+    std::string chunk(64u << 10, '\0');
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got && !sink(std::string_view(chunk.data(), got))) return false;
+    }
+    if (in.bad()) throw EContentError("cannot read " + native->string());
+    return true;
+}
+
 bool ContentExists(const std::string& path) {
     if (DiskFile(path)) return true;
     return FindContainerEntry(path) >= 0;
 }
 
-bool ReadTextLine(TMemoryStream& stream, std::string& line) {
+namespace {
+// The bytes up to the next CR with every LF left out, the stream moved past the CR; false when
+// the stream ended before a CR. Runs are copied whole: index files of megabytes are read line by
+// line on every search.
+bool TakeLine(TMemoryStream& stream, std::string& line) {
     line.clear();
-    if (stream.Position() >= stream.Size()) return false;
-    char c;
-    while (stream.Read(&c, 1) == 1) {
-        if (c == '\r') break;
-        if (c == '\n') continue;
-        line += c;
+    const std::string& bytes = stream.Bytes();
+    const std::size_t cr = bytes.find('\r', stream.Position());
+    const std::size_t end = cr == std::string::npos ? bytes.size() : cr;
+    for (std::size_t i = stream.Position(); i < end;) {
+        const std::size_t lf = bytes.find('\n', i);
+        if (lf == std::string::npos || lf >= end) {
+            line.append(bytes, i, end - i);
+            break;
+        }
+        line.append(bytes, i, lf - i);
+        i = lf + 1;
     }
+    stream.Seek(cr == std::string::npos ? bytes.size() : cr + 1);
+    return cr != std::string::npos;
+}
+}  // namespace
+
+bool ReadTextLine(TMemoryStream& stream, std::string& line) {
+    if (stream.Position() >= stream.Size()) {
+        line.clear();
+        return false;
+    }
+    TakeLine(stream, line);
     return true;
 }
 
-bool ReadIndexLine(TMemoryStream& stream, std::string& line) {
-    line.clear();
-    char c;
-    while (stream.Read(&c, 1) == 1) {
-        if (c == '\r') return true;
-        if (c == '\n') continue;
-        line += c;
-    }
-    return false;
-}
+bool ReadIndexLine(TMemoryStream& stream, std::string& line) { return TakeLine(stream, line); }
 
 namespace {
 std::string Trim32(const std::string& s) {

@@ -2,7 +2,9 @@
 // Content streams: every part of the shell reads book content through TComprStream.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "store/arrays.h"
 #include "store/container.h"
@@ -46,6 +48,12 @@ class TComprStream : public TMemoryStream {
 public:
     explicit TComprStream(const std::string& fileName, std::uint16_t mode = fmOpenRead | fmShareDenyNone);
 };
+
+// The same content handed to the sink in chunks of at most 64 KiB, in constant memory (files to
+// be written out whole: copies, media for libraries that open files by name). Throws as
+// TComprStream does (also for bytes found corrupt after some chunks went out); false when the
+// sink said stop.
+bool StreamContent(const std::string& fileName, const std::function<bool(std::string_view)>& sink);
 
 // Disk first (plain file, folders never count), then the container.
 bool ContentExists(const std::string& path);

@@ -6,6 +6,7 @@
 
 #include "html/htmlengine.h"
 #include "html_test_util.h"
+#include "picture_bytes.h"
 
 namespace eb::html {
 namespace {
@@ -204,6 +205,176 @@ TEST(QuirksMode, ChosenByTheDoctypeAsBrowsersChooseIt) {
     auto first = test::Render("<!DOCTYPE html><body><h1>first</h1>", 600, Pane());
     ASSERT_TRUE(first.Run("first"));
     EXPECT_EQ(first.Run("first")->rect.top(), 15);  // .67em of 22 px
+}
+
+}  // namespace
+}  // namespace eb::html
+
+namespace eb::html {
+namespace {
+
+// Pictures of these sizes in memory, named "wxh.png" beside the page.
+test::Rendered WithPictures(const std::string& page, int width, std::initializer_list<std::pair<int, int>> sizes, bool pane = true) {
+    auto files = std::make_shared<std::map<std::string, std::string>>();
+    for (auto [w, h] : sizes)
+        (*files)["d:\\run\\" + std::to_string(w) + "x" + std::to_string(h) + ".png"] = testsupport::SolidPicture("PNG", Qt::red, w, h);
+    return test::Render(page, width, pane ? Pane() : TViewSettings{}, test::MemorySource(files));
+}
+
+TEST(QuirksFloats, ARightPictureThatDoesNotFitBesideTheLineGoesBelowIt) {
+    // 300 px of picture on the line leave no room for a 400 px float: it goes below the line,
+    // and the line keeps its picture and its text where they were.
+    auto r = WithPictures("<body style='margin:0'><p style='margin:0'><img id=a src=300x40.png> <img id=f src=400x30.png align=right>after</p>",
+                          600, {{300, 40}, {400, 30}});
+    const QRect a = r.Rect("#a"), f = r.Rect("#f");
+    ASSERT_TRUE(r.Run("after"));
+    EXPECT_EQ(a.top(), 0);
+    EXPECT_GT(r.Run("after")->rect.left(), a.right());
+    EXPECT_LT(r.Run("after")->rect.top(), a.bottom());
+    EXPECT_GE(f.top(), a.bottom());
+    EXPECT_EQ(f.right(), 599);
+    // Where it fits, it stays on the line, at its right end.
+    auto fits = WithPictures("<body style='margin:0'><p style='margin:0'><img id=a src=40x40.png> words <img id=f src=60x30.png align=right> more</p>",
+                             600, {{40, 40}, {60, 30}});
+    EXPECT_EQ(fits.Rect("#f").top(), 0);
+    EXPECT_EQ(fits.Rect("#f").right(), 599);
+    EXPECT_EQ(fits.Rect("#a").top(), 0);
+    // A float at the end of a paragraph goes below its last line too.
+    auto last = WithPictures("<body style='margin:0'><p style='margin:0' id=p><img id=a src=300x40.png><img id=f src=400x30.png align=right></p>",
+                             600, {{300, 40}, {400, 30}});
+    EXPECT_EQ(last.Rect("#a").top(), 0);
+    EXPECT_GE(last.Rect("#f").top(), last.Rect("#a").bottom());
+    auto link = WithPictures("<body style='margin:0'><p style='margin:0'><img id=a src=300x40.png><img id=f src=400x30.png align=right><a href=x>end</a></p>",
+                             600, {{300, 40}, {400, 30}});
+    EXPECT_EQ(link.Rect("#a").top(), 0);
+    EXPECT_GE(link.Rect("#f").top(), link.Rect("#a").bottom());
+    // A break after a picture and a float ends that line only: no empty line follows.
+    auto br = WithPictures("<body style='margin:0'><div><img id=a src=100x80.png><img src=200x30.png align=right><br>two</div>", 600,
+                           {{100, 80}, {200, 30}});
+    ASSERT_TRUE(br.Run("two"));
+    EXPECT_LT(br.Run("two")->rect.top(), br.Rect("#a").bottom() + 8);
+}
+
+TEST(QuirksLines, ALineOfSmallTextOrPicturesIsNotHeldToTheBlocksLineHeight) {
+    auto r = WithPictures("<body style='font-size:20px;margin:0'>"
+                          "<div id=small><font size=1>small</font></div>"
+                          "<div id=edges>\n<font size=1>small with white space around</font>\n</div>"
+                          "<div id=pic><img src=40x40.png></div>"
+                          "<div id=mixed>big <font size=1>small</font></div>"
+                          "<div id=spaced><font size=1>a</font> <font size=1>b</font></div>",
+                          600, {{40, 40}});
+    EXPECT_LE(r.Rect("#small").height(), 12);
+    EXPECT_LE(r.Rect("#edges").height(), 12);
+    EXPECT_EQ(r.Rect("#pic").height(), 40);     // no room below the picture for the block's descenders
+    EXPECT_GE(r.Rect("#mixed").height(), 22);   // text of the block itself brings its line height back
+    EXPECT_GE(r.Rect("#spaced").height(), 22);  // so does a space of its own between the small words
+    // A picture in a cell sits on the line's baseline, not in the middle of the cell's text.
+    auto cell = WithPictures("<table><tr><td><img id=i src=40x40.png> cell</td></tr></table>", 600, {{40, 40}});
+    ASSERT_TRUE(cell.Run("cell"));
+    const QRect text = cell.Run("cell")->rect;
+    EXPECT_GT(cell.Rect("#i").bottom(), text.center().y());
+    EXPECT_LE(cell.Rect("#i").bottom(), text.bottom());
+    // Pages with a modern doctype keep the strut.
+    auto standard = WithPictures("<!DOCTYPE html><body style='font-size:20px;margin:0'><div id=small><font size=1>small</font></div>"
+                                 "<div id=pic><img src=40x40.png></div>",
+                                 600, {{40, 40}});
+    EXPECT_GE(standard.Rect("#small").height(), 22);
+    EXPECT_GT(standard.Rect("#pic").height(), 40);
+}
+
+TEST(QuirksLines, NumberedListsKeepTheirNumbers) {
+    // The markers of the first and second items differ ("1." and "2."), whatever the layer wraps.
+    auto r = test::Render("<body style='margin:0'><ol style='margin:0'><li id=a>one<li id=b>two</ol>", 400, Pane());
+    const QRect a = r.Rect("#a"), b = r.Rect("#b");
+    ASSERT_GT(a.left(), 20);
+    const QImage first = r.image.copy(0, a.top(), a.left(), a.height());
+    const QImage second = r.image.copy(0, b.top(), b.left(), a.height());
+    EXPECT_TRUE(HasColor(first, first.rect(), Qt::black, 200));
+    EXPECT_NE(first, second);
+}
+
+TEST(QuirksPre, ANewlineAfterAStartTagInsidePreIsALine) {
+    // Browsers drop only the newline right after <pre>; one after <pre><b> begins an empty line.
+    auto r = test::Render("<body style='margin:0'><pre id=p style='margin:0'><b>\nbold</b>\nnext</pre>"
+                          "<pre id=q style='margin:0'>\nplain</pre><pre id=t style='margin:0'>\n\ntwo</pre>",
+                          600, Pane());
+    ASSERT_TRUE(r.Run("bold") && r.Run("next") && r.Run("plain") && r.Run("two"));
+    const int line = r.Run("next")->rect.top() - r.Run("bold")->rect.top();
+    EXPECT_GT(line, 8);
+    EXPECT_EQ(r.Run("bold")->rect.top() - r.Rect("#p").top(), line);
+    EXPECT_EQ(r.Run("plain")->rect.top(), r.Rect("#q").top());
+    EXPECT_EQ(r.Run("two")->rect.top() - r.Rect("#t").top(), line);
+}
+
+// Widths of the cells #c0, #c1, ... of a rendered table.
+std::vector<int> CellWidths(const test::Rendered& r, int n) {
+    std::vector<int> w;
+    for (int i = 0; i < n; ++i) w.push_back(r.Rect(("#c" + std::to_string(i)).c_str()).width());
+    return w;
+}
+
+TEST(QuirksTables, ColumnsSplitTheTableAsBrowsersSplitIt) {
+    // The widths browsers give (measured beside a current browser, Arial 11 px), each within a few
+    // pixels: text widths differ by fractions of a pixel per letter.
+    struct Case {
+        const char* row;
+        const char* width;
+        std::vector<int> expected;
+        int tolerance;
+    };
+    const Case cases[] = {
+        // Room beyond every column's widest content goes by that content, not all to the last column.
+        {"<td id=c0>a</td><td id=c1>bb</td><td id=c2>ccc</td>", "600", {105, 211, 284}, 9},
+        {"<td id=c0>short</td><td id=c1>a longer cell with several words</td>", "600", {83, 517}, 4},
+        // A fixed column keeps its width; the auto ones share the rest by their content.
+        {"<td id=c0 width=100>fixed</td><td id=c1>auto a</td><td id=c2>auto bb more</td>", "600", {100, 160, 340}, 4},
+        // A percentage column takes its share of the table.
+        {"<td id=c0 width=30%>pct</td><td id=c1>auto</td><td id=c2>auto more words</td>", "600", {180, 87, 333}, 4},
+        {"<td id=c0 width=20%>p</td><td id=c1 width=30%>q</td>", "600", {240, 360}, 1},
+        // Fixed columns of a wider table grow by their widths, and a fixed width is not a minimum
+        // for content wider than it.
+        {"<td id=c0 width=100>x</td><td id=c1 width=200>y</td>", "600", {200, 400}, 1},
+        {"<td id=c0 width=100>one two three four five six seven eight nine ten eleven twelve</td><td id=c1 width=100>b</td>", "400",
+         {200, 200}, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string page = std::string("<body style='margin:0'><table cellspacing=0 cellpadding=0 width=") + c.width + "><tr>" + c.row +
+                                 "</tr></table>";
+        auto r = test::Render(page, 800, Pane());
+        const std::vector<int> got = CellWidths(r, static_cast<int>(c.expected.size()));
+        for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], c.tolerance) << c.row << " column " << i;
+    }
+    // An auto table whose text wants more than the room: the short column stays near its
+    // narrowest, since the long one's widest content is far beyond the room.
+    std::string words;
+    for (int i = 0; i < 120; ++i) words += "word" + std::to_string(i) + " ";
+    auto wide = test::Render("<body style='margin:0'><table cellspacing=0 cellpadding=0><tr><td id=c0>" + words +
+                                 "</td><td id=c1>short text here and some</td></tr></table>",
+                             800, Pane());
+    EXPECT_NEAR(wide.Rect("#c1").width(), 41, 6);
+    EXPECT_EQ(wide.Rect("#c0").width() + wide.Rect("#c1").width(), 800);
+    // A percentage column widens an auto table until it gets its share.
+    auto half = test::Render("<body style='margin:0'><table cellspacing=0 cellpadding=0><tr><td id=c0 width=50%>half</td><td id=c1>rest of it</td></tr></table>",
+                             800, Pane());
+    EXPECT_NEAR(half.Rect("#c0").width(), half.Rect("#c1").width(), 1);
+    EXPECT_LT(half.Rect("#c0").width(), 60);
+    // A spanning cell wider than its columns widens them by their own content.
+    auto span = test::Render("<body style='margin:0'><table cellspacing=0 cellpadding=0 width=600><tr><td id=c0>one</td><td id=c1>two two</td></tr>"
+                             "<tr><td colspan=2>a wide spanning heading cell</td></tr></table>",
+                             800, Pane());
+    EXPECT_NEAR(span.Rect("#c0").width(), 198, 6);
+    // Borders, padding and spacing stay as the engine lays them out.
+    auto framed = test::Render("<body style='margin:0'><table id=t border=1 cellspacing=2 cellpadding=3 width=600><tr><td id=c0>a</td><td id=c1>bb</td></tr></table>",
+                               800, Pane());
+    EXPECT_EQ(framed.Rect("#t").width(), 600);
+    EXPECT_EQ(framed.Rect("#c1").left() - framed.Rect("#c0").right() - 1, 2);
+    EXPECT_NEAR(framed.Rect("#c0").width(), 243, 3);  // the frames and padding count in the cells' content
+    EXPECT_NEAR(framed.Rect("#c1").width(), 349, 3);
+    // A cell's width is that of its content: its padding comes on top.
+    auto padded = test::Render("<body style='margin:0'><table cellpadding=10 cellspacing=0 width=600><tr><td id=c0 width=100>x</td><td id=c1>yy</td>"
+                               "<td id=c2 width=100>z</td></tr></table>",
+                               800, Pane());
+    EXPECT_EQ(CellWidths(padded, 3), (std::vector<int>{120, 360, 120}));
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ TEST(TextExtraction, FilesThroughTheStoreByTheirCharset) {
     // A text file with a UTF-8 byte-order mark is searched as it is shown.
     EXPECT_EQ(ExtractFileText("d:\\run\\u.txt"), QString::fromUtf8("Текст"));
     EXPECT_EQ(ExtractText(TextAsPage(kBomText)), QString::fromUtf8("Текст"));
+    // Characters past the first plane and markup-like text come through the page whole.
+    EXPECT_EQ(ExtractText(TextAsPage("\xEF\xBB\xBF\xF0\x9F\x8C\x8D <b>&amp;\"")), QString::fromUtf8("\xF0\x9F\x8C\x8D <b>&amp;\""));
     EXPECT_TRUE(ExtractFileText("d:\\run\\p.gif").isEmpty());
     EXPECT_THROW(ExtractFileText("d:\\run\\none.htm"), std::exception);
     CloseContainer();

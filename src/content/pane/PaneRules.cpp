@@ -69,13 +69,25 @@ bool StaysInside(const std::string& relative) {
 
 namespace {
 
-bool WriteBytes(const fs::path& target, const std::string& bytes) {
+// The content file copied in chunks: a book's files may be far larger than its pages.
+bool WriteContent(const fs::path& target, const std::string& source) {
+    if (!ContentExists(source)) return false;
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    bool all = false;
+    try {
+        all = StreamContent(source, [&](std::string_view chunk) {
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            return static_cast<bool>(out);
+        });
+    } catch (const EContentError&) {
+    }
+    out.close();
+    if (all && out) return true;
+    fs::remove(target, ec);  // no half copy is left to be taken for the whole file
+    return false;
 }
 
 bool Below(const fs::path& folder, const fs::path& target) {
@@ -96,7 +108,7 @@ bool CopyIntoFolder(const std::string& source, const std::string& destinationFol
         if (joined.back() != '\\' && joined.back() != '/') joined += '\\';
         const auto target = bookpath::ToNative(joined + relative);
         if (!folder || !target || !Below(*folder, *target)) return false;
-        return WriteBytes(*target, TComprStream(source).Bytes());
+        return WriteContent(*target, source);
     } catch (const std::exception&) {
         return false;
     }
@@ -104,7 +116,7 @@ bool CopyIntoFolder(const std::string& source, const std::string& destinationFol
 
 bool CopyToNativeFile(const std::string& source, const fs::path& nativeFile) {
     try {
-        return WriteBytes(nativeFile, TComprStream(source).Bytes());
+        return WriteContent(nativeFile, source);
     } catch (const std::exception&) {
         return false;
     }
