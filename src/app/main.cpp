@@ -13,9 +13,6 @@
 #include <ctime>
 #include <memory>
 #include <string_view>
-#include <thread>
-
-#include <dlfcn.h>
 
 #include "platform/fonts.h"
 #include "platform/local_instance_bus.h"
@@ -135,13 +132,7 @@ int main(int argc, char** argv) {
     eb::QuietPlatformOutput(verbose);
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    // Fontconfig reads its configuration and font caches on first use, and the cover's first text
-    // would wait for it: it reads them on a thread of its own while the display is opened.
-    std::thread fontConfig([] {
-        if (auto init = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "FcInit"))) init();
-    });
     TGlobalExHandler app(argc, argv);
-    fontConfig.join();
     app.setOrganizationName(QStringLiteral("Quillstone"));
     app.setApplicationVersion(QStringLiteral(EB_VERSION));
     app.setQuitOnLastWindowClosed(false);  // the closing sequence ends the application
