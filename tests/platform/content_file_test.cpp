@@ -19,17 +19,14 @@
 #include "store/container.h"
 #include "store/container_format.h"
 #include "store/container_writer.h"
+#include "big_streams.h"
 
 using namespace eb;
 using namespace eb::container;
 
 namespace {
 
-long PeakResidentKiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
+using eb::testsupport::PeakResidentKiB;
 
 // A noisy block whose length divides no chunk size, repeated: an entry that packs small but in
 // which a lost, doubled or shifted chunk shows.
@@ -46,30 +43,7 @@ const std::string& Block() {
 char PatternAt(std::uint64_t i) { return Block()[i % Block().size()]; }
 
 // The pattern's first n bytes deflated in pieces, so the test never holds n bytes itself.
-std::string DeflatePattern(std::uint64_t n) {
-    z_stream zs{};
-    deflateInit(&zs, Z_BEST_COMPRESSION);
-    std::string in(1 << 16, '\0'), out, buf(1 << 16, '\0');
-    std::uint64_t done = 0;
-    while (true) {
-        const std::uint64_t take = std::min<std::uint64_t>(n - done, in.size());
-        for (std::uint64_t k = 0; k < take; ++k) in[k] = PatternAt(done + k);
-        done += take;
-        zs.next_in = reinterpret_cast<Bytef*>(in.data());
-        zs.avail_in = static_cast<uInt>(take);
-        const int flush = done == n ? Z_FINISH : Z_NO_FLUSH;
-        int rc;
-        do {
-            zs.next_out = reinterpret_cast<Bytef*>(buf.data());
-            zs.avail_out = static_cast<uInt>(buf.size());
-            rc = deflate(&zs, flush);
-            out.append(buf.data(), buf.size() - zs.avail_out);
-        } while (zs.avail_out == 0);
-        if (flush == Z_FINISH && rc == Z_STREAM_END) break;
-    }
-    deflateEnd(&zs);
-    return out;
-}
+std::string DeflatePattern(std::uint64_t n) { return eb::testsupport::DeflateInPieces(n, PatternAt); }
 
 class ContentFileTest : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include "big_streams.h"
 #include "fixture_book.h"
 #include "store/container_format.h"
 #include "store/container_writer.h"
@@ -346,35 +347,11 @@ TEST_F(ContainerTest, HostileDirectoriesFailToMount) {
     }
 }
 
-// The process's own high-water mark of resident memory, in KiB.
-long PeakResidentKiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
+using eb::testsupport::PeakResidentKiB;
 
 // A zlib stream of n zero bytes made in chunks, so the test itself never holds n bytes.
 std::string DeflateZeros(std::uint64_t n) {
-    z_stream zs{};
-    deflateInit(&zs, Z_BEST_COMPRESSION);
-    std::string zeros(1 << 16, '\0'), out, buf(1 << 16, '\0');
-    while (true) {
-        const std::uint64_t take = std::min<std::uint64_t>(n, zeros.size());
-        n -= take;
-        zs.next_in = reinterpret_cast<Bytef*>(zeros.data());
-        zs.avail_in = static_cast<uInt>(take);
-        const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
-        int rc;
-        do {
-            zs.next_out = reinterpret_cast<Bytef*>(buf.data());
-            zs.avail_out = static_cast<uInt>(buf.size());
-            rc = deflate(&zs, flush);
-            out.append(buf.data(), buf.size() - zs.avail_out);
-        } while (zs.avail_out == 0);
-        if (flush == Z_FINISH && rc == Z_STREAM_END) break;
-    }
-    deflateEnd(&zs);
-    return out;
+    return eb::testsupport::DeflateInPieces(n, [](std::uint64_t) { return '\0'; });
 }
 
 TEST_F(ContainerTest, DirectoryBombsFailAtOnceWithTheirReason) {
