@@ -65,15 +65,6 @@ protected:
         QApplication::processEvents();
         return f;
     }
-    static void Click(TMainForm& f, QPoint p) {
-        QWidget* target = f.childAt(p);
-        if (!target || !qobject_cast<TMyControl*>(target)) target = &f;
-        const QPoint local = target->mapFrom(&f, p);
-        QTest::mouseMove(target, local);
-        QTest::mousePress(target, Qt::LeftButton, {}, local);
-        QTest::mouseRelease(target, Qt::LeftButton, {}, local);
-        QApplication::processEvents();
-    }
     static TTreeViews* Tree(ITreeView* t) { return dynamic_cast<TTreeViews*>(t); }
     static std::string Shown() { return Owners().htmlPane->CurrentFile(); }
     static QString Hint(TMainForm& f, int button) { return f.BtnPics()[static_cast<std::size_t>(button)].control->toolTip(); }
@@ -99,10 +90,10 @@ TEST_F(TreeWindowTest, TheReadingScreenShowsTheChosenTreeBesideThePane) {
     EXPECT_FALSE(f->PanelBkgrd()->isVisible());
 
     // The cover's "tree2" switch is dead while neither tree shows.
-    Click(*f, SwitchAt(100, 100));
+    ClickSkin(*f, SwitchAt(100, 100));
     EXPECT_FALSE(f->Catalogue().screens[0].switchOnes[0].state);
 
-    Click(*f, ButtonAt(0));  // screen2=b.htm
+    ClickSkin(*f, ButtonAt(0));  // screen2=b.htm
     ASSERT_EQ(f->CurrentScreen(), 1);
     EXPECT_TRUE(contents->isVisible());
     EXPECT_FALSE(index->isVisible());  // the group's "tree2" member is on
@@ -116,28 +107,28 @@ TEST_F(TreeWindowTest, TheReadingScreenShowsTheChosenTreeBesideThePane) {
     EXPECT_EQ(Hint(*f, 3), QStringLiteral("Вторая : Третья"));
     EXPECT_EQ(Hint(*f, 4), QStringLiteral("Начало"));
 
-    Click(*f, QPoint(270, 534));  // "tree1": the index, narrower
+    ClickSkin(*f, QPoint(270, 534));  // "tree1": the index, narrower
     EXPECT_TRUE(index->isVisible());
     EXPECT_FALSE(contents->isVisible());
     ExpectPaneFrom(*f, 143, kPageB);
-    Click(*f, ButtonAt(1));  // the chapter step walks the tree shown
+    ClickSkin(*f, ButtonAt(1));  // the chapter step walks the tree shown
     EXPECT_EQ(index->SelectedItem(), 1);
     EXPECT_EQ(Shown(), f->Folders().exeFolder + "a.htm");
     EXPECT_EQ(Hint(*f, 3), QStringLiteral("Последний раздел"));
 
-    Click(*f, SwitchAt(640, 522));  // "offtree"
+    ClickSkin(*f, SwitchAt(640, 522));  // "offtree"
     EXPECT_FALSE(index->isVisible());
     EXPECT_FALSE(f->PanelBkgrd()->Splitter()->isVisible());
     ExpectPaneFrom(*f, 0, kPageA);
-    Click(*f, SwitchAt(640, 522));  // "ontree"
+    ClickSkin(*f, SwitchAt(640, 522));  // "ontree"
     EXPECT_TRUE(index->isVisible());
     EXPECT_FALSE(contents->isVisible());
     ExpectPaneFrom(*f, 143, kPageA);
 
-    Click(*f, QPoint(220, 534));  // "tree2"
+    ClickSkin(*f, QPoint(220, 534));  // "tree2"
     EXPECT_TRUE(contents->isVisible());
     ExpectPaneFrom(*f, 203, kPageA);
-    Click(*f, ButtonAt(0));  // "1": the cover, the column away
+    ClickSkin(*f, ButtonAt(0));  // "1": the cover, the column away
     EXPECT_EQ(f->CurrentScreen(), 0);
     EXPECT_FALSE(f->PanelBkgrd()->isVisible());
     EXPECT_FALSE(contents->TreeVisible());
