@@ -54,7 +54,9 @@ protected:
     }
     void TearDown() override {
         CloseContainer();
-        qputenv("TMPDIR", oldTmp_);
+        // An unset variable stays unset: an empty one makes the next temporary folder fail.
+        if (oldTmp_.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", oldTmp_);
     }
     void Mount(const std::string& bytes) {
         const auto file = dir_.Path() / "interface.dat";
