@@ -7,8 +7,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
-#include <archive.h>
-#include <archive_entry.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "install/ArchiveLib.h"
 #include "install/ListingPages.h"
 #include "install/RarHeaders.h"
 #include "platform/busy.h"
@@ -32,6 +31,9 @@ namespace eb {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Reached only once an archive has been opened, so the library is bound.
+const ArchiveLib& Arc() { return *LoadArchiveLib(); }
 
 constexpr std::size_t kBlock = 1 << 16;
 
@@ -62,11 +64,11 @@ bool ValidUtf8(const char* s) {
 // (RAR 4 without Unicode, ZIP without the UTF-8 flag) from code page 866.
 QString EntryName(archive_entry* e, const RRarFileHeader* rar) {
     if (rar && rar->unicodeName) {
-        if (const wchar_t* w = archive_entry_pathname_w(e)) return QString::fromWCharArray(w);
+        if (const wchar_t* w = Arc().archive_entry_pathname_w(e)) return QString::fromWCharArray(w);
     }
-    const char* raw = archive_entry_pathname(e);
+    const char* raw = Arc().archive_entry_pathname(e);
     if (!raw) {
-        if (const wchar_t* w = archive_entry_pathname_w(e)) return QString::fromWCharArray(w);
+        if (const wchar_t* w = Arc().archive_entry_pathname_w(e)) return QString::fromWCharArray(w);
         return {};
     }
     bool ascii = true;
@@ -89,12 +91,12 @@ QString ShownName(const QString& name) {
 }
 
 std::uint32_t EntryTime(archive_entry* e) {
-    if (!archive_entry_mtime_is_set(e)) return 0;
-    return DosTimeOf(archive_entry_mtime(e));
+    if (!Arc().archive_entry_mtime_is_set(e)) return 0;
+    return DosTimeOf(Arc().archive_entry_mtime(e));
 }
 
 int OpenCode(archive* a) {
-    const int err = archive_errno(a);
+    const int err = Arc().archive_errno(a);
     if (err == ENOMEM) return kArcNoMemory;
     // libarchive's "file format" errors are EILSEQ on this system (its ARCHIVE_ERRNO_FILE_FORMAT).
     if (err == EILSEQ) return kArcBadArchive;
@@ -102,10 +104,10 @@ int OpenCode(archive* a) {
 }
 
 int DataCode(archive* a) {
-    const int err = archive_errno(a);
+    const int err = Arc().archive_errno(a);
     if (err == ENOMEM) return kArcNoMemory;
     if (err == EIO) return kArcRead;
-    const char* text = archive_error_string(a);
+    const char* text = Arc().archive_error_string(a);
     if (text && (QByteArray(text).contains("ncrypt") || QByteArray(text).contains("nsupported")))
         return kArcUnknownFormat;
     return kArcBadData;
@@ -286,26 +288,32 @@ bool TUnRar::Open(archive*& a, RSource& src, bool reportVolumes) {
         src.rar = ReadRar4Headers(in);
         src.haveRar = src.rar.rar4;
     }
-    a = archive_read_new();
+    std::string why;
+    if (!LoadArchiveLib(&why)) {
+        qWarning("archives cannot be read: %s", why.c_str());
+        ReportOpen(kArcOpen);
+        return false;
+    }
+    a = Arc().archive_read_new();
     if (!a) {
         ReportOpen(kArcNoMemory);
         return false;
     }
-    archive_read_support_format_rar(a);
-    archive_read_support_format_rar5(a);
-    archive_read_support_format_zip(a);
+    Arc().archive_read_support_format_rar(a);
+    Arc().archive_read_support_format_rar5(a);
+    Arc().archive_read_support_format_zip(a);
     int r;
     if (src.volumes.size() == 1) {
-        r = archive_read_open_filename(a, src.volumes.front().c_str(), kBlock);
+        r = Arc().archive_read_open_filename(a, src.volumes.front().c_str(), kBlock);
     } else {
         std::vector<const char*> names;
         for (const std::string& v : src.volumes) names.push_back(v.c_str());
         names.push_back(nullptr);
-        r = archive_read_open_filenames(a, names.data(), kBlock);
+        r = Arc().archive_read_open_filenames(a, names.data(), kBlock);
     }
     if (r != ARCHIVE_OK) {
         ReportOpen(OpenCode(a));
-        archive_read_free(a);
+        Arc().archive_read_free(a);
         a = nullptr;
         return false;
     }
@@ -343,24 +351,24 @@ void TUnRar::OpenArchive(const std::string& archivePath, const std::string& page
     std::size_t n = 0;
     for (;; ++n) {
         archive_entry* e = nullptr;
-        const int r = archive_read_next_header(a, &e);
+        const int r = Arc().archive_read_next_header(a, &e);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-            ended = archive_errno(a) == ENOMEM ? kArcNoMemory : (n == 0 ? kArcBadArchive : kArcBadData);
+            ended = Arc().archive_errno(a) == ENOMEM ? kArcNoMemory : (n == 0 ? kArcBadArchive : kArcBadData);
             break;
         }
         const RRarFileHeader* h = src.haveRar && n < src.rar.files.size() ? &src.rar.files[n] : nullptr;
         last = EntryName(e, h);
         const QString path = ConfinedName(last);
-        const auto type = archive_entry_filetype(e);
+        const auto type = Arc().archive_entry_filetype(e);
         // Links are never made, so they are not offered either.
-        if (!path.isEmpty() && type != AE_IFLNK && !archive_entry_hardlink(e)) {
+        if (!path.isEmpty() && type != AE_IFLNK && !Arc().archive_entry_hardlink(e)) {
             if (type == AE_IFDIR) folders.push_back({path, {}, EntryTime(e)});
-            else files.push_back({path, static_cast<std::uint64_t>(archive_entry_size(e)), EntryTime(e)});
+            else files.push_back({path, static_cast<std::uint64_t>(Arc().archive_entry_size(e)), EntryTime(e)});
         }
         // Reading the next header skips the data.
     }
-    archive_read_free(a);
+    Arc().archive_read_free(a);
     if (ended == kArcBadData) host_.Message(ToCp1251(U("У файла: ") + ShownName(last) + U(" испорчен заголовок.")));
     if (ended == kArcBadArchive) {
         // Not even the first header: the archive as a whole is broken or is not one.
@@ -415,10 +423,10 @@ void TUnRar::ExtractArchive(bool intoListingFolder, const QString& destination) 
     int ended = kArcEnd;
     for (std::size_t n = 0;; ++n) {
         archive_entry* e = nullptr;
-        const int r = archive_read_next_header(a, &e);
+        const int r = Arc().archive_read_next_header(a, &e);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-            ended = archive_errno(a) == ENOMEM ? kArcNoMemory : kArcBadData;
+            ended = Arc().archive_errno(a) == ENOMEM ? kArcNoMemory : kArcBadData;
             break;
         }
         if (n % 64 == 63) QCoreApplication::processEvents();
@@ -426,8 +434,8 @@ void TUnRar::ExtractArchive(bool intoListingFolder, const QString& destination) 
         last = EntryName(e, h);
         const QString shown = ShownName(last);
         QString rel = ConfinedName(last);
-        const auto type = archive_entry_filetype(e);
-        if (rel.isEmpty() || type == AE_IFLNK || archive_entry_hardlink(e)) continue;
+        const auto type = Arc().archive_entry_filetype(e);
+        if (rel.isEmpty() || type == AE_IFLNK || Arc().archive_entry_hardlink(e)) continue;
         // Lookups of listing links fold case: the listing folder keeps lower-case names.
         if (intoListingFolder) rel = rel.toLower();
         const QString out = QDir(target).filePath(rel);
@@ -445,7 +453,7 @@ void TUnRar::ExtractArchive(bool intoListingFolder, const QString& destination) 
         uLong crc = ::crc32(0L, Z_NULL, 0);
         int code = kArcOk;
         for (;;) {
-            const la_ssize_t got = archive_read_data(a, buffer.data(), buffer.size());
+            const la_ssize_t got = Arc().archive_read_data(a, buffer.data(), buffer.size());
             if (got == 0) break;
             if (got < 0) {
                 code = DataCode(a);
@@ -471,10 +479,10 @@ void TUnRar::ExtractArchive(bool intoListingFolder, const QString& destination) 
         if (code) {
             ReportProcess(code, shown);
             // A full disk or a broken reader: the rest would fail the same way.
-            if (code == kArcWrite || code == kArcRead || archive_errno(a) == ENOMEM) break;
+            if (code == kArcWrite || code == kArcRead || Arc().archive_errno(a) == ENOMEM) break;
         }
     }
-    archive_read_free(a);
+    Arc().archive_read_free(a);
     if (ended == kArcBadData) host_.Message(ToCp1251(U("У файла: ") + ShownName(last) + U(" испорчен заголовок.")));
     SetBusyCursor(false);
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -88,6 +89,22 @@ TEST_F(AppTest, SecondCopyOfABookEndsQuietlyWhileAnotherBookRuns) {
     ASSERT_TRUE(WaitForLock(Capitalised("another " + title)));
     EXPECT_EQ(third.state(), QProcess::Running);
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// What a cover does not use is not loaded with it: archives, sounds and clips bring their
+// libraries when first opened, and the instance bus needs no network library.
+TEST_F(AppTest, ACoverMapsNoLibraryItDoesNotUse) {
+    const std::string title = "a lean book " + std::to_string(QDateTime::currentMSecsSinceEpoch());
+    testsupport::FixtureBook book;
+    WriteSkinBook(book, Titled(title));
+    QProcess& p = Start(book);
+    ASSERT_TRUE(WaitForLock(Capitalised(title))) << p.readAll().toStdString();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    ASSERT_TRUE(mapped.contains("libQt6Widgets")) << "the map of the program itself";
+    for (const char* lib : {"libarchive.so", "libQt6Network", "libQt6Multimedia", "libgstreamer", "libpulse"})
+        EXPECT_FALSE(mapped.contains(lib)) << lib;
 }
 
 // Runs the program to its end with the arguments and an environment; output and code.
