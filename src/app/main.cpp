@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <string_view>
 
@@ -107,6 +108,10 @@ void LoadQtTranslations(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Pictures, composed screens and page bands are large blocks dropped when a screen or page
+    // changes. A fixed threshold keeps them in blocks of their own that go back to the system when
+    // freed; glibc would otherwise raise it after the first such free and let them fragment the heap.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     if (HasArg(argc, argv, "--help") || HasArg(argc, argv, "-h")) {
         std::fputs(kUsage, stdout);
         return 0;
