@@ -175,7 +175,11 @@ void THtmlDocument::Paint(QPainter* painter, const QRect& clip, const QPoint& or
             TBand band;
             band.top = top;
             band.used = ++bandClock_;
-            band.image = strip.copy(0, static_cast<int>((top - from) * ratio), strip.width(), bandPixels);
+            // The band shows its part of the strip's pixels instead of a copy (a copy would hold
+            // the screen twice at its peak); the pixels live while one of the bands does.
+            const qsizetype offset = static_cast<qsizetype>((top - from) * ratio) * strip.bytesPerLine();
+            band.image = QImage(strip.constBits() + offset, strip.width(), bandPixels, strip.bytesPerLine(), strip.format(),
+                                [](void* holder) { delete static_cast<QImage*>(holder); }, new QImage(strip));
             band.image.setDevicePixelRatio(ratio);
             bands_.push_back(std::move(band));
         }
