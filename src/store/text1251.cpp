@@ -37,6 +37,26 @@ const std::unordered_map<char32_t, unsigned char>& FromUnicode() {
     return table;
 }
 
+}  // namespace
+
+const char16_t* Cp1251Utf16Table() {
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b) t[b] = static_cast<char16_t>(ToUnicode(static_cast<unsigned char>(b)));
+        return t;
+    }();
+    return table.data();
+}
+
+int Cp1251ByteOf(char32_t c) {
+    if (c < 0x80) return static_cast<int>(c);
+    const auto& table = FromUnicode();
+    const auto it = table.find(c);
+    return it == table.end() ? -1 : it->second;
+}
+
+namespace {
+
 // Upper/lower pairs outside the regular 0xC0..0xFF block (Serbian, Ukrainian, Belarusian, yo).
 constexpr std::array<std::pair<unsigned char, unsigned char>, 15> kPairs = {{
     {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8D, 0x9D},

@@ -1,9 +1,9 @@
 #include "content/tree/TreeViews.h"
+#include "platform/qtext.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStringDecoder>
 
 #include "describe/values.h"
 #include "html/frameviewer.h"
@@ -83,12 +83,11 @@ TTreeViews::TTreeViews(TTreeHost* host, TTreeColumn* column, const RTree& record
     }
     // Items are linked to their parents before any of them joins the view, which keeps a
     // large file quick to show.
-    QStringDecoder decode("windows-1251");
     items_.reserve(entries_.size());
     QList<QTreeWidgetItem*> top;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const RTreeEntry& e = entries_[i];
-        const QString caption = decode(QByteArrayView(e.caption.data(), static_cast<qsizetype>(e.caption.size())));
+        const QString caption = FromCp1251(e.caption);
         QTreeWidgetItem* item = e.parent < 0 ? new QTreeWidgetItem(QStringList(caption))
                                              : new QTreeWidgetItem(items_[static_cast<std::size_t>(e.parent)],
                                                                    QStringList(caption));
