@@ -17,6 +17,7 @@
 #include "html/htmlpath.h"
 #include "html/htmltext.h"
 #include "store/stream.h"
+#include "platform/qtext.h"
 #include "store/text1251.h"
 
 namespace eb::html {
@@ -31,9 +32,12 @@ TContentSource StoreContentSource() {
 namespace {
 
 QString DecodeWith(const QByteArray& bytes, const QByteArray& name) {
+    // The books' own code page goes through our table (Qt's converter would open ICU for it).
+    const QByteArray lower = name.toLower();
+    if (lower == "windows-1251" || lower == "cp1251" || lower == "x-cp1251")
+        return FromCp1251(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     QStringDecoder dec(name.constData());
-    if (!dec.isValid()) dec = QStringDecoder("windows-1251");
-    if (!dec.isValid()) return QString::fromLatin1(bytes);
+    if (!dec.isValid()) return FromCp1251(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     return dec.decode(bytes);
 }
 
