@@ -292,7 +292,8 @@ struct LocalInstanceBus::Impl {
   QStringList Peers() const {
     QStringList peers;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files)) {
+    // No name filter: Qt matches one with a regular expression (its engine is loaded for it).
+    for (const QString& name : dir.entryList(QDir::System | QDir::Files)) {
       const QString e = dir.filePath(name);
       if (e != endpoint && EndpointPid(name) > 0) peers.append(e);
     }
