@@ -38,7 +38,9 @@ TEST(QTextTest, TextWithoutAFormBecomesQuestionMarks) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ToCp1251(c.text), c.bytes) << c.text.toStdString();
-        if (c.bytes.find('?') == std::string::npos) EXPECT_EQ(FromCp1251(c.bytes), c.text);
+        if (c.bytes.find('?') == std::string::npos) {
+            EXPECT_EQ(FromCp1251(c.bytes), c.text);
+        }
     }
 }
 
