@@ -19,6 +19,9 @@
 namespace eb::test {
 namespace {
 
+// The title as the lock names it (titles here start with "a").
+QString Capitalised(const std::string& t) { return QString::fromStdString("A" + t.substr(1)); }
+
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,6 +54,16 @@ protected:
         return p;
     }
 
+    // A skin book of this title started; true once it holds the title's lock (its window is up).
+    bool StartTitled(testsupport::FixtureBook& book, const std::string& title, QProcess** started = nullptr) {
+        WriteSkinBook(book, Titled(title));
+        QProcess& p = Start(book);
+        if (started) *started = &p;
+        const bool locked = WaitForLock(Capitalised(title));
+        if (!locked) ADD_FAILURE() << p.readAll().toStdString();
+        return locked;
+    }
+
     // Waits (bounded) until a running copy holds the lock of the title.
     bool WaitForLock(const QString& title) {
         const QString file = SingleInstanceLock::FileNameFor(title, Runtime());
@@ -68,14 +81,12 @@ protected:
     std::vector<std::unique_ptr<QProcess>> procs_;
 };
 
-QString Capitalised(const std::string& t) { return QString::fromStdString("A" + t.substr(1)); }
-
 TEST_F(AppTest, SecondCopyOfABookEndsQuietlyWhileAnotherBookRuns) {
     const std::string title = "app book " + std::to_string(QDateTime::currentMSecsSinceEpoch());
     testsupport::FixtureBook book;
-    WriteSkinBook(book, Titled(title));
-    QProcess& first = Start(book);
-    ASSERT_TRUE(WaitForLock(Capitalised(title))) << first.readAll().toStdString();
+    QProcess* firstCopy = nullptr;
+    ASSERT_TRUE(StartTitled(book, title, &firstCopy));
+    QProcess& first = *firstCopy;
 
     QProcess& second = Start(book);
     ASSERT_TRUE(second.waitForFinished(20000));
@@ -84,10 +95,9 @@ TEST_F(AppTest, SecondCopyOfABookEndsQuietlyWhileAnotherBookRuns) {
     EXPECT_EQ(first.state(), QProcess::Running);
 
     testsupport::FixtureBook other;
-    WriteSkinBook(other, Titled("another " + title));
-    QProcess& third = Start(other);
-    ASSERT_TRUE(WaitForLock(Capitalised("another " + title)));
-    EXPECT_EQ(third.state(), QProcess::Running);
+    QProcess* third = nullptr;
+    ASSERT_TRUE(StartTitled(other, "another " + title, &third));
+    EXPECT_EQ(third->state(), QProcess::Running);
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
@@ -96,10 +106,9 @@ TEST_F(AppTest, SecondCopyOfABookEndsQuietlyWhileAnotherBookRuns) {
 TEST_F(AppTest, ACoverMapsNoLibraryItDoesNotUse) {
     const std::string title = "a lean book " + std::to_string(QDateTime::currentMSecsSinceEpoch());
     testsupport::FixtureBook book;
-    WriteSkinBook(book, Titled(title));
-    QProcess& p = Start(book);
-    ASSERT_TRUE(WaitForLock(Capitalised(title))) << p.readAll().toStdString();
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+    QProcess* p = nullptr;
+    ASSERT_TRUE(StartTitled(book, title, &p));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(p->processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
     ASSERT_TRUE(mapped.contains("libQt6Widgets")) << "the map of the program itself";
