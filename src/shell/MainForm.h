@@ -105,7 +105,10 @@ public:
     // Skin of the current screen.
     void BuildScreenSkin(bool startup);
     void PaintRestLooks();
-    void DrawStateCaption(int kind, int index, const std::string& state);
+    // The caption of a state picture, from the records of `screen` (-1: the current one).
+    void DrawStateCaption(int kind, int index, const std::string& state, int screen = -1);
+    // Decodes the control's later looks that still wait (see RBtnPic); every use of one calls it.
+    void EnsureLooks(int kind, std::size_t index);
     // Renders the whole face: background, pointed-at and switched-on looks, text messages.
     void FormPaint();
     void FormMouseMove(int x, int y);

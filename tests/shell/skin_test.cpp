@@ -70,6 +70,7 @@ TEST_F(SkinTest, RestLooksLiveInTheBackgroundPicture) {
 TEST_F(SkinTest, CaptionsAreDrawnInEachStatesColour) {
     auto f = OpenBook(book_);
     ASSERT_EQ(f->BtnPics().size(), 3u);  // minimize, close, next
+    QTest::mouseMove(f.get(), kBtnIn);  // the later looks are decoded when first needed
     const RBtnPic& next = f->BtnPics()[2];
     auto has = [](const QImage& img, const QColor& c) {
         for (int y = 0; y < img.height(); ++y)
@@ -92,6 +93,87 @@ TEST_F(SkinTest, CaptionsAreDrawnInEachStatesColour) {
     EXPECT_EQ(f->SwthGrpPics()[0].fn1, expected);
     // The second member has no caption.
     EXPECT_EQ(f->SwthGrpPics()[1].fn1, SolidImage(40, 24, kGrp1).convertToFormat(QImage::Format_RGB888));
+}
+
+TEST_F(SkinTest, LaterLooksAreDecodedWhenAControlFirstShowsOne) {
+    auto f = OpenBook(book_);
+    const RBtnPic& next = f->BtnPics()[2];
+    EXPECT_FALSE(next.up.isNull());
+    EXPECT_TRUE(next.move.isNull());
+    EXPECT_TRUE(next.down.isNull());
+    // The switched-on group member shows its "on" look from the start; the other one waits.
+    EXPECT_FALSE(f->SwthGrpPics()[0].fn4.isNull());
+    EXPECT_TRUE(f->SwthGrpPics()[1].fn2.isNull());
+    EXPECT_TRUE(f->SwthOnePics()[0].fn2.isNull());
+    QTest::mouseMove(f.get(), kEmpty);
+    QTest::mouseMove(f.get(), kBtnIn);
+    EXPECT_FALSE(next.move.isNull());
+    EXPECT_FALSE(next.down.isNull());
+    EXPECT_TRUE(f->SwthOnePics()[0].fn2.isNull());
+    QTest::mouseMove(f.get(), kOneIn);
+    EXPECT_FALSE(f->SwthOnePics()[0].fn2.isNull());
+}
+
+// Every look a reader can bring up, grabbed step by step, is the same whether the later looks
+// wait for their first showing or are all decoded as soon as a screen is built; a picture the
+// second screen lacks shows the first screen's look of that record either way.
+TEST_F(SkinTest, WaitingLooksShowExactlyWhatLooksDecodedAtOnceShow) {
+    const std::string kMissing =
+        "button 2\r\nvx=20 vy=40\r\nfn1=bup.bmp\r\nfn2=nothere.bmp\r\nfn3=bdn.bmp\r\ngo=1\r\nwav=no";
+    for (const std::string& extra : {std::string(), kMissing}) {
+        opts_.extraLines = extra;
+        std::vector<QImage> grabs[2];
+        for (int eager = 0; eager < 2; ++eager) {
+            opts_.title = UniqueTitle("looks book");  // the switches the last run stored stay out
+            WriteSkinBook(book_, opts_);
+            auto f = OpenBook(book_);
+            QTest::mouseMove(f.get(), QPoint(5, 120));
+            QTest::mouseMove(f.get(), kEmpty);
+            auto decodeAll = [&] {
+                if (!eager) return;
+                for (std::size_t i = 0; i < f->BtnPics().size(); ++i) f->EnsureLooks(kKindButton, i);
+                for (std::size_t i = 0; i < f->SwthOnePics().size(); ++i) f->EnsureLooks(kKindSwitchOne, i);
+                for (std::size_t i = 0; i < f->SwthGrpPics().size(); ++i) f->EnsureLooks(kKindSwitchGroup, i);
+            };
+            auto grab = [&] {
+                ticks_.RunUntilIdle();
+                grabs[eager].push_back(f->grab().toImage());
+            };
+            auto move = [&](QPoint p) { QTest::mouseMove(f.get(), p), grab(); };
+            auto press = [&](QPoint p) { QTest::mousePress(f.get(), Qt::LeftButton, {}, p), grab(); };
+            auto release = [&](QPoint p) { QTest::mouseRelease(f.get(), Qt::LeftButton, {}, p), grab(); };
+            auto screen = [&](const char* n) { f->ExecuteCommand(n, "", -1, kKindButton, 1), decodeAll(), grab(); };
+            decodeAll();
+            grab();
+            screen("2");  // the first screen's later looks never shown yet
+            move(kBtnIn);
+            press(kBtnIn);
+            release(kBtnIn);
+            screen("1");
+            move(kBtnIn);
+            press(kBtnIn);
+            move(kEmpty);
+            move(kOneIn);
+            press(kOneIn);
+            release(kOneIn);
+            move(kEmpty);
+            move(kGrpBIn);
+            press(kGrpBIn);
+            release(kGrpBIn);
+            move(kGrpAIn);
+            move(kEmpty);
+            move(QPoint(260, 12));
+            move(kBtnIn);
+            press(kBtnIn);
+            release(kBtnIn);  // to the second screen
+            move(kBtnIn);
+            move(QPoint(290, 12));
+        }
+        ASSERT_EQ(grabs[0].size(), grabs[1].size());
+        // Pointed at on the second screen (step 2): the look the record had on the first.
+        EXPECT_EQ(grabs[0][2].pixelColor(kBtnSample), extra.empty() ? kBg2 : kBtnMv);
+        for (std::size_t i = 0; i < grabs[0].size(); ++i) EXPECT_EQ(grabs[0][i], grabs[1][i]) << "step " << i << extra;
+    }
 }
 
 TEST(CaptionChars, EveryCharacterAdvancesByItsBoldWidthLessOne) {
