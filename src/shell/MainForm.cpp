@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
 #include <algorithm>
@@ -94,12 +95,46 @@ QImage TMainForm::LoadPicture(const std::string& name) const {
 
 void TMainForm::DrawDirect(const QPoint& pos, const QImage& picture) {
     if (picture.isNull()) return;
-    if (face_.size() != size()) FormPaint();
-    {
-        QPainter p(&face_);
-        p.drawImage(pos, picture);
-    }
+    if (faceSize_ != size()) FormPaint();
+    AddFaceLayer(pos, picture);
     update(QRect(pos, picture.size()));
+}
+
+void TMainForm::AddFaceLayer(const QPoint& pos, const QImage& picture) {
+    const QRect r = QRect(pos, picture.size()).intersected(QRect(QPoint(), faceSize_));
+    if (picture.isNull() || r.isEmpty()) return;
+    // An opaque picture hides what lies below it: those layers lose that part (and go when
+    // nothing of them shows).
+    if (!picture.hasAlphaChannel()) {
+        for (RFaceLayer& l : layers_) l.shown -= r;
+        std::erase_if(layers_, [](const RFaceLayer& l) { return !l.texts && l.shown.isEmpty(); });
+    }
+    layers_.push_back(RFaceLayer{pos, picture, QRegion(r), false});
+}
+
+void TMainForm::PaintFace(QPainter& p, const QRegion& area) {
+    const QRect face(QPoint(), faceSize_);
+    const QRegion clip = area.intersected(face);
+    if (clip.isEmpty()) return;
+    p.setClipRegion(clip);
+    if (!QRect(QPoint(), background_.size()).contains(face)) p.fillRect(face, Qt::white);
+    if (!background_.isNull()) p.drawImage(0, 0, background_);
+    for (const RFaceLayer& l : layers_) {
+        const QRegion shown = l.shown.intersected(clip);
+        if (shown.isEmpty()) continue;
+        p.setClipRegion(shown);
+        if (l.texts) PaintTextMessages(p);
+        else p.drawImage(l.pos, l.picture);
+    }
+    p.setClipping(false);
+}
+
+QImage TMainForm::Face() {
+    if (faceSize_.isEmpty()) return QImage();
+    QImage img(faceSize_, QImage::Format_RGB888);
+    QPainter p(&img);
+    PaintFace(p, QRegion(img.rect()));
+    return img;
 }
 
 void TMainForm::ApplyWindowRegion(const QRegion& region) {
@@ -378,39 +413,38 @@ void TMainForm::PaintRestLooks() {
 void TMainForm::FormPaint() {
     const QSize sz = size().isEmpty() ? background_.size() : size();
     if (sz.isEmpty()) return;
-    face_ = QImage(sz, QImage::Format_RGB888);
-    face_.fill(Qt::white);
-    QPainter p(&face_);
-    if (!background_.isNull()) p.drawImage(0, 0, background_);
+    // The face is the background with layers over it, composed as the window paints: the looks
+    // the controls show, then the text lines; what is drawn later goes on top.
+    faceSize_ = sz;
+    layers_.clear();
     if (RScreen* scr = Screen()) {
         for (std::size_t i = 0; i < scr->buttons.size() && i < btnPics_.size(); ++i)
             if (btnPics_[i].pointerOver) {
                 EnsureLooks(kKindButton, i);
-                p.drawImage(scr->buttons[i].vx, scr->buttons[i].vy, btnPics_[i].move);
+                AddFaceLayer(QPoint(scr->buttons[i].vx, scr->buttons[i].vy), btnPics_[i].move);
             }
         auto switchLook = [&](const auto& s, const RSwthPic& pic, int kind, std::size_t i) {
             if (s.pointerOver || s.state) EnsureLooks(kind, i);
             const QImage* look = nullptr;
             if (s.pointerOver) look = s.state ? &pic.fn3 : &pic.fn2;
             else if (s.state) look = &pic.fn4;
-            if (look && !look->isNull()) p.drawImage(s.vx, s.vy, *look);
+            if (look) AddFaceLayer(QPoint(s.vx, s.vy), *look);
         };
         for (std::size_t i = 0; i < scr->switchOnes.size() && i < swthOnePics_.size(); ++i)
             switchLook(scr->switchOnes[i], swthOnePics_[i], kKindSwitchOne, i);
         for (std::size_t i = 0; i < scr->switchGroups.size() && i < swthGrpPics_.size(); ++i)
             switchLook(scr->switchGroups[i], swthGrpPics_[i], kKindSwitchGroup, i);
     }
-    PaintTextMessages(p);
-    p.end();
+    layers_.push_back(RFaceLayer{QPoint(), QImage(), QRegion(QRect(QPoint(), sz)), true});
     update();
 }
 
-void TMainForm::paintEvent(QPaintEvent*) {
+void TMainForm::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    if (InStandardLayout() || face_.isNull())
+    if (InStandardLayout() || faceSize_.isEmpty())
         p.fillRect(rect(), InStandardLayout() ? palette().color(QPalette::Window) : QColor(Qt::white));
     else
-        p.drawImage(0, 0, face_);
+        PaintFace(p, e->region());
 }
 
 // ---- pointer ----

@@ -1,6 +1,7 @@
 // The skinned window on the offscreen platform: real widgets, real pointer events, grabbed pixels.
 #include <QDateTime>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QToolTip>
 
@@ -174,6 +175,62 @@ TEST_F(SkinTest, WaitingLooksShowExactlyWhatLooksDecodedAtOnceShow) {
         EXPECT_EQ(grabs[0][2].pixelColor(kBtnSample), extra.empty() ? kBg2 : kBtnMv);
         for (std::size_t i = 0; i < grabs[0].size(); ++i) EXPECT_EQ(grabs[0][i], grabs[1][i]) << "step " << i << extra;
     }
+}
+
+// The grabbed window once every fade has run is the background picture (the rest looks in it)
+// with each control's look for its state over it, step by step through hovers, presses and
+// screen changes.
+TEST_F(SkinTest, TheWindowShowsEachControlsLookForItsStateOverTheBackground) {
+    auto f = OpenBook(book_);
+    auto expected = [&] {
+        QImage img = f->Background().copy();
+        QPainter p(&img);
+        const RScreen& scr = f->Catalogue().screens[static_cast<std::size_t>(f->CurrentScreen())];
+        for (std::size_t i = 0; i < scr.buttons.size(); ++i) {
+            f->EnsureLooks(kKindButton, i);
+            const RBtnPic& b = f->BtnPics()[i];
+            p.drawImage(scr.buttons[i].vx, scr.buttons[i].vy, b.pressed ? b.down : b.pointerOver ? b.move : b.up);
+        }
+        auto switches = [&](const auto& records, const std::vector<RSwthPic>& pics, int kind) {
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                f->EnsureLooks(kind, i);
+                const auto& r = records[i];
+                p.drawImage(r.vx, r.vy, r.pointerOver ? SwitchHoverPicture(pics[i], r.state) : SwitchRestPicture(pics[i], r.state));
+            }
+        };
+        switches(scr.switchOnes, f->SwthOnePics(), kKindSwitchOne);
+        switches(scr.switchGroups, f->SwthGrpPics(), kKindSwitchGroup);
+        return img;
+    };
+    int step = 0;
+    auto check = [&] {
+        ticks_.RunUntilIdle();
+        EXPECT_EQ(f->grab().toImage().convertToFormat(QImage::Format_RGB888), expected()) << "step " << step;
+        ++step;
+    };
+    auto move = [&](QPoint p) { QTest::mouseMove(f.get(), p), check(); };
+    QTest::mouseMove(f.get(), QPoint(5, 120));
+    move(kEmpty);
+    move(kBtnIn);
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, kBtnIn), check();
+    move(kEmpty);
+    move(kOneIn);
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, kOneIn), check();
+    QTest::mouseRelease(f.get(), Qt::LeftButton, {}, kOneIn), check();
+    move(kGrpBIn);
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, kGrpBIn), check();
+    QTest::mouseRelease(f.get(), Qt::LeftButton, {}, kGrpBIn), check();
+    move(kGrpAIn);
+    move(QPoint(260, 12));
+    move(kBtnIn);
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, kBtnIn), check();
+    QTest::mouseRelease(f.get(), Qt::LeftButton, {}, kBtnIn), check();  // the second screen
+    ASSERT_EQ(f->CurrentScreen(), 1);
+    move(QPoint(290, 12));
+    move(kEmpty);
+    f->ExecuteCommand("1", "", -1, kKindButton, 1), check();
+    move(kOneIn);
+    f->FormPaint(), check();  // a full repaint shows the same
 }
 
 TEST(CaptionChars, EveryCharacterAdvancesByItsBoldWidthLessOne) {

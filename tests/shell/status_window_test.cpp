@@ -75,21 +75,34 @@ TEST_F(StatusWindowTest, TextsArePaintedOnTheFaceOfTheirScreen) {
 
 TEST_F(StatusWindowTest, ReplacingATextRepaintsFromTheBackgroundOnlyWhenItChanges) {
     auto f = Open(TextElement(1, "255,255,0", "Same", "", 4));
-    // Darken the background under the text: only a repaint from the background shows it.
+    // The window paints its face from the background picture: darkened under the text, a repaint
+    // shows it there. Paint requests of the window are counted.
     {
         QPainter p(&f->BackgroundPicture());
         p.fillRect(kTextArea, Qt::black);
     }
-    const int before = Count(f->Face(), kTextArea, Qt::black);
+    QCoreApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    f->installEventFilter(&counter);
     ASSERT_EQ(f->TextMsg()->Entries()[0].text, "same");  // description lines are lower-cased
     f->TextMsg()->SetTextMsg(std::string("same"), 4, true);
-    EXPECT_EQ(before, 0);
-    EXPECT_EQ(Count(f->Face(), kTextArea, Qt::black), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
 
     f->TextMsg()->SetTextMsg(std::string("Other"), 4, true);
-    EXPECT_GT(Count(f->Face(), kTextArea, Qt::black), 0);
-    EXPECT_GT(Count(f->Face(), kTextArea, kYellow), 0);  // the new text over it
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+    const QImage shown = f->grab().toImage();
+    EXPECT_GT(Count(shown, kTextArea, Qt::black), 0);
+    EXPECT_GT(Count(shown, kTextArea, kYellow), 0);  // the new text over it
     EXPECT_EQ(f->TextMsg()->Entries()[0].text, "Other");
+    f->removeEventFilter(&counter);
 }
 
 TEST_F(StatusWindowTest, StatusMessageBlinksOnTheFaceAndEndsHidden) {
