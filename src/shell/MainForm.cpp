@@ -112,6 +112,32 @@ void TMainForm::AddFaceLayer(const QPoint& pos, const QImage& picture) {
     layers_.push_back(RFaceLayer{pos, picture, QRegion(r), false});
 }
 
+void TMainForm::PaintWindowFace(QPainter& p, QRegion area) {
+    area &= QRect(QPoint(), faceSize_);
+    // Texts and translucent pictures blend with what lies below them, and the blend rounds by
+    // the picture it is made in: there the face is composed in the skin's own pixel format, as
+    // the window always showed it, and copied onto the window.
+    QRegion blended;
+    for (const RFaceLayer& l : layers_) {
+        if (l.texts) {
+            if (textMsg_) blended += l.shown.intersected(textMsg_->InkArea(currentScreen_, false));
+        } else if (l.picture.hasAlphaChannel()) {
+            blended += l.shown;
+        }
+    }
+    blended &= area;
+    for (const QRect& r : blended) {
+        QImage part(r.size(), QImage::Format_RGB888);
+        {
+            QPainter pp(&part);
+            pp.translate(-r.topLeft());
+            PaintFace(pp, QRegion(r));
+        }
+        p.drawImage(r.topLeft(), part);
+    }
+    PaintFace(p, area - blended);
+}
+
 void TMainForm::PaintFace(QPainter& p, const QRegion& area) {
     const QRect face(QPoint(), faceSize_);
     const QRegion clip = area.intersected(face);
@@ -444,7 +470,7 @@ void TMainForm::paintEvent(QPaintEvent* e) {
     if (InStandardLayout() || faceSize_.isEmpty())
         p.fillRect(rect(), InStandardLayout() ? palette().color(QPalette::Window) : QColor(Qt::white));
     else
-        PaintFace(p, e->region());
+        PaintWindowFace(p, e->region());
 }
 
 // ---- pointer ----

@@ -324,6 +324,7 @@ private:
     void DrawDirect(const QPoint& pos, const QImage& picture);
     void AddFaceLayer(const QPoint& pos, const QImage& picture);
     void PaintFace(QPainter& p, const QRegion& area);
+    void PaintWindowFace(QPainter& p, QRegion area);
     void ApplyWindowRegion(const QRegion& region);
     void ResizeBtnPics(std::size_t n);
     void ResizeSwthPics(std::vector<RSwthPic>& pics, std::size_t n);

@@ -69,6 +69,16 @@ void TTextMsg::PaintTexts(QPainter& painter, int currentScreen, bool onDialog) {
     }
 }
 
+QRegion TTextMsg::InkArea(int currentScreen, bool onDialog) const {
+    QRegion ink;
+    for (const TTextEntry& e : entries_) {
+        if (e.screen != currentScreen || (e.number == kTextOnDialog) != onDialog || e.text.isEmpty()) continue;
+        const QFontMetrics fm(e.font);
+        ink += fm.boundingRect(e.text).translated(e.rect.left(), e.rect.top() + fm.ascent()).adjusted(-2, -2, 2, 2);
+    }
+    return ink;
+}
+
 void TTextMsg::SetTextMsg(const std::string& text, int number, bool repaint) {
     SetTextMsg(FromCp1251(text), number, repaint);
 }

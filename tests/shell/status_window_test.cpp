@@ -105,6 +105,30 @@ TEST_F(StatusWindowTest, ReplacingATextRepaintsFromTheBackgroundOnlyWhenItChange
     f->removeEventFilter(&counter);
 }
 
+// Texts blend with the background in the face's own pixel format: the window shows exactly the
+// face, whatever format the window paints in.
+TEST_F(StatusWindowTest, TheWindowShowsItsFacePixelForPixel) {
+    auto f = Open(TextElement(1, "255,255,0", "Sample text", "", 4));
+    {
+        // A background of many colours, as skins are: blends round differently by format there.
+        QImage& bg = f->BackgroundPicture();
+        for (int y = 0; y < bg.height(); ++y)
+            for (int x = 0; x < bg.width(); ++x) bg.setPixelColor(x, y, QColor((x * 7) & 255, (y * 5) & 255, (x * y) & 255));
+    }
+    f->FormPaint();
+    auto same = [&](const char* what) {
+        ticks_.RunUntilIdle();
+        EXPECT_EQ(f->grab().toImage().convertToFormat(QImage::Format_RGB888), f->Face()) << what;
+    };
+    same("opened");
+    f->TextMsg()->SetTextMsg(std::string("Другой текст"), 4, true);
+    same("text replaced");
+    QTest::mouseMove(f.get(), QPoint(50, 52));
+    same("button pointed at");
+    f->FormPaint();
+    same("repainted");
+}
+
 TEST_F(StatusWindowTest, StatusMessageBlinksOnTheFaceAndEndsHidden) {
     auto f = Open(TextElement(1, "255,255,0", "", "statusline", 3));
     TStatusLine* status = f->StatusLine();
