@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QToolTip>
 
+#include "content/popup/PopupWin.h"
 #include "platform/busy.h"
 #include "skin/SkinPaint.h"
 #include "shell_fixture.h"
@@ -231,6 +232,55 @@ TEST_F(SkinTest, TheWindowShowsEachControlsLookForItsStateOverTheBackground) {
     f->ExecuteCommand("1", "", -1, kKindButton, 1), check();
     move(kOneIn);
     f->FormPaint(), check();  // a full repaint shows the same
+}
+
+// The popups are made when one is first asked for, for the screen they belong to; a screen
+// after the last one that declares popups shows none.
+TEST_F(SkinTest, PopupsAreMadeWhenFirstAskedFor) {
+    const std::string popup = std::string("_popup 1\r\nxfon=-1 yfon=-1\r\nfnfon=menu.bmp\r\nxbtn=4 ybtn=4\r\n") +
+                              "fnbtnup=[item1.bmp]\r\nfnbtnmove=[item2.bmp]\r\nfnbtndown=[item3.bmp]\r\n" +
+                              "fontup=Liberation Sans\r\nsizeup=9\r\nstyleup=\r\ncolorup=255,255,255\r\n" +
+                              "fontmv=Liberation Sans\r\nsizemv=9\r\nstylemv=bold\r\ncolormv=255,255,0\r\n" +
+                              "caption=[One; Two]\r\ngo=[caseon; caseoff]\r\nparent=no\r\ntype=1\r\n" +
+                              "vertex=[0,0; 100,0; 100,60; 0,60]\r\n";
+    opts_.extraLines = popup;  // on the first screen
+    WriteSkinBook(book_, opts_);
+    book_.Write("run/menu.bmp", BmpBytes(SolidImage(100, 60, kBg2)));
+    for (const char* n : {"item1", "item2", "item3"})
+        book_.Write(std::string("run/") + n + ".bmp", BmpBytes(SolidImage(90, 20, kBtnUp)));
+    auto popups = [] {
+        std::vector<TPopupWindow*> all;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TPopupWindow*>(w)) all.push_back(p);
+        return all;
+    };
+    auto f = OpenBook(book_);
+    ASSERT_FALSE(f->Catalogue().screens.at(0).popups.empty());
+    EXPECT_TRUE(popups().empty());
+    Owners().popups->HideAllPopups();
+    f->ExecuteCommand("2", "", -1, kKindButton, 1);
+    f->ExecuteCommand("1", "", -1, kKindButton, 1);
+    EXPECT_TRUE(popups().empty());  // screen changes alone make none
+    f->ExecuteCommand("contextmenu1", "", 2, kKindButton, 1);
+    ASSERT_EQ(popups().size(), 1u);
+    TPopupWindow* menu = popups().front();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->Number(), 1);
+    ASSERT_EQ(menu->ItemCount(), 2);
+    EXPECT_EQ(menu->Item(1).Caption(), "two");  // captions are read like paths
+    Owners().popups->HideAllPopups();
+    EXPECT_FALSE(menu->isVisible());
+    // Made late on the second screen: built for the first one, so nothing shows there.
+    f.reset();
+    f = OpenBook(book_);
+    f->ExecuteCommand("2", "", -1, kKindButton, 1);
+    f->ExecuteCommand("contextmenu1", "", 2, kKindButton, 1);
+    for (TPopupWindow* p : popups()) EXPECT_FALSE(p->isVisible());
+    f->ExecuteCommand("1", "", -1, kKindButton, 1);
+    f->ExecuteCommand("contextmenu1", "", 2, kKindButton, 1);
+    ASSERT_EQ(popups().size(), 1u);
+    EXPECT_TRUE(popups().front()->isVisible());
+    Owners().popups->HideAllPopups();
 }
 
 TEST(CaptionChars, EveryCharacterAdvancesByItsBoldWidthLessOne) {
