@@ -302,9 +302,11 @@ void TMainForm::BuildScreenSkin(bool startup) {
         return true;
     };
     // The later looks wait for their first showing; one whose file is not there keeps the rule
-    // above without waiting (the previous picture, or its own wait, stays).
+    // above without waiting (the previous picture, or its own wait, stays). A record with
+    // nothing to keep need not ask.
     auto defer = [&](QImage& target, int& lookScreen, const std::string& name) {
-        if (!name.empty() && ContentExists(folders_.exeFolder + name)) {
+        const bool keeps = !startup && (!target.isNull() || lookScreen != kLooksLoaded);
+        if (!name.empty() && (!keeps || ContentExists(folders_.exeFolder + name))) {
             target = QImage();
             lookScreen = currentScreen_;
         } else if (startup) {
