@@ -73,8 +73,9 @@ QRegion TTextMsg::InkArea(int currentScreen, bool onDialog) const {
     QRegion ink;
     for (const TTextEntry& e : entries_) {
         if (e.screen != currentScreen || (e.number == kTextOnDialog) != onDialog || e.text.isEmpty()) continue;
-        const QFontMetrics fm(e.font);
-        ink += fm.boundingRect(e.text).translated(e.rect.left(), e.rect.top() + fm.ascent()).adjusted(-2, -2, 2, 2);
+        // From the measured box (no glyph outlines loaded for it), wide enough for overhangs.
+        const int h = QFontMetrics(e.font).height();
+        ink += e.rect.adjusted(-h / 2 - 2, -h / 2 - 2, h + 2, h / 2 + 2);
     }
     return ink;
 }
