@@ -73,9 +73,11 @@ QRegion TTextMsg::InkArea(int currentScreen, bool onDialog) const {
     QRegion ink;
     for (const TTextEntry& e : entries_) {
         if (e.screen != currentScreen || (e.number == kTextOnDialog) != onDialog || e.text.isEmpty()) continue;
-        // From the measured box (no glyph outlines loaded for it), wide enough for overhangs.
-        const int h = QFontMetrics(e.font).height();
-        ink += e.rect.adjusted(-h / 2 - 2, -h / 2 - 2, h + 2, h / 2 + 2);
+        // The box PaintTexts measures (no glyph outlines loaded for it), wide enough for overhangs.
+        const QFontMetrics fm(e.font);
+        const int h = fm.height();
+        const QRect box(e.rect.left(), e.rect.top(), fm.horizontalAdvance(e.text), h);
+        ink += box.adjusted(-h / 2 - 2, -h / 2 - 2, h + 2, h / 2 + 2);
     }
     return ink;
 }
