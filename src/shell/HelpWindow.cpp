@@ -15,6 +15,7 @@
 #include "platform/qtext.h"
 #include "platform/system_shell.h"
 #include "shell/MainForm.h"
+#include "skin/IconPicture.h"
 #include "store/bookpath.h"
 #include "store/stream.h"
 #include "store/text1251.h"
@@ -75,7 +76,7 @@ void TMainForm::EnterHelpWindowMode() {
     helpFile_ = catalogue_.header.helpwinFn;
     for (const std::string& icon : catalogue_.header.icon) {
         try {
-            const QImage img = ReadContentImage(folders_.exeFolder + icon);
+            const QImage img = ReadWindowIcon(folders_.exeFolder + icon);
             if (!img.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(img)));
         } catch (...) {
         }

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
 #include <algorithm>
+#include <map>
 
 #include "platform/instance_lock.h"
 #include "platform/qimage_bytes.h"
@@ -14,6 +16,7 @@
 #include "platform/settings.h"
 #include "owners/Owners.h"
 #include "skin/SkinPaint.h"
+#include "store/stream.h"
 #include "store/text1251.h"
 
 namespace eb {
@@ -92,12 +95,72 @@ QImage TMainForm::LoadPicture(const std::string& name) const {
 
 void TMainForm::DrawDirect(const QPoint& pos, const QImage& picture) {
     if (picture.isNull()) return;
-    if (face_.size() != size()) FormPaint();
-    {
-        QPainter p(&face_);
-        p.drawImage(pos, picture);
-    }
+    if (faceSize_ != size()) FormPaint();
+    AddFaceLayer(pos, picture);
     update(QRect(pos, picture.size()));
+}
+
+void TMainForm::AddFaceLayer(const QPoint& pos, const QImage& picture) {
+    const QRect r = QRect(pos, picture.size()).intersected(QRect(QPoint(), faceSize_));
+    if (picture.isNull() || r.isEmpty()) return;
+    // An opaque picture hides what lies below it: those layers lose that part (and go when
+    // nothing of them shows).
+    if (!picture.hasAlphaChannel()) {
+        for (RFaceLayer& l : layers_) l.shown -= r;
+        std::erase_if(layers_, [](const RFaceLayer& l) { return !l.texts && l.shown.isEmpty(); });
+    }
+    layers_.push_back(RFaceLayer{pos, picture, QRegion(r), false});
+}
+
+void TMainForm::PaintWindowFace(QPainter& p, QRegion area) {
+    area &= QRect(QPoint(), faceSize_);
+    // Texts and translucent pictures blend with what lies below them, and the blend rounds by
+    // the picture it is made in: there the face is composed in the skin's own pixel format, as
+    // the window always showed it, and copied onto the window.
+    QRegion blended;
+    for (const RFaceLayer& l : layers_) {
+        if (l.texts) {
+            if (textMsg_) blended += l.shown.intersected(textMsg_->InkArea(currentScreen_, false));
+        } else if (l.picture.hasAlphaChannel()) {
+            blended += l.shown;
+        }
+    }
+    blended &= area;
+    for (const QRect& r : blended) {
+        QImage part(r.size(), QImage::Format_RGB888);
+        {
+            QPainter pp(&part);
+            pp.translate(-r.topLeft());
+            PaintFace(pp, QRegion(r));
+        }
+        p.drawImage(r.topLeft(), part);
+    }
+    PaintFace(p, area - blended);
+}
+
+void TMainForm::PaintFace(QPainter& p, const QRegion& area) {
+    const QRect face(QPoint(), faceSize_);
+    const QRegion clip = area.intersected(face);
+    if (clip.isEmpty()) return;
+    p.setClipRegion(clip);
+    if (!QRect(QPoint(), background_.size()).contains(face)) p.fillRect(face, Qt::white);
+    if (!background_.isNull()) p.drawImage(0, 0, background_);
+    for (const RFaceLayer& l : layers_) {
+        const QRegion shown = l.shown.intersected(clip);
+        if (shown.isEmpty()) continue;
+        p.setClipRegion(shown);
+        if (l.texts) PaintTextMessages(p);
+        else p.drawImage(l.pos, l.picture);
+    }
+    p.setClipping(false);
+}
+
+QImage TMainForm::Face() {
+    if (faceSize_.isEmpty()) return QImage();
+    QImage img(faceSize_, QImage::Format_RGB888);
+    QPainter p(&img);
+    PaintFace(p, QRegion(img.rect()));
+    return img;
 }
 
 void TMainForm::ApplyWindowRegion(const QRegion& region) {
@@ -108,9 +171,11 @@ void TMainForm::ApplyWindowRegion(const QRegion& region) {
         setMask(region);
 }
 
-void TMainForm::DrawStateCaption(int kind, int index, const std::string& state) {
-    RScreen* scr = Screen();
-    if (!scr || index < 0) return;
+void TMainForm::DrawStateCaption(int kind, int index, const std::string& state, int screen) {
+    if (screen < 0) screen = currentScreen_;
+    if (screen >= static_cast<int>(catalogue_.screens.size())) return;
+    RScreen* scr = &catalogue_.screens[static_cast<std::size_t>(screen)];
+    if (index < 0) return;
     const auto i = static_cast<std::size_t>(index);
     QImage* pic = nullptr;
     std::string caption, fontName;
@@ -212,20 +277,42 @@ void TMainForm::BuildScreenSkin(bool startup) {
     static RScreen empty;
     if (!scr) scr = &empty;
 
+    // One decode per file and screen: the controls of a screen often share their plates.
+    std::map<std::string, QImage> decoded;
+    auto picture = [&](const std::string& name) {
+        auto it = decoded.find(name);
+        if (it == decoded.end()) it = decoded.emplace(name, LoadPicture(name)).first;
+        return it->second;
+    };
+
     QImage bg = LoadPicture(scr->background);
     if (!bg.isNull() || startup) background_ = bg;
+    bg = QImage();
     if (startup && !background_.isNull()) setFixedSize(background_.size());
 
     // A picture that does not load leaves the record's previous picture on a screen change and
     // an empty one at start.
     auto load = [&](QImage& target, const std::string& name) {
-        QImage img = LoadPicture(name);
+        QImage img = picture(name);
         if (img.isNull()) {
             if (startup) target = QImage();
             return false;
         }
         target = img;
         return true;
+    };
+    // The later looks wait for their first showing; one whose file is not there keeps the rule
+    // above without waiting (the previous picture, or its own wait, stays). A record with
+    // nothing to keep need not ask.
+    auto defer = [&](QImage& target, int& lookScreen, const std::string& name) {
+        const bool keeps = !startup && (!target.isNull() || lookScreen != kLooksLoaded);
+        if (!name.empty() && (!keeps || ContentExists(folders_.exeFolder + name))) {
+            target = QImage();
+            lookScreen = currentScreen_;
+        } else if (startup) {
+            target = QImage();
+            lookScreen = kLooksLoaded;
+        }
     };
     auto place = [](THitControl* c, int l, int t, int r, int b, const std::string& hint) {
         if (!c) return;
@@ -251,12 +338,8 @@ void TMainForm::BuildScreenSkin(bool startup) {
                 if (caption) DrawStateCaption(kKindButton, static_cast<int>(i), "up");
             }
         });
-        Guarded([&] {
-            if (load(p.move, b.fn2) && caption) DrawStateCaption(kKindButton, static_cast<int>(i), "mv");
-        });
-        Guarded([&] {
-            if (load(p.down, b.fn3) && caption) DrawStateCaption(kKindButton, static_cast<int>(i), "dn");
-        });
+        Guarded([&] { defer(p.move, p.lookScreen[0], b.fn2); });
+        Guarded([&] { defer(p.down, p.lookScreen[1], b.fn3); });
         place(p.control, b.vx, b.vy, b.right, b.bottom, b.hint);
         p.fade->SetStep(Contains(AsciiLower(b.go), "contextmenu") ? 3 : 4);
         p.pointerOver = false;
@@ -270,7 +353,7 @@ void TMainForm::BuildScreenSkin(bool startup) {
             auto& s = switches[i];
             RSwthPic& p = pics[i];
             const int idx = static_cast<int>(i);
-            const bool up = !s.textcaptionup.empty(), dn = !s.textcaptiondn.empty();
+            const bool up = !s.textcaptionup.empty();
             Guarded([&] {
                 if (load(p.fn1, s.fn1)) {
                     s.right = s.vx + p.fn1.width();
@@ -278,15 +361,67 @@ void TMainForm::BuildScreenSkin(bool startup) {
                     if (up) DrawStateCaption(kind, idx, "up");
                 }
             });
-            Guarded([&] { if (load(p.fn2, s.fn2) && up) DrawStateCaption(kind, idx, "mvup"); });
-            Guarded([&] { if (load(p.fn3, s.fn3) && dn) DrawStateCaption(kind, idx, "mvdn"); });
-            Guarded([&] { if (load(p.fn4, s.fn4) && dn) DrawStateCaption(kind, idx, "dn"); });
+            Guarded([&] { defer(p.fn2, p.lookScreen[0], s.fn2); });
+            Guarded([&] { defer(p.fn3, p.lookScreen[1], s.fn3); });
+            Guarded([&] { defer(p.fn4, p.lookScreen[2], s.fn4); });
             place(p.control, s.vx, s.vy, s.right, s.bottom, s.hint);
             p.fade->SetStep(4);
         }
     };
     buildSwitches(scr->switchOnes, swthOnePics_, kKindSwitchOne);
     buildSwitches(scr->switchGroups, swthGrpPics_, kKindSwitchGroup);
+}
+
+void TMainForm::EnsureLooks(int kind, std::size_t i) {
+    // Decoded as the screen build did it, from the records of the screen the look waits for.
+    auto decode = [&](QImage& target, int& lookScreen, auto member, const char* state, bool caption) {
+        const int screen = lookScreen;
+        if (screen == kLooksLoaded) return;
+        lookScreen = kLooksLoaded;
+        if (screen < 0 || static_cast<std::size_t>(screen) >= catalogue_.screens.size()) return;
+        const std::string* name = member(catalogue_.screens[static_cast<std::size_t>(screen)]);
+        if (!name) return;
+        Guarded([&] {
+            target = LoadPicture(*name);
+            if (!target.isNull() && caption) DrawStateCaption(kind, static_cast<int>(i), state, screen);
+        });
+    };
+    if (kind == kKindButton) {
+        if (i >= btnPics_.size()) return;
+        RBtnPic& p = btnPics_[i];
+        auto button = [&](const RScreen& s) { return i < s.buttons.size() ? &s.buttons[i] : nullptr; };
+        auto caption = [&](int screen) {
+            const RBtn* b = screen >= 0 && static_cast<std::size_t>(screen) < catalogue_.screens.size()
+                                ? button(catalogue_.screens[static_cast<std::size_t>(screen)])
+                                : nullptr;
+            return b && !ReadStringValue(b->textcaption, 1).empty();
+        };
+        decode(p.move, p.lookScreen[0], [&](const RScreen& s) { const RBtn* b = button(s); return b ? &b->fn2 : nullptr; },
+               "mv", caption(p.lookScreen[0]));
+        decode(p.down, p.lookScreen[1], [&](const RScreen& s) { const RBtn* b = button(s); return b ? &b->fn3 : nullptr; },
+               "dn", caption(p.lookScreen[1]));
+        return;
+    }
+    auto switches = [&](auto records, std::vector<RSwthPic>& pics) {
+        if (i >= pics.size()) return;
+        RSwthPic& p = pics[i];
+        auto record = [&](int screen) {
+            if (screen < 0 || static_cast<std::size_t>(screen) >= catalogue_.screens.size()) return decltype(records(catalogue_.screens[0]))(nullptr);
+            return records(catalogue_.screens[static_cast<std::size_t>(screen)]);
+        };
+        auto up = [&](int screen) { auto* r = record(screen); return r && !r->textcaptionup.empty(); };
+        auto dn = [&](int screen) { auto* r = record(screen); return r && !r->textcaptiondn.empty(); };
+        decode(p.fn2, p.lookScreen[0], [&](const RScreen& s) { auto* r = records(s); return r ? &r->fn2 : nullptr; }, "mvup",
+               up(p.lookScreen[0]));
+        decode(p.fn3, p.lookScreen[1], [&](const RScreen& s) { auto* r = records(s); return r ? &r->fn3 : nullptr; }, "mvdn",
+               dn(p.lookScreen[1]));
+        decode(p.fn4, p.lookScreen[2], [&](const RScreen& s) { auto* r = records(s); return r ? &r->fn4 : nullptr; }, "dn",
+               dn(p.lookScreen[2]));
+    };
+    if (kind == kKindSwitchOne)
+        switches([&](const RScreen& s) { return i < s.switchOnes.size() ? &s.switchOnes[i] : nullptr; }, swthOnePics_);
+    else if (kind == kKindSwitchGroup)
+        switches([&](const RScreen& s) { return i < s.switchGroups.size() ? &s.switchGroups[i] : nullptr; }, swthGrpPics_);
 }
 
 void TMainForm::PaintRestLooks() {
@@ -306,35 +441,38 @@ void TMainForm::PaintRestLooks() {
 void TMainForm::FormPaint() {
     const QSize sz = size().isEmpty() ? background_.size() : size();
     if (sz.isEmpty()) return;
-    face_ = QImage(sz, QImage::Format_RGB888);
-    face_.fill(Qt::white);
-    QPainter p(&face_);
-    if (!background_.isNull()) p.drawImage(0, 0, background_);
+    // The face is the background with layers over it, composed as the window paints: the looks
+    // the controls show, then the text lines; what is drawn later goes on top.
+    faceSize_ = sz;
+    layers_.clear();
     if (RScreen* scr = Screen()) {
         for (std::size_t i = 0; i < scr->buttons.size() && i < btnPics_.size(); ++i)
-            if (btnPics_[i].pointerOver) p.drawImage(scr->buttons[i].vx, scr->buttons[i].vy, btnPics_[i].move);
-        auto switchLook = [&](const auto& s, const RSwthPic& pic) {
+            if (btnPics_[i].pointerOver) {
+                EnsureLooks(kKindButton, i);
+                AddFaceLayer(QPoint(scr->buttons[i].vx, scr->buttons[i].vy), btnPics_[i].move);
+            }
+        auto switchLook = [&](const auto& s, const RSwthPic& pic, int kind, std::size_t i) {
+            if (s.pointerOver || s.state) EnsureLooks(kind, i);
             const QImage* look = nullptr;
             if (s.pointerOver) look = s.state ? &pic.fn3 : &pic.fn2;
             else if (s.state) look = &pic.fn4;
-            if (look && !look->isNull()) p.drawImage(s.vx, s.vy, *look);
+            if (look) AddFaceLayer(QPoint(s.vx, s.vy), *look);
         };
         for (std::size_t i = 0; i < scr->switchOnes.size() && i < swthOnePics_.size(); ++i)
-            switchLook(scr->switchOnes[i], swthOnePics_[i]);
+            switchLook(scr->switchOnes[i], swthOnePics_[i], kKindSwitchOne, i);
         for (std::size_t i = 0; i < scr->switchGroups.size() && i < swthGrpPics_.size(); ++i)
-            switchLook(scr->switchGroups[i], swthGrpPics_[i]);
+            switchLook(scr->switchGroups[i], swthGrpPics_[i], kKindSwitchGroup, i);
     }
-    PaintTextMessages(p);
-    p.end();
+    layers_.push_back(RFaceLayer{QPoint(), QImage(), QRegion(QRect(QPoint(), sz)), true});
     update();
 }
 
-void TMainForm::paintEvent(QPaintEvent*) {
+void TMainForm::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    if (InStandardLayout() || face_.isNull())
+    if (InStandardLayout() || faceSize_.isEmpty())
         p.fillRect(rect(), InStandardLayout() ? palette().color(QPalette::Window) : QColor(Qt::white));
     else
-        p.drawImage(0, 0, face_);
+        PaintWindowFace(p, e->region());
 }
 
 // ---- pointer ----
@@ -359,6 +497,7 @@ void TMainForm::FormMouseMove(int x, int y) {
         const RBtn& b = scr->buttons[i];
         RBtnPic& p = btnPics_[i];
         const bool inside = RectHits(b.vx, b.vy, b.right, b.bottom, x, y);
+        if (inside != p.pointerOver) EnsureLooks(kKindButton, i);
         if (inside && !p.pointerOver) {
             p.fade->StartCrossFade(p.up, p.move, QPoint(b.vx, b.vy));
             p.pointerOver = true;
@@ -372,6 +511,7 @@ void TMainForm::FormMouseMove(int x, int y) {
         RSwthOne& s = scr->switchOnes[i];
         RSwthPic& p = swthOnePics_[i];
         const bool inside = RectHits(s.vx, s.vy, s.right, s.bottom, x, y);
+        if (inside != s.pointerOver) EnsureLooks(kKindSwitchOne, i);
         if (inside && !s.pointerOver) {
             if (Tree2RuleBlocks(s)) return;
             if (!s.state)
@@ -391,6 +531,7 @@ void TMainForm::FormMouseMove(int x, int y) {
         RSwthGrp& s = scr->switchGroups[i];
         RSwthPic& p = swthGrpPics_[i];
         const bool inside = RectHits(s.vx, s.vy, s.right, s.bottom, x, y);
+        if (inside != s.pointerOver) EnsureLooks(kKindSwitchGroup, i);
         if (inside && !s.pointerOver) {
             DrawDirect(QPoint(s.vx, s.vy), s.state ? p.fn3 : p.fn2);
             s.pointerOver = true;
@@ -423,6 +564,7 @@ void TMainForm::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shif
         hit = true;
         RBtnPic& p = btnPics_[i];
         if (p.pressed) continue;
+        EnsureLooks(kKindButton, i);
         p.fade->StartCrossFade(p.move, p.down, QPoint(b.vx, b.vy));
         p.pressed = true;
         return;  // the command runs on release
@@ -433,6 +575,7 @@ void TMainForm::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shif
         if (Tree2RuleBlocks(s)) return;
         RSwthPic& p = swthOnePics_[i];
         const int idx = static_cast<int>(i);
+        EnsureLooks(kKindSwitchOne, i);
         if (!s.state) {
             p.fade->StartCrossFade(p.fn2, p.fn3, QPoint(s.vx, s.vy));
             s.state = true;
@@ -448,6 +591,7 @@ void TMainForm::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shif
         RSwthGrp& s = scr->switchGroups[i];
         if (!RectHits(s.vx, s.vy, s.right, s.bottom, x, y)) continue;
         if (s.state) return;
+        EnsureLooks(kKindSwitchGroup, i);
         DrawDirect(QPoint(s.vx, s.vy), shiftHeld ? swthGrpPics_[i].fn4 : swthGrpPics_[i].fn3);
         for (std::size_t j = 0; j < scr->switchGroups.size() && j < swthGrpPics_.size(); ++j) {
             RSwthGrp& o = scr->switchGroups[j];
@@ -470,6 +614,7 @@ void TMainForm::FormMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y
         const RBtn b = scr->buttons[i];  // the command may rebuild the records
         if (!RectHits(b.vx, b.vy, b.right, b.bottom, x, y)) continue;
         RBtnPic& p = btnPics_[i];
+        EnsureLooks(kKindButton, i);
         if (p.pressed) {
             p.pressed = false;
             // The frame the clip shows when the second screen is asked for stays in the picture.

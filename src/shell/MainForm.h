@@ -105,7 +105,10 @@ public:
     // Skin of the current screen.
     void BuildScreenSkin(bool startup);
     void PaintRestLooks();
-    void DrawStateCaption(int kind, int index, const std::string& state);
+    // The caption of a state picture, from the records of `screen` (-1: the current one).
+    void DrawStateCaption(int kind, int index, const std::string& state, int screen = -1);
+    // Decodes the control's later looks that still wait (see RBtnPic); every use of one calls it.
+    void EnsureLooks(int kind, std::size_t index);
     // Renders the whole face: background, pointed-at and switched-on looks, text messages.
     void FormPaint();
     void FormMouseMove(int x, int y);
@@ -185,7 +188,8 @@ public:
     int ExitButton() const { return exitButton_; }
     const QString& BookTitle() const { return bookTitle_; }
     const QImage& Background() const { return background_; }
-    const QImage& Face() const { return face_; }
+    // The window's face as it paints it (null before the first FormPaint).
+    QImage Face();
     // The window's shape as set (empty while the window is invisible; null = no shape).
     const QRegion& WindowRegion() const { return region_; }
     bool HasOutline() const { return !outline_.isEmpty(); }
@@ -318,6 +322,9 @@ private:
     // Skin helpers.
     QImage LoadPicture(const std::string& name) const;
     void DrawDirect(const QPoint& pos, const QImage& picture);
+    void AddFaceLayer(const QPoint& pos, const QImage& picture);
+    void PaintFace(QPainter& p, const QRegion& area);
+    void PaintWindowFace(QPainter& p, QRegion area);
     void ApplyWindowRegion(const QRegion& region);
     void ResizeBtnPics(std::size_t n);
     void ResizeSwthPics(std::vector<RSwthPic>& pics, std::size_t n);
@@ -364,7 +371,16 @@ private:
     std::unique_ptr<SingleInstanceLock> lock_;
 
     QImage background_;
-    QImage face_;
+    // The face: background_ and, over it in order, the looks drawn on it and the text lines,
+    // each where it still shows. No picture of the whole window besides the background.
+    struct RFaceLayer {
+        QPoint pos;
+        QImage picture;
+        QRegion shown;
+        bool texts = false;  // the text lines of the screen instead of a picture
+    };
+    std::vector<RFaceLayer> layers_;
+    QSize faceSize_;  // at the last FormPaint; empty before it
     QRegion region_;
     QRegion outline_;
     TDynamicBtnPicArray btnPics_;

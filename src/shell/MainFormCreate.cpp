@@ -24,6 +24,7 @@
 #include "platform/settings.h"
 #include "platform/sound.h"
 #include "content/pane/HtmlFrame.h"
+#include "skin/IconPicture.h"
 #include "shell/MainForm.h"
 #include "store/container.h"
 #include "store/stream.h"
@@ -236,7 +237,7 @@ void TMainForm::ApplyHeader() {
     const RInterfaceHeader& h = catalogue_.header;
     for (const std::string& icon : h.icon) {
         try {
-            const QImage img = ReadContentImage(folders_.exeFolder + icon);
+            const QImage img = ReadWindowIcon(folders_.exeFolder + icon);
             if (!img.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(img)));
         } catch (...) {
         }

@@ -59,21 +59,18 @@ void TMainForm::PaintTextMessages(QPainter& p) {
 }
 
 void TMainForm::RepaintRect(const QRect& r) {
-    if (face_.size() != size() || face_.isNull()) {
+    if (faceSize_ != size() || faceSize_.isEmpty()) {
         FormPaint();
         return;
     }
-    const QRect area = r.intersected(face_.rect());
+    const QRect area = r.intersected(QRect(QPoint(), faceSize_));
     if (area.isEmpty()) return;
-    {
-        QPainter p(&face_);
-        p.setClipRect(area);
-        if (background_.isNull())
-            p.fillRect(area, Qt::white);
-        else
-            p.drawImage(area.topLeft(), background_, area);
-        PaintTextMessages(p);
+    // The rectangle comes back from the background picture with the texts over it.
+    for (RFaceLayer& l : layers_) {
+        if (l.texts) l.shown += area;
+        else l.shown -= area;
     }
+    std::erase_if(layers_, [](const RFaceLayer& l) { return !l.texts && l.shown.isEmpty(); });
     update(area);
 }
 

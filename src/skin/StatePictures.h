@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,11 @@ public:
     virtual bool Running() const = 0;
 };
 
+// The pictures after the first one (pointed at, pressed, switched on) are decoded when the
+// control first shows one of them: until then each names the screen whose records describe it
+// (-1: decoded, or nothing to decode).
+inline constexpr int kLooksLoaded = -1;
+
 // One button: up, pointer-over and pressed pictures.
 struct RBtnPic {
     QImage up, move, down;
@@ -28,12 +34,14 @@ struct RBtnPic {
     bool pressed = false;
     QPointer<THitControl> control;
     std::unique_ptr<ICrossFade> fade;
+    std::array<int, 2> lookScreen{kLooksLoaded, kLooksLoaded};  // move, down
 };
 // One switch (single or group member): off, off + over, on + over, on.
 struct RSwthPic {
     QImage fn1, fn2, fn3, fn4;
     QPointer<THitControl> control;
     std::unique_ptr<ICrossFade> fade;
+    std::array<int, 3> lookScreen{kLooksLoaded, kLooksLoaded, kLooksLoaded};  // fn2, fn3, fn4
 };
 using TDynamicBtnPicArray = std::vector<RBtnPic>;
 using TDynamicSwthOnePicArray = std::vector<RSwthPic>;

@@ -69,6 +69,19 @@ void TTextMsg::PaintTexts(QPainter& painter, int currentScreen, bool onDialog) {
     }
 }
 
+QRegion TTextMsg::InkArea(int currentScreen, bool onDialog) const {
+    QRegion ink;
+    for (const TTextEntry& e : entries_) {
+        if (e.screen != currentScreen || (e.number == kTextOnDialog) != onDialog || e.text.isEmpty()) continue;
+        // The box PaintTexts measures (no glyph outlines loaded for it), wide enough for overhangs.
+        const QFontMetrics fm(e.font);
+        const int h = fm.height();
+        const QRect box(e.rect.left(), e.rect.top(), fm.horizontalAdvance(e.text), h);
+        ink += box.adjusted(-h / 2 - 2, -h / 2 - 2, h + 2, h / 2 + 2);
+    }
+    return ink;
+}
+
 void TTextMsg::SetTextMsg(const std::string& text, int number, bool repaint) {
     SetTextMsg(FromCp1251(text), number, repaint);
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -39,6 +40,9 @@ public:
     void SetSurfaces(TSkinSurface* mainWindow, TSkinSurface* dialog);
     // Paints the texts of the current screen that belong to one surface.
     void PaintTexts(QPainter& painter, int currentScreen, bool onDialog);
+    // Where PaintTexts may change a pixel: around each text's measured box, with room for the
+    // ink that reaches past it.
+    QRegion InkArea(int currentScreen, bool onDialog) const;
     // number >= 0: the first text of that number; -1: every status text. Text in Windows-1251.
     void SetTextMsg(const std::string& text, int number, bool repaint);
     void SetTextMsg(const QString& text, int number, bool repaint);

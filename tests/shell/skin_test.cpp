@@ -1,9 +1,11 @@
 // The skinned window on the offscreen platform: real widgets, real pointer events, grabbed pixels.
 #include <QDateTime>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QToolTip>
 
+#include "content/popup/PopupWin.h"
 #include "platform/busy.h"
 #include "skin/SkinPaint.h"
 #include "shell_fixture.h"
@@ -70,6 +72,7 @@ TEST_F(SkinTest, RestLooksLiveInTheBackgroundPicture) {
 TEST_F(SkinTest, CaptionsAreDrawnInEachStatesColour) {
     auto f = OpenBook(book_);
     ASSERT_EQ(f->BtnPics().size(), 3u);  // minimize, close, next
+    QTest::mouseMove(f.get(), kBtnIn);  // the later looks are decoded when first needed
     const RBtnPic& next = f->BtnPics()[2];
     auto has = [](const QImage& img, const QColor& c) {
         for (int y = 0; y < img.height(); ++y)
@@ -92,6 +95,192 @@ TEST_F(SkinTest, CaptionsAreDrawnInEachStatesColour) {
     EXPECT_EQ(f->SwthGrpPics()[0].fn1, expected);
     // The second member has no caption.
     EXPECT_EQ(f->SwthGrpPics()[1].fn1, SolidImage(40, 24, kGrp1).convertToFormat(QImage::Format_RGB888));
+}
+
+TEST_F(SkinTest, LaterLooksAreDecodedWhenAControlFirstShowsOne) {
+    auto f = OpenBook(book_);
+    const RBtnPic& next = f->BtnPics()[2];
+    EXPECT_FALSE(next.up.isNull());
+    EXPECT_TRUE(next.move.isNull());
+    EXPECT_TRUE(next.down.isNull());
+    // The switched-on group member shows its "on" look from the start; the other one waits.
+    EXPECT_FALSE(f->SwthGrpPics()[0].fn4.isNull());
+    EXPECT_TRUE(f->SwthGrpPics()[1].fn2.isNull());
+    EXPECT_TRUE(f->SwthOnePics()[0].fn2.isNull());
+    QTest::mouseMove(f.get(), kEmpty);
+    QTest::mouseMove(f.get(), kBtnIn);
+    EXPECT_FALSE(next.move.isNull());
+    EXPECT_FALSE(next.down.isNull());
+    EXPECT_TRUE(f->SwthOnePics()[0].fn2.isNull());
+    QTest::mouseMove(f.get(), kOneIn);
+    EXPECT_FALSE(f->SwthOnePics()[0].fn2.isNull());
+}
+
+// Every look a reader can bring up, grabbed step by step, is the same whether the later looks
+// wait for their first showing or are all decoded as soon as a screen is built; a picture the
+// second screen lacks shows the first screen's look of that record either way.
+TEST_F(SkinTest, WaitingLooksShowExactlyWhatLooksDecodedAtOnceShow) {
+    const std::string kMissing =
+        "button 2\r\nvx=20 vy=40\r\nfn1=bup.bmp\r\nfn2=nothere.bmp\r\nfn3=bdn.bmp\r\ngo=1\r\nwav=no";
+    for (const std::string& extra : {std::string(), kMissing}) {
+        opts_.extraLines = extra;
+        std::vector<QImage> grabs[2];
+        for (int eager = 0; eager < 2; ++eager) {
+            opts_.title = UniqueTitle("looks book");  // the switches the last run stored stay out
+            WriteSkinBook(book_, opts_);
+            auto f = OpenBook(book_);
+            QTest::mouseMove(f.get(), QPoint(5, 120));
+            QTest::mouseMove(f.get(), kEmpty);
+            auto decodeAll = [&] {
+                if (!eager) return;
+                for (std::size_t i = 0; i < f->BtnPics().size(); ++i) f->EnsureLooks(kKindButton, i);
+                for (std::size_t i = 0; i < f->SwthOnePics().size(); ++i) f->EnsureLooks(kKindSwitchOne, i);
+                for (std::size_t i = 0; i < f->SwthGrpPics().size(); ++i) f->EnsureLooks(kKindSwitchGroup, i);
+            };
+            auto grab = [&] {
+                ticks_.RunUntilIdle();
+                grabs[eager].push_back(f->grab().toImage());
+            };
+            auto move = [&](QPoint p) { QTest::mouseMove(f.get(), p), grab(); };
+            auto press = [&](QPoint p) { QTest::mousePress(f.get(), Qt::LeftButton, {}, p), grab(); };
+            auto release = [&](QPoint p) { QTest::mouseRelease(f.get(), Qt::LeftButton, {}, p), grab(); };
+            auto screen = [&](const char* n) { f->ExecuteCommand(n, "", -1, kKindButton, 1), decodeAll(), grab(); };
+            decodeAll();
+            grab();
+            screen("2");  // the first screen's later looks never shown yet
+            move(kBtnIn);
+            press(kBtnIn);
+            release(kBtnIn);
+            screen("1");
+            move(kBtnIn);
+            press(kBtnIn);
+            move(kEmpty);
+            move(kOneIn);
+            press(kOneIn);
+            release(kOneIn);
+            move(kEmpty);
+            move(kGrpBIn);
+            press(kGrpBIn);
+            release(kGrpBIn);
+            move(kGrpAIn);
+            move(kEmpty);
+            move(QPoint(260, 12));
+            move(kBtnIn);
+            press(kBtnIn);
+            release(kBtnIn);  // to the second screen
+            move(kBtnIn);
+            move(QPoint(290, 12));
+        }
+        ASSERT_EQ(grabs[0].size(), grabs[1].size());
+        // Pointed at on the second screen (step 2): the look the record had on the first.
+        EXPECT_EQ(grabs[0][2].pixelColor(kBtnSample), extra.empty() ? kBg2 : kBtnMv);
+        for (std::size_t i = 0; i < grabs[0].size(); ++i) EXPECT_EQ(grabs[0][i], grabs[1][i]) << "step " << i << extra;
+    }
+}
+
+// The grabbed window once every fade has run is the background picture (the rest looks in it)
+// with each control's look for its state over it, step by step through hovers, presses and
+// screen changes.
+TEST_F(SkinTest, TheWindowShowsEachControlsLookForItsStateOverTheBackground) {
+    auto f = OpenBook(book_);
+    auto expected = [&] {
+        QImage img = f->Background().copy();
+        QPainter p(&img);
+        const RScreen& scr = f->Catalogue().screens[static_cast<std::size_t>(f->CurrentScreen())];
+        for (std::size_t i = 0; i < scr.buttons.size(); ++i) {
+            f->EnsureLooks(kKindButton, i);
+            const RBtnPic& b = f->BtnPics()[i];
+            p.drawImage(scr.buttons[i].vx, scr.buttons[i].vy, b.pressed ? b.down : b.pointerOver ? b.move : b.up);
+        }
+        auto switches = [&](const auto& records, const std::vector<RSwthPic>& pics, int kind) {
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                f->EnsureLooks(kind, i);
+                const auto& r = records[i];
+                p.drawImage(r.vx, r.vy, r.pointerOver ? SwitchHoverPicture(pics[i], r.state) : SwitchRestPicture(pics[i], r.state));
+            }
+        };
+        switches(scr.switchOnes, f->SwthOnePics(), kKindSwitchOne);
+        switches(scr.switchGroups, f->SwthGrpPics(), kKindSwitchGroup);
+        return img;
+    };
+    int step = 0;
+    auto check = [&] {
+        ticks_.RunUntilIdle();
+        EXPECT_EQ(f->grab().toImage().convertToFormat(QImage::Format_RGB888), expected()) << "step " << step;
+        ++step;
+    };
+    auto move = [&](QPoint p) { QTest::mouseMove(f.get(), p), check(); };
+    QTest::mouseMove(f.get(), QPoint(5, 120));
+    move(kEmpty);
+    move(kBtnIn);
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, kBtnIn), check();
+    move(kEmpty);
+    move(kOneIn);
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, kOneIn), check();
+    QTest::mouseRelease(f.get(), Qt::LeftButton, {}, kOneIn), check();
+    move(kGrpBIn);
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, kGrpBIn), check();
+    QTest::mouseRelease(f.get(), Qt::LeftButton, {}, kGrpBIn), check();
+    move(kGrpAIn);
+    move(QPoint(260, 12));
+    move(kBtnIn);
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, kBtnIn), check();
+    QTest::mouseRelease(f.get(), Qt::LeftButton, {}, kBtnIn), check();  // the second screen
+    ASSERT_EQ(f->CurrentScreen(), 1);
+    move(QPoint(290, 12));
+    move(kEmpty);
+    f->ExecuteCommand("1", "", -1, kKindButton, 1), check();
+    move(kOneIn);
+    f->FormPaint(), check();  // a full repaint shows the same
+}
+
+// The popups are made when one is first asked for, for the screen they belong to; a screen
+// after the last one that declares popups shows none.
+TEST_F(SkinTest, PopupsAreMadeWhenFirstAskedFor) {
+    const std::string popup = std::string("_popup 1\r\nxfon=-1 yfon=-1\r\nfnfon=menu.bmp\r\nxbtn=4 ybtn=4\r\n") +
+                              "fnbtnup=[item1.bmp]\r\nfnbtnmove=[item2.bmp]\r\nfnbtndown=[item3.bmp]\r\n" +
+                              "fontup=Liberation Sans\r\nsizeup=9\r\nstyleup=\r\ncolorup=255,255,255\r\n" +
+                              "fontmv=Liberation Sans\r\nsizemv=9\r\nstylemv=bold\r\ncolormv=255,255,0\r\n" +
+                              "caption=[One; Two]\r\ngo=[caseon; caseoff]\r\nparent=no\r\ntype=1\r\n" +
+                              "vertex=[0,0; 100,0; 100,60; 0,60]\r\n";
+    opts_.extraLines = popup;  // on the first screen
+    WriteSkinBook(book_, opts_);
+    book_.Write("run/menu.bmp", BmpBytes(SolidImage(100, 60, kBg2)));
+    for (const char* n : {"item1", "item2", "item3"})
+        book_.Write(std::string("run/") + n + ".bmp", BmpBytes(SolidImage(90, 20, kBtnUp)));
+    auto popups = [] {
+        std::vector<TPopupWindow*> all;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TPopupWindow*>(w)) all.push_back(p);
+        return all;
+    };
+    auto f = OpenBook(book_);
+    ASSERT_FALSE(f->Catalogue().screens.at(0).popups.empty());
+    EXPECT_TRUE(popups().empty());
+    Owners().popups->HideAllPopups();
+    f->ExecuteCommand("2", "", -1, kKindButton, 1);
+    f->ExecuteCommand("1", "", -1, kKindButton, 1);
+    EXPECT_TRUE(popups().empty());  // screen changes alone make none
+    f->ExecuteCommand("contextmenu1", "", 2, kKindButton, 1);
+    ASSERT_EQ(popups().size(), 1u);
+    TPopupWindow* menu = popups().front();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->Number(), 1);
+    ASSERT_EQ(menu->ItemCount(), 2);
+    EXPECT_EQ(menu->Item(1).Caption(), "two");  // captions are read like paths
+    Owners().popups->HideAllPopups();
+    EXPECT_FALSE(menu->isVisible());
+    // Made late on the second screen: built for the first one, so nothing shows there.
+    f.reset();
+    f = OpenBook(book_);
+    f->ExecuteCommand("2", "", -1, kKindButton, 1);
+    f->ExecuteCommand("contextmenu1", "", 2, kKindButton, 1);
+    for (TPopupWindow* p : popups()) EXPECT_FALSE(p->isVisible());
+    f->ExecuteCommand("1", "", -1, kKindButton, 1);
+    f->ExecuteCommand("contextmenu1", "", 2, kKindButton, 1);
+    ASSERT_EQ(popups().size(), 1u);
+    EXPECT_TRUE(popups().front()->isVisible());
+    Owners().popups->HideAllPopups();
 }
 
 TEST(CaptionChars, EveryCharacterAdvancesByItsBoldWidthLessOne) {

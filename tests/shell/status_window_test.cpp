@@ -75,21 +75,58 @@ TEST_F(StatusWindowTest, TextsArePaintedOnTheFaceOfTheirScreen) {
 
 TEST_F(StatusWindowTest, ReplacingATextRepaintsFromTheBackgroundOnlyWhenItChanges) {
     auto f = Open(TextElement(1, "255,255,0", "Same", "", 4));
-    // Darken the background under the text: only a repaint from the background shows it.
+    // The window paints its face from the background picture: darkened under the text, a repaint
+    // shows it there. Paint requests of the window are counted.
     {
         QPainter p(&f->BackgroundPicture());
         p.fillRect(kTextArea, Qt::black);
     }
-    const int before = Count(f->Face(), kTextArea, Qt::black);
+    QCoreApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    f->installEventFilter(&counter);
     ASSERT_EQ(f->TextMsg()->Entries()[0].text, "same");  // description lines are lower-cased
     f->TextMsg()->SetTextMsg(std::string("same"), 4, true);
-    EXPECT_EQ(before, 0);
-    EXPECT_EQ(Count(f->Face(), kTextArea, Qt::black), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
 
     f->TextMsg()->SetTextMsg(std::string("Other"), 4, true);
-    EXPECT_GT(Count(f->Face(), kTextArea, Qt::black), 0);
-    EXPECT_GT(Count(f->Face(), kTextArea, kYellow), 0);  // the new text over it
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+    const QImage shown = f->grab().toImage();
+    EXPECT_GT(Count(shown, kTextArea, Qt::black), 0);
+    EXPECT_GT(Count(shown, kTextArea, kYellow), 0);  // the new text over it
     EXPECT_EQ(f->TextMsg()->Entries()[0].text, "Other");
+    f->removeEventFilter(&counter);
+}
+
+// Texts blend with the background in the face's own pixel format: the window shows exactly the
+// face, whatever format the window paints in.
+TEST_F(StatusWindowTest, TheWindowShowsItsFacePixelForPixel) {
+    auto f = Open(TextElement(1, "255,255,0", "Sample text", "", 4));
+    {
+        // A background of many colours, as skins are: blends round differently by format there.
+        QImage& bg = f->BackgroundPicture();
+        for (int y = 0; y < bg.height(); ++y)
+            for (int x = 0; x < bg.width(); ++x) bg.setPixelColor(x, y, QColor((x * 7) & 255, (y * 5) & 255, (x * y) & 255));
+    }
+    f->FormPaint();
+    auto same = [&](const char* what) {
+        ticks_.RunUntilIdle();
+        EXPECT_EQ(f->grab().toImage().convertToFormat(QImage::Format_RGB888), f->Face()) << what;
+    };
+    same("opened");
+    f->TextMsg()->SetTextMsg(std::string("Другой текст"), 4, true);
+    same("text replaced");
+    QTest::mouseMove(f.get(), QPoint(50, 52));
+    same("button pointed at");
+    f->FormPaint();
+    same("repainted");
 }
 
 TEST_F(StatusWindowTest, StatusMessageBlinksOnTheFaceAndEndsHidden) {

@@ -97,6 +97,35 @@ TEST(TextMsg, PaintsOnlyTheCurrentScreenAndItsOwnSurface) {
     }
 }
 
+// Every pixel the texts change lies in their ink area, asked before they were ever painted
+// (measured) and after a change of text, for upright, italic and large texts.
+TEST(TextMsg, InkAreaHoldsEveryPixelTheTextsChange) {
+    RText big = Text(2, 0, "", "Wg|jy", "italic");
+    big.size = 28;
+    TTextMsg texts({Text(1, 0, "", "Щёлкните «Читать» jgy"), Text(3, 0, "", "fffj", "bold italic"), big,
+                    Text(4, 1, "", "other screen")});
+    auto check = [&](const char* what) {
+        const QRegion ink = texts.InkArea(0, false);
+        QImage img(400, 120, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        texts.PaintTexts(p, 0, false);
+        p.end();
+        int changed = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != qRgb(255, 255, 255)) {
+                    ++changed;
+                    ASSERT_TRUE(ink.contains(QPoint(x, y))) << what << " " << x << "," << y;
+                }
+        EXPECT_GT(changed, 0) << what;
+    };
+    check("before the first paint");
+    texts.SetTextMsg(QStringLiteral("A much longer text than before, Щ"), 1, false);
+    check("after a change");
+    EXPECT_TRUE(texts.InkArea(2, false).isEmpty());
+}
+
 TEST(TextMsg, StyleWordsSetTheFont) {
     TTextMsg texts({Text(1, 0, "", "a", ""), Text(1, 0, "", "a", "bold italic"), Text(1, 0, "", "a", "underline,strikeout")});
     const auto& e = texts.Entries();
