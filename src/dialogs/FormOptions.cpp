@@ -208,7 +208,9 @@ void TFormOptions::LoadSettings() {
             std::optional<QString> v;
             if (s) v = Guard([&] { return s->ReadString(n); }, std::optional<QString>());
             values_.playList[i] = v.value_or(QString());
-            if (s && values_.playList[i].isEmpty()) Guard([&] { return s->WriteString(n, values_.playList[i]); }, false);
+            // Only a missing name is written: an empty one stored is the default already, and
+            // writing it again would rewrite the settings file at every start.
+            if (s && !v) Guard([&] { return s->WriteString(n, values_.playList[i]); }, false);
         }
     }
     if (pictures_) {

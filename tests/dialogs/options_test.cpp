@@ -71,6 +71,18 @@ TEST_F(OptionsTest, FirstRunWritesTheDefaultsOfWhatItReads) {
     }
 }
 
+// A book with a music list: its first run writes the player's names as well (empty), and a
+// later run finds everything and writes nothing (the settings file is not rewritten at start).
+TEST_F(OptionsTest, ASecondRunWithAMusicListWritesNothing) {
+    auto first = std::make_unique<TFormOptions>(values_, &store_, true, true);
+    for (const char* n : {"NamePlayList1", "NamePlayList2", "NamePlayList3"})
+        EXPECT_EQ(store_.ReadString(QLatin1String(n)), std::optional<QString>(QString())) << n;
+    first.reset();
+    const int writes = store_.WriteCount();
+    auto second = std::make_unique<TFormOptions>(values_, &store_, true, true);
+    EXPECT_EQ(store_.WriteCount(), writes);
+}
+
 TEST_F(OptionsTest, StoredValuesAreReadAndThePlayerValuesNeverAre) {
     store_.WriteBool("Clip", false);
     store_.WriteBool("Wav", false);
