@@ -13,19 +13,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
-#include <QSocketNotifier>
-
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -151,11 +148,11 @@ private:
   bool ok_ = true;
 };
 
-bool PeerIsSameUser(int fd) {
+bool PeerIsSameUser(qintptr fd) {
   if (fd < 0) return false;
   ucred cred{};
   socklen_t len = sizeof cred;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  if (getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
   return cred.uid == getuid();
 }
 
@@ -176,86 +173,20 @@ long EndpointPid(const QString& fileName) {
   return pid > 0 ? pid : 0;
 }
 
-bool FillAddress(const QString& path, sockaddr_un* addr) {
-  const QByteArray native = QFile::encodeName(path);
-  if (native.isEmpty() || static_cast<std::size_t>(native.size()) >= sizeof addr->sun_path) return false;
-  std::memset(addr, 0, sizeof *addr);
-  addr->sun_family = AF_UNIX;
-  std::memcpy(addr->sun_path, native.constData(), static_cast<std::size_t>(native.size()));
-  return true;
-}
-
-int NewSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
-
-// Waits until `fd` is ready for `events` or the milliseconds are over.
-bool WaitReady(int fd, short events, qint64 ms) {
-  pollfd p{fd, events, 0};
-  int r;
-  do r = ::poll(&p, 1, static_cast<int>(std::clamp<qint64>(ms, 0, 60000)));
-  while (r < 0 && errno == EINTR);
-  return r > 0;
-}
-
-// Writes all of `bytes` to a non-blocking socket within the deadline.
-bool SendAll(int fd, const QByteArray& bytes, const QDeadlineTimer& deadline) {
-  qsizetype at = 0;
-  while (at < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.constData() + at, static_cast<std::size_t>(bytes.size() - at), MSG_NOSIGNAL);
-    if (n > 0) {
-      at += n;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired() &&
-        WaitReady(fd, POLLOUT, std::max<qint64>(1, deadline.remainingTime())))
-      continue;
-    return false;
-  }
-  return true;
-}
-
-// Reads what the socket holds now into `buffer`; false once the peer has closed or failed. The
-// buffer never grows past one frame of the largest size and its length.
-bool ReadAvailable(int fd, QByteArray* buffer) {
-  char chunk[4096];
-  for (;;) {
-    if (buffer->size() > static_cast<qsizetype>(kMaxFrame) + 4) return true;
-    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-    if (n > 0) {
-      buffer->append(chunk, n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-  }
-}
-
-// A complete frame at the start of the buffer (taken out of it), or nothing yet.
-std::optional<QByteArray> TakeFrame(QByteArray* buffer, bool* bad) {
-  if (buffer->size() < 4) return std::nullopt;
-  Reader r(QByteArrayView(*buffer).first(4));
+// A complete frame in the socket's buffer, or nothing yet.
+std::optional<QByteArray> TakeFrame(QLocalSocket& s, bool* bad) {
+  if (s.bytesAvailable() < 4) return std::nullopt;
+  QByteArray head = s.peek(4);
+  Reader r(head);
   const quint32 n = r.U32();
   if (n > kMaxFrame) {
     *bad = true;
     return std::nullopt;
   }
-  if (buffer->size() < 4 + static_cast<qsizetype>(n)) return std::nullopt;
-  QByteArray frame = buffer->mid(4, n);
-  buffer->remove(0, 4 + n);
-  return frame;
+  if (s.bytesAvailable() < 4 + static_cast<qint64>(n)) return std::nullopt;
+  s.read(4);
+  return s.read(n);
 }
-
-// One accepted connection of another copy: it carries one request and, for sends, one reply.
-struct Connection {
-  int fd = -1;
-  std::unique_ptr<QSocketNotifier> notifier;
-  QByteArray in;
-  bool busy = false;  // its request is being handled (handlers may wait on the bus themselves)
-  ~Connection() {
-    notifier.reset();
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 }  // namespace
 
@@ -264,14 +195,11 @@ struct LocalInstanceBus::Impl {
   QString folder;
   QString endpoint;
   detail::LocalWindowTable windows;
-  int listenFd = -1;
-  std::unique_ptr<QSocketNotifier> listenNotifier;
-  std::vector<std::shared_ptr<Connection>> connections;
+  QLocalServer server;
+  std::vector<QPointer<QLocalSocket>> connections;
   int timeoutMs = 5000;
   QHash<QString, qint64> silentUntil;  // peer endpoint -> when it may be asked again
   QTimer watchdog;
-
-  bool Listening() const { return listenFd >= 0; }
 
   bool AcceptableEndpoint(const QString& e) const {
     if (e == endpoint) return true;
@@ -300,92 +228,62 @@ struct LocalInstanceBus::Impl {
     return peers;
   }
 
-  bool Listen() {
-    sockaddr_un addr{};
-    if (!FillAddress(endpoint, &addr)) return false;
-    const int fd = NewSocket();
-    if (fd < 0) return false;
-    ::unlink(addr.sun_path);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(addr.sun_path, 0600) != 0 ||
-        ::listen(fd, 256) != 0) {
-      ::close(fd);
-      ::unlink(addr.sun_path);
-      return false;
-    }
-    listenFd = fd;
-    listenNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(listenNotifier.get(), &QSocketNotifier::activated, q, [this] { OnNewConnection(); });
-    return true;
-  }
-
-  void StopListening() {
-    listenNotifier.reset();
-    if (listenFd >= 0) ::close(listenFd);
-    listenFd = -1;
-  }
-
-  void Drop(const Connection* c) {
-    std::erase_if(connections, [c](const std::shared_ptr<Connection>& p) { return p.get() == c; });
-  }
-
   // --- receiving ---------------------------------------------------------------------------
 
   void OnNewConnection() {
-    while (listenFd >= 0) {
-      const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        // Out of descriptors: the waiting connection would wake us at once again and again, so
-        // stop watching; the watchdog listens anew once descriptors are free.
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) StopListening();
-        return;
-      }
-      if (!PeerIsSameUser(fd)) {
-        ::close(fd);
+    while (QLocalSocket* s = server.nextPendingConnection()) {
+      if (!PeerIsSameUser(s->socketDescriptor())) {
+        s->abort();
+        s->deleteLater();
         continue;
       }
+      std::erase_if(connections, [](const QPointer<QLocalSocket>& p) { return p.isNull(); });
       // At the cap the oldest idle connection makes room: a flood of idle ones must not keep
       // out the copy that asks something now.
       if (connections.size() >= kMaxConnections) {
         auto idle = std::find_if(connections.begin(), connections.end(),
-                                 [](const std::shared_ptr<Connection>& c) { return !c->busy; });
+                                 [](const QPointer<QLocalSocket>& c) { return !c->property("eb_busy").toBool(); });
         if (idle == connections.end()) {
-          ::close(fd);
+          s->abort();
+          s->deleteLater();
           continue;
         }
+        QLocalSocket* old = *idle;
         connections.erase(idle);
+        old->abort();
       }
-      auto c = std::make_shared<Connection>();
-      c->fd = fd;
-      c->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-      std::weak_ptr<Connection> weak = c;
-      QObject::connect(c->notifier.get(), &QSocketNotifier::activated, q, [this, weak] {
-        if (auto c = weak.lock()) OnReadable(c);
+      connections.emplace_back(s);
+      QObject::connect(s, &QLocalSocket::readyRead, q, [this, s] { OnReadable(s); });
+      QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+      // The timer dies with the socket; it only fires for a connection that is still open.
+      QTimer::singleShot(kIdleConnectionMs, s, [s] {
+        if (!s->property("eb_busy").toBool()) s->abort();
       });
-      QTimer::singleShot(kIdleConnectionMs, q, [this, weak] {
-        if (auto c = weak.lock(); c && !c->busy) Drop(c.get());
-      });
-      connections.push_back(c);
-      OnReadable(c);
+      if (s->bytesAvailable() > 0) OnReadable(s);
     }
+    std::erase_if(connections, [](const QPointer<QLocalSocket>& p) { return p.isNull(); });
   }
 
-  void OnReadable(const std::shared_ptr<Connection>& c) {
-    if (c->busy) return;
-    const bool open = ReadAvailable(c->fd, &c->in);
+  void OnReadable(QLocalSocket* s) {
+    if (s->property("eb_busy").toBool() || s->property("eb_done").toBool()) return;
     bool bad = false;
-    const auto frame = TakeFrame(&c->in, &bad);
-    if (bad || (!frame && !open)) {
-      Drop(c.get());
+    const auto frame = TakeFrame(*s, &bad);
+    if (bad) {
+      s->abort();
       return;
     }
     if (!frame) return;
-    c->busy = true;
-    c->notifier->setEnabled(false);
+    s->setProperty("eb_busy", true);
+    QPointer<QLocalSocket> guard(s);
     const std::optional<QByteArray> reply = Handle(*frame);
-    // `c` holds the connection even if the bus let go of it meanwhile.
-    if (reply) SendAll(c->fd, *reply, QDeadlineTimer(timeoutMs));
-    Drop(c.get());
+    if (!guard) return;
+    s->setProperty("eb_busy", false);
+    s->setProperty("eb_done", true);
+    if (reply) {
+      s->write(*reply);
+      s->flush();
+    }
+    s->disconnectFromServer();
   }
 
   // One request; the reply frame for requests that have one.
@@ -447,59 +345,48 @@ struct LocalInstanceBus::Impl {
   // two copies that send to each other at once, or a receiver that answers with a send, do not
   // wait for each other until the bound runs out.
   void Pump() {
-    if (!Listening()) return;
-    OnNewConnection();
+    if (!server.isListening()) return;
+    bool timedOut = false;
+    if (server.hasPendingConnections() || server.waitForNewConnection(0, &timedOut)) OnNewConnection();
     const auto open = connections;
-    for (const std::shared_ptr<Connection>& c : open)
-      if (!c->busy) OnReadable(c);
+    for (const QPointer<QLocalSocket>& s : open) {
+      if (!s || s->property("eb_busy").toBool() || s->property("eb_done").toBool()) continue;
+      if (s->bytesAvailable() > 0 || s->waitForReadyRead(0)) {
+        if (s) OnReadable(s);
+      }
+    }
   }
 
   // --- sending -----------------------------------------------------------------------------
-
-  // Connects to a peer's endpoint within the deadline; -1 when it cannot be reached.
-  static int Connect(const QString& target, const QDeadlineTimer& deadline) {
-    sockaddr_un addr{};
-    if (!FillAddress(target, &addr)) return -1;
-    const int fd = NewSocket();
-    if (fd < 0) return -1;
-    for (;;) {
-      if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return fd;
-      if (errno == EINTR) continue;
-      // The peer's queue of connections is full: it may make room within the bound.
-      if (errno == EAGAIN && !deadline.hasExpired()) {
-        QThread::msleep(2);
-        continue;
-      }
-      if (errno == EINPROGRESS && WaitReady(fd, POLLOUT, std::max<qint64>(1, deadline.remainingTime()))) {
-        int err = 0;
-        socklen_t len = sizeof err;
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) return fd;
-      }
-      ::close(fd);
-      return -1;
-    }
-  }
 
   // Sends one request frame; the reply body (without its length) when `wantReply`.
   std::optional<QByteArray> Request(const QString& target, const QByteArray& frame, bool wantReply,
                                     int timeoutMs) {
     if (!AcceptableEndpoint(target) || target == endpoint) return std::nullopt;
     QDeadlineTimer deadline(timeoutMs);
-    const int fd = Connect(target, deadline);
-    if (fd < 0) {
+    QLocalSocket s;
+    s.connectToServer(target);
+    if (!s.waitForConnected(std::max<qint64>(1, deadline.remainingTime()))) {
       RemoveIfStale(target);
       return std::nullopt;
     }
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    if (!PeerIsSameUser(fd) || !SendAll(fd, frame, deadline)) return std::nullopt;
-    if (!wantReply) return QByteArray();
-    QByteArray in;
+    if (!PeerIsSameUser(s.socketDescriptor())) return std::nullopt;
+    s.write(frame);
+    while (s.bytesToWrite() > 0) {
+      if (deadline.hasExpired() || !s.waitForBytesWritten(10)) {
+        if (deadline.hasExpired() || s.state() != QLocalSocket::ConnectedState) return std::nullopt;
+      }
+    }
+    if (!wantReply) {
+      s.disconnectFromServer();
+      return QByteArray();
+    }
     for (;;) {
-      const bool open = ReadAvailable(fd, &in);
       bool bad = false;
-      if (auto reply = TakeFrame(&in, &bad)) return reply;
-      if (bad || !open || deadline.hasExpired()) return std::nullopt;
-      WaitReady(fd, POLLIN, std::min<qint64>(5, std::max<qint64>(1, deadline.remainingTime())));
+      if (auto reply = TakeFrame(s, &bad)) return reply;
+      if (bad || deadline.hasExpired()) return std::nullopt;
+      if (s.state() != QLocalSocket::ConnectedState && s.bytesAvailable() == 0) return std::nullopt;
+      s.waitForReadyRead(5);
       Pump();
     }
   }
@@ -555,21 +442,24 @@ LocalInstanceBus::LocalInstanceBus(const QString& folder, QObject* parent)
           .arg(QCoreApplication::applicationPid())
           .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
   d_->windows.SetEndpoint(d_->endpoint);
+  d_->server.setSocketOptions(QLocalServer::UserAccessOption);
+  connect(&d_->server, &QLocalServer::newConnection, this, [this] { d_->OnNewConnection(); });
 }
 
 LocalInstanceBus::~LocalInstanceBus() {
   if (CurrentInstanceBus() == this) SetCurrentInstanceBus(nullptr);
   // No handler of ours may run for a connection torn down with us.
-  d_->watchdog.stop();
-  d_->connections.clear();
-  if (d_->Listening()) {
-    d_->StopListening();
-    QFile::remove(d_->endpoint);
+  d_->server.disconnect();
+  for (const QPointer<QLocalSocket>& s : d_->connections) {
+    if (s) s->disconnect();
   }
+  d_->connections.clear();
+  d_->server.close();
+  QFile::remove(d_->endpoint);
 }
 
 bool LocalInstanceBus::Start() {
-  if (d_->Listening()) return true;
+  if (d_->server.isListening()) return true;
   if (d_->folder.isEmpty() || !QDir().mkpath(d_->folder)) return false;
   QFileInfo info(d_->folder);
   // Only a folder of our own, open to no one else, may hold the sockets.
@@ -577,12 +467,15 @@ bool LocalInstanceBus::Start() {
   QFile::setPermissions(d_->folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ExeOwner);
   for (const QString& peer : d_->Peers()) d_->RemoveIfStale(peer);
-  if (!d_->Listen()) return false;
-  // A failed accept (out of descriptors) stops the listening: listen again, so this copy stays
-  // reachable once descriptors are free.
+  d_->server.setMaxPendingConnections(256);
+  if (!d_->server.listen(d_->endpoint)) return false;
+  // A failed accept (out of descriptors) makes the server stop listening: listen again, so this
+  // copy stays reachable once descriptors are free.
   d_->watchdog.setInterval(1000);
   QObject::connect(&d_->watchdog, &QTimer::timeout, this, [this] {
-    if (!d_->Listening()) d_->Listen();
+    if (d_->server.isListening()) return;
+    QLocalServer::removeServer(d_->endpoint);
+    d_->server.listen(d_->endpoint);
   });
   d_->watchdog.start();
   return true;

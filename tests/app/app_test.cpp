@@ -102,7 +102,7 @@ TEST_F(AppTest, SecondCopyOfABookEndsQuietlyWhileAnotherBookRuns) {
 }
 
 // What a cover does not use is not loaded with it: archives, sounds and clips bring their
-// libraries when first opened, and the instance bus needs no network library.
+// libraries when first opened.
 TEST_F(AppTest, ACoverMapsNoLibraryItDoesNotUse) {
     const std::string title = "a lean book " + std::to_string(QDateTime::currentMSecsSinceEpoch());
     testsupport::FixtureBook book;
@@ -112,7 +112,7 @@ TEST_F(AppTest, ACoverMapsNoLibraryItDoesNotUse) {
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
     ASSERT_TRUE(mapped.contains("libQt6Widgets")) << "the map of the program itself";
-    for (const char* lib : {"libarchive.so", "libQt6Network", "libQt6Multimedia", "libgstreamer", "libpulse"})
+    for (const char* lib : {"libarchive.so", "libQt6Multimedia", "libgstreamer", "libpulse"})
         EXPECT_FALSE(mapped.contains(lib)) << lib;
 }
 
