@@ -64,6 +64,9 @@ public:
         bool importantMaster = true;  // the master sheet has important rules
     };
     TLayerState& LayerState() { return layer_; }
+    // What the elements of the document being built share (the attribute layer's own); dropped
+    // once the document is built.
+    std::shared_ptr<void>& BuildCache() { return buildCache_; }
 
     std::function<void(const std::string& href, const std::string& target)> onAnchorClick;
     std::function<bool(const std::string& expanded)> isVisited;
@@ -117,6 +120,7 @@ private:
     std::map<std::string, QImage> images_;
     std::map<std::string, QSize> controls_;
     TLayerState layer_;
+    std::shared_ptr<void> buildCache_;
     bool authorStyles_ = true;
     bool quirks_ = true;
 };

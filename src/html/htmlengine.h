@@ -94,6 +94,12 @@ inline constexpr std::size_t kMaxPageTags = 1'000'000;
 bool PageTooLarge(const std::string& utf8);
 std::string TooLargePage();
 
+// On (the default): elements alike in everything the engine's style parse reads take the first
+// one's result. Off: every element parses its own (the tests compare the two).
+void SetLoadShortcuts(bool on);
+// How many elements took another one's style parse so far (for the tests).
+unsigned long SharedStyleParses();
+
 class TDocContainer;
 
 // A text run laid out on the page (one word or one blank), in document coordinates.
