@@ -368,6 +368,9 @@ struct TStyleMemo {
     // By class; null where the parse does more than set the element's fields (loads a picture,
     // adds an inline style), so that each element of the class parses its own.
     std::vector<std::unique_ptr<TComputedStyle>> computed;
+    // What elements alike have after taking their attributes (an Fx<...>::TAttrResult; the key
+    // tells the type).
+    std::unordered_map<std::string, std::shared_ptr<void>> attributes;
 };
 
 std::atomic<bool> gLoadShortcuts{true};
@@ -438,6 +441,31 @@ public:
     void parse_attributes() override {
         Props props;
         Translate(props);
+        propsKey_ = PropsKey(props);
+        TStyleMemo* memo = kSharesStyles ? StyleMemo(container_) : nullptr;
+        std::string key = memo ? AttributesKey() : std::string();
+        if (key.empty()) return TakeAttributes(props);
+        // The references stay valid while the children add to the memo.
+        std::shared_ptr<void>& taken = memo->attributes.try_emplace(std::move(key)).first->second;
+        if (taken) {
+            const auto& r = *static_cast<const TAttrResult*>(taken.get());
+            // The engine's own parse of the attributes reads nothing but them (and the children's
+            // parse nothing of this element): what it adds to the properties is the same here.
+            for (auto& child : this->m_children) child->parse_attributes();
+            this->m_style = r.style;
+            attr_ = r.attrs;
+            gSharedParses.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        TakeAttributes(props);
+        if (ownStyles_) return;
+        auto r = std::make_shared<TAttrResult>();
+        r->style = this->m_style;
+        r->attrs = attr_;
+        taken = std::move(r);
+    }
+
+    void TakeAttributes(const Props& props) {
         std::vector<std::optional<std::string>> before;
         before.reserve(props.size());
         for (auto& p : props) {
@@ -445,7 +473,6 @@ public:
             before.push_back(b ? std::optional<std::string>(b) : std::nullopt);
         }
         Base::parse_attributes();
-        propsKey_ = PropsKey(props);
         if (props.empty()) return;
         attr_.reserve(attr_.size() + props.size());
         if (const TParsedProps* parsed = ParsedProps(props, propsKey_)) {
@@ -760,6 +787,42 @@ private:
         // to the element's properties by it: elements with either parse their own.
         if (this->get_attr("style") || !this->m_bg.m_image.empty() || this->m_display == litehtml::display_list_item) return;
         memo->computed[static_cast<std::size_t>(styleClass_)] = Take();
+    }
+
+    // The properties and attribute styles an element has after taking its attributes.
+    struct TAttrResult {
+        litehtml::style style;
+        std::vector<AttrStyle> attrs;
+    };
+
+    // Everything taking the attributes reads, as one string (empty: this element takes its own):
+    // the attributes, the styles they give and the rules of the master sheet applied before.
+    std::string AttributesKey() const {
+        if (propsKey_.empty()) return {};
+        for (const auto& child : this->m_children) {
+            const char* t = child->get_tagName();
+            if (t && !std::strcmp(t, "basefont")) return {};  // it adds its styles to this element
+        }
+        std::string key;
+        key.reserve(128 + propsKey_.size());
+        AppendPointer(key, &typeid(*this));
+        key += this->m_tag;
+        key += '\x1d';
+        for (const auto& [name, value] : this->m_attrs) {
+            if (value.find("var(") != std::string::npos) return {};
+            key += name;
+            key += '\x1f';
+            key += value;
+            key += '\x1e';
+        }
+        key += '\x1d';
+        key += propsKey_;
+        for (const auto& used : this->m_used_styles) {
+            AppendPointer(key, used->m_selector.get());
+            key += used->m_used ? '+' : '-';
+        }
+        key += container_->LayerState().importantMaster ? '!' : '.';
+        return key;
     }
 
     // Everything the parse reads, as one string (empty: this element parses its own).

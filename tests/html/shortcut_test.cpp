@@ -77,7 +77,7 @@ const std::vector<TShortcutPage>& Pages() {
 }
 
 struct TShot {
-    QImage image, hovered;
+    QImage image, hovered, left, remarked;
     std::vector<TTextRun> runs;
     std::vector<QRect> boxes;
 };
@@ -101,7 +101,8 @@ TShot Shoot(const std::string& page, bool shortcuts, const TContentSource& sourc
     TViewSettings settings;
     settings.OverLinksActive = true;
     THtmlDocument doc(settings, source);
-    doc.isVisited = [](const std::string& link) { return link.find("seen") != std::string::npos; };
+    auto visited = std::make_shared<std::string>("seen");
+    doc.isVisited = [visited](const std::string& link) { return link.find(*visited) != std::string::npos; };
     doc.Load(page, "d:\\run\\page.htm");
     SetLoadShortcuts(true);
     const int width = 640;
@@ -110,13 +111,21 @@ TShot Shoot(const std::string& page, bool shortcuts, const TContentSource& sourc
     s.image = Draw(doc, width);
     s.runs = doc.Runs();
     Boxes(doc.Doc()->root(), s.boxes);
-    // The pointer over the first link restyles it (and only it).
-    if (auto a = doc.Doc()->root()->select_one("a")) {
-        const QRect r = ElementRect(a);
+    // The pointer over the last link restyles it (the first of its kind is the one that parsed
+    // its own), then leaves it; then the links are told another set of visited pages.
+    const auto links = doc.Doc()->root()->select_all("a");
+    if (!links.empty()) {
+        const QRect r = ElementRect(links.back());
         doc.MouseMove(r.center().x(), r.center().y());
         doc.Render(width);
     }
     s.hovered = Draw(doc, width);
+    doc.MouseLeave();
+    doc.Render(width);
+    s.left = Draw(doc, width);
+    *visited = "new";
+    doc.RemarkVisited();
+    s.remarked = Draw(doc, width);
     return s;
 }
 
@@ -124,6 +133,8 @@ void ExpectSame(const std::string& page, const char* name, const TContentSource&
     const TShot fast = Shoot(page, true, source), slow = Shoot(page, false, source);
     EXPECT_EQ(fast.image, slow.image) << name;
     EXPECT_EQ(fast.hovered, slow.hovered) << name;
+    EXPECT_EQ(fast.left, slow.left) << name;
+    EXPECT_EQ(fast.remarked, slow.remarked) << name;
     EXPECT_EQ(fast.boxes, slow.boxes) << name;
     ASSERT_EQ(fast.runs.size(), slow.runs.size()) << name;
     for (std::size_t i = 0; i < fast.runs.size(); ++i) {
