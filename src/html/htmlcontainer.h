@@ -128,6 +128,9 @@ private:
 // The element factory of the presentational-attribute layer (nullptr: the engine's own element).
 std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& tag, const litehtml::string_map& attributes,
                                                          const std::shared_ptr<litehtml::document>& doc, TDocContainer* container);
+// A new cache for the elements of a document to share while it is built (null with the load
+// shortcuts off).
+std::shared_ptr<void> NewBuildCache();
 // Every link of the tree takes the colour of its visited state again (no new layout: colours only).
 void RemarkVisitedLinks(const std::shared_ptr<litehtml::element>& root);
 // Current text and reserved-box key of a form-control element (empty for other elements).

@@ -371,16 +371,24 @@ struct TStyleMemo {
     // What elements alike have after taking their attributes (an Fx<...>::TAttrResult; the key
     // tells the type).
     std::unordered_map<std::string, std::shared_ptr<void>> attributes;
+    // The rules of the style sheets, parsed (by text and base address).
+    std::unordered_map<std::string, std::unique_ptr<litehtml::style>> rules;
 };
 
 std::atomic<bool> gLoadShortcuts{true};
 std::atomic<unsigned long> gSharedParses{0};
 
-TStyleMemo* StyleMemo(TDocContainer* c) {
-    if (!c || !gLoadShortcuts.load(std::memory_order_relaxed)) return nullptr;
-    std::shared_ptr<void>& cache = c->BuildCache();
-    if (!cache) cache = std::make_shared<TStyleMemo>();
-    return static_cast<TStyleMemo*>(cache.get());
+// The memo of the document being built (null once it is built, or with the shortcuts off).
+TStyleMemo* StyleMemo(TDocContainer* c) { return c ? static_cast<TStyleMemo*>(c->BuildCache().get()) : nullptr; }
+
+// Whether a rule's text parsed on its own and then added to an element's properties gives what
+// parsing it into them gives: not where values refer to custom properties (the element's) or the
+// background shorthand takes part (it appends positions to one the element has already).
+bool RuleParsesAlone(const std::string& text) {
+    if (text.find("var(") != std::string::npos) return false;
+    for (std::size_t p = text.find("background"); p != std::string::npos; p = text.find("background", p + 1))
+        if (p + 10 >= text.size() || text[p + 10] != '-') return false;
+    return true;
 }
 
 void AppendPointer(std::string& key, const void* p) {
@@ -489,6 +497,22 @@ public:
         } else {
             for (std::size_t i = 0; i < props.size(); ++i) Add(props[i].first, props[i].second, std::move(before[i]));
         }
+    }
+
+    // The style sheets hand their rules as text, parsed again for every element a rule applies
+    // to: each text is parsed once while the document is built.
+    void add_style(const litehtml::tstring& style, const litehtml::tstring& baseurl) override {
+        TStyleMemo* memo = StyleMemo(container_);
+        if (!memo || !RuleParsesAlone(style)) return Base::add_style(style, baseurl);
+        std::string key = style;
+        key += '\0';
+        key += baseurl;
+        auto& parsed = memo->rules[key];
+        if (!parsed) {
+            parsed = std::make_unique<litehtml::style>();
+            parsed->add(style.c_str(), baseurl.c_str(), this);
+        }
+        this->m_style.combine(*parsed);
     }
 
     void AddAttrStyle(const std::string& name, const std::string& value) override {
@@ -1733,6 +1757,9 @@ private:
 }  // namespace
 
 void SetLoadShortcuts(bool on) { gLoadShortcuts.store(on, std::memory_order_relaxed); }
+std::shared_ptr<void> NewBuildCache() {
+    return gLoadShortcuts.load(std::memory_order_relaxed) ? std::make_shared<TStyleMemo>() : nullptr;
+}
 unsigned long SharedStyleParses() { return gSharedParses.load(std::memory_order_relaxed); }
 
 void RemarkVisitedLinks(const std::shared_ptr<litehtml::element>& root) {

@@ -54,11 +54,12 @@ const std::vector<TShortcutPage>& Pages() {
          "<html><head><style>td.x { color: green; padding: 6px } tr:first-child td { font-weight: bold }"
          " .box p { margin: 2px 0 } p.big { font-size: 20px !important } a:hover { color: red }"
          " li + li { color: blue } td { background: #f0f0ff } .cell { display: table-cell; border: 1px solid; padding: 2px }"
-         " .row { display: table-row }</style></head><body><table class=box>" +
+         " .row { display: table-row } .pic { background-position: 30px 4px; height: 20px }"
+         " .pic { background: url(bg.png) no-repeat 2px 2px }</style></head><body><table class=box>" +
              Rows(8, "<tr><td class=x>classed</td><td>plain <a href=a.htm>link</a></td><td style=\"color:#800\">inline</td></tr>") +
              "</table><div class=box><p>in box</p><p class=big style=\"font-size:10px\">big</p></div>"
              "<ul><li>one<li>two<li>three</ul>" +
-             Rows(3, "<p>between</p><div class=row><div class=cell>made</div><div class=cell>of divs</div></div><p>and</p><div class=cell>lone</div>") + "</body></html>"},
+             Rows(3, "<p>between</p><div class=row><div class=cell>made</div><div class=cell>of divs</div></div><p>and</p><div class=cell>lone</div><div class=pic>pictured</div>") + "</body></html>"},
         {"lists", "<html><body><ul type=square>" + Rows(5, "<li>item <b>bold</b></li>") + "</ul><ol type=a>" +
                       Rows(5, "<li>lettered<ol type=I><li>roman<li>roman</ol>") + "</ol><dl><dt>term<dd>definition</dl></body></html>"},
         {"links and blocks",
