@@ -371,6 +371,13 @@ struct TStyleMemo {
     // What elements alike have after taking their attributes (an Fx<...>::TAttrResult; the key
     // tells the type).
     std::unordered_map<std::string, std::shared_ptr<void>> attributes;
+    // The attribute styles of table cells, by table, tag and attributes.
+    struct TCellProps {
+        Props props;
+        std::string key;
+        bool done = false;
+    };
+    std::unordered_map<std::string, TCellProps> cells;
     // The rules of the style sheets, parsed (by text and base address).
     std::unordered_map<std::string, std::unique_ptr<litehtml::style>> rules;
 };
@@ -447,10 +454,14 @@ public:
     }
 
     void parse_attributes() override {
-        Props props;
-        Translate(props);
-        propsKey_ = PropsKey(props);
         TStyleMemo* memo = kSharesStyles ? StyleMemo(container_) : nullptr;
+        Props own;
+        const Props* cell = memo ? CellProps(*memo) : nullptr;
+        if (!cell) {
+            Translate(own);
+            propsKey_ = PropsKey(own);
+        }
+        const Props& props = cell ? *cell : own;
         std::string key = memo ? AttributesKey() : std::string();
         if (key.empty()) return TakeAttributes(props);
         // The references stay valid while the children add to the memo.
@@ -811,6 +822,31 @@ private:
         // to the element's properties by it: elements with either parse their own.
         if (this->get_attr("style") || !this->m_bg.m_image.empty() || this->m_display == litehtml::display_list_item) return;
         memo->computed[static_cast<std::size_t>(styleClass_)] = Take();
+    }
+
+    // A cell's attribute styles come from nothing but its own attributes and its table's: cells
+    // alike in a table share their translation (others are translated by the caller).
+    const Props* CellProps(TStyleMemo& memo) {
+        if constexpr (!std::is_same_v<Base, litehtml::el_td>) return nullptr;
+        const std::string& tag = Tag();
+        if (tag != "td" && tag != "th") return nullptr;
+        std::string key;
+        AppendPointer(key, Ancestor(this, {"table"}));
+        key += tag;
+        for (const auto& [name, value] : this->m_attrs) {
+            key += '\x1d';
+            key += name;
+            key += '\x1f';
+            key += value;
+        }
+        auto& entry = memo.cells[key];
+        if (!entry.done) {
+            Translate(entry.props);
+            entry.key = PropsKey(entry.props);
+            entry.done = true;
+        }
+        propsKey_ = entry.key;
+        return &entry.props;
     }
 
     // The properties and attribute styles an element has after taking its attributes.
