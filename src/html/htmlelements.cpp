@@ -27,10 +27,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <typeinfo>
 #include <cstring>
 #include <optional>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -329,6 +329,8 @@ std::vector<int> DistributeColumns(const std::vector<TColumnFit>& cols, int targ
 
 }  // namespace
 
+namespace {
+
 // What the engine's own parse of an element's style (html_tag::parse_styles, before its children)
 // leaves in the element. That parse reads nothing but the element's properties, its inline style,
 // its tag, what its parent hands down (the parent's properties for inherited values, its font) and
@@ -402,6 +404,8 @@ void AppendPointer(std::string& key, const void* p) {
     const auto v = reinterpret_cast<std::uintptr_t>(p);
     key.append(reinterpret_cast<const char*>(&v), sizeof v);
 }
+
+}  // namespace
 
 // A table works out once the styles its attributes give every cell.
 class ICellStyles {
