@@ -380,6 +380,8 @@ struct TStyleMemo {
         bool done = false;
     };
     std::unordered_map<std::string, TCellProps> cells;
+    // Inherited properties as elements of a class find them (by class and name; nullopt: none).
+    std::unordered_map<std::string, std::optional<std::string>> inherited;
     // The rules of the style sheets, parsed (by text and base address).
     std::unordered_map<std::string, std::unique_ptr<litehtml::style>> rules;
 };
@@ -712,6 +714,25 @@ public:
 
     double ExactFontSize() const override { return exactSize_ > 0 ? exactSize_ : this->get_font_size(); }
     long StyleClass() const override { return styleClass_; }
+
+    // An inherited property is looked for up the tree, property map by property map, for every
+    // element and word below: while the document is built, elements of one class (whose own
+    // properties and ancestors' are alike) find the same value, looked for once.
+    const litehtml::tchar_t* get_style_property(const litehtml::tchar_t* name, bool inherited,
+                                                const litehtml::tchar_t* def = nullptr) const override {
+        TStyleMemo* memo = inherited && name && styleClass_ >= 0 ? StyleMemo(container_) : nullptr;
+        if (!memo) return Base::get_style_property(name, inherited, def);
+        std::string key;
+        key.reserve(sizeof styleClass_ + 24);
+        key.append(reinterpret_cast<const char*>(&styleClass_), sizeof styleClass_);
+        key += name;
+        // The reference stays valid while the parents add to the memo.
+        auto [it, fresh] = memo->inherited.try_emplace(std::move(key));
+        std::optional<std::string>& found = it->second;
+        if (fresh)
+            if (const char* v = Base::get_style_property(name, true, nullptr)) found = v;
+        return found ? found->c_str() : def;
+    }
 
     // Percentages and ems of the font size are taken of the parent's unrounded size and rounded,
     // not cut: 70% of 11 px is 8 px, and 80% of that is 6, as in browsers, not 5.

@@ -94,8 +94,10 @@ inline constexpr std::size_t kMaxPageTags = 1'000'000;
 bool PageTooLarge(const std::string& utf8);
 std::string TooLargePage();
 
-// On (the default): elements alike in everything the engine's style parse reads take the first
-// one's result. Off: every element parses its own (the tests compare the two).
+// On (the default): while a document is built, elements alike in everything the engine reads for
+// them (their attributes, the rules that match, their ancestors) take the first one's styles, and
+// each rule text of a style sheet is parsed once. Off: every element works out its own (the tests
+// compare the two).
 void SetLoadShortcuts(bool on);
 // How many elements took another one's style parse so far (for the tests).
 unsigned long SharedStyleParses();
