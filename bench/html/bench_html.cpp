@@ -14,6 +14,7 @@
 
 #include "html/htmlengine.h"
 #include "html/htmltext.h"
+#include "bench_pages.h"
 
 namespace {
 
@@ -22,25 +23,6 @@ using namespace eb::html;
 constexpr int kW = 800, kH = 600;
 const std::size_t kSizes[] = {3 * 1024, 50 * 1024, 512 * 1024, 5 * 1024 * 1024};
 const char* const kNames[] = {"3 KB", "50 KB", "512 KB", "5 MB"};
-
-std::string TextPage(std::size_t size) {
-    std::string s = "<html><head><title>Chapter</title></head><body bgcolor=#ffffee><h2>Chapter one</h2>";
-    while (s.size() < size)
-        s += "<p><font face=Arial size=2>Text of the chapter with <b>bold</b> and <a href=next.htm>a link</a> "
-             "and a few more words to fill the line.</font></p>";
-    return s + "</body></html>";
-}
-
-// The small page is text; the larger ones are the tables books are full of.
-std::string TablePage(std::size_t size) {
-    std::string s = "<html><body><table border=1 cellpadding=3 cellspacing=0 width=100%>";
-    for (int row = 0; s.size() < size; ++row) {
-        s += "<tr bgcolor=" + std::string(row % 2 ? "#eeeeee" : "#ffffff") + ">";
-        for (int c = 0; c < 6; ++c) s += "<td>cell " + std::to_string(row) + "." + std::to_string(c) + " text</td>";
-        s += "</tr>";
-    }
-    return s + "</table></body></html>";
-}
 
 const std::string& Page(int which) {
     static std::map<int, std::string> pages;

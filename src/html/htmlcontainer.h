@@ -64,6 +64,9 @@ public:
         bool importantMaster = true;  // the master sheet has important rules
     };
     TLayerState& LayerState() { return layer_; }
+    // What the elements of the document being built share (the attribute layer's own); dropped
+    // once the document is built.
+    std::shared_ptr<void>& BuildCache() { return buildCache_; }
 
     std::function<void(const std::string& href, const std::string& target)> onAnchorClick;
     std::function<bool(const std::string& expanded)> isVisited;
@@ -117,6 +120,7 @@ private:
     std::map<std::string, QImage> images_;
     std::map<std::string, QSize> controls_;
     TLayerState layer_;
+    std::shared_ptr<void> buildCache_;
     bool authorStyles_ = true;
     bool quirks_ = true;
 };
@@ -124,6 +128,9 @@ private:
 // The element factory of the presentational-attribute layer (nullptr: the engine's own element).
 std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& tag, const litehtml::string_map& attributes,
                                                          const std::shared_ptr<litehtml::document>& doc, TDocContainer* container);
+// A new cache for the elements of a document to share while it is built (null with the load
+// shortcuts off).
+std::shared_ptr<void> NewBuildCache();
 // Every link of the tree takes the colour of its visited state again (no new layout: colours only).
 void RemarkVisitedLinks(const std::shared_ptr<litehtml::element>& root);
 // Current text and reserved-box key of a form-control element (empty for other elements).

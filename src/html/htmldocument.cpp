@@ -71,6 +71,7 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
         ctx->load_master_stylesheet((tags ? SheetForTags(master, *tags) : master).c_str());
     }
     context_ = ctx;
+    container_->BuildCache() = NewBuildCache();
     try {
         doc_ = litehtml::document::createFromUTF8(page.c_str(), container_.get(), context_.get());
     } catch (const std::exception&) {
@@ -79,6 +80,7 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
         doc_.reset();
         container_->SetAuthorStyles(false);
         container_->LayerState() = {};
+        container_->BuildCache() = NewBuildCache();
         try {
             doc_ = litehtml::document::createFromUTF8(page.c_str(), container_.get(), context_.get());
         } catch (const std::exception&) {
@@ -86,6 +88,7 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
         }
         container_->SetAuthorStyles(true);
     }
+    container_->BuildCache().reset();
     width_ = 0;
 }
 

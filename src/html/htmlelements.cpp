@@ -24,10 +24,13 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -147,17 +150,23 @@ struct TParsedProps {
     // What each property of the list reads back after the parse (nullopt: not stored under its own name).
     std::vector<std::optional<std::string>> stored;
 };
-const TParsedProps* ParsedProps(const Props& props) {
-    thread_local std::unordered_map<std::string, TParsedProps> cache;
+// The list as one string; empty when a value refers to custom properties.
+std::string PropsKey(const Props& props) {
     std::string key;
-    key.reserve(props.size() * 24);
+    key.reserve(props.size() * 24 + 1);
     for (const auto& [name, value] : props) {
-        if (value.find("var(") != std::string::npos) return nullptr;
+        if (value.find("var(") != std::string::npos) return {};
         key += name;
         key += '\x1f';
         key += value;
         key += '\x1e';
     }
+    key += '\x1d';  // an empty list has a key too
+    return key;
+}
+const TParsedProps* ParsedProps(const Props& props, const std::string& key) {
+    thread_local std::unordered_map<std::string, TParsedProps> cache;
+    if (key.empty()) return nullptr;
     if (auto it = cache.find(key); it != cache.end()) return &it->second;
     if (cache.size() >= 4096) cache.clear();  // hostile pages with endless variety stay bounded
     TParsedProps parsed;
@@ -320,6 +329,86 @@ std::vector<int> DistributeColumns(const std::vector<TColumnFit>& cols, int targ
 
 }  // namespace
 
+namespace {
+
+// What the engine's own parse of an element's style (html_tag::parse_styles, before its children)
+// leaves in the element. That parse reads nothing but the element's properties, its inline style,
+// its tag, what its parent hands down (the parent's properties for inherited values, its font) and
+// the document: elements alike in all of these - the cells of a table, the rows of one colour -
+// come out the same, and the first one's result is taken for the others.
+struct TComputedStyle {
+    litehtml::uint_ptr font = 0;
+    int fontSize = 0;
+    litehtml::font_metrics metrics{};
+    double exactSize = 0;
+    litehtml::element_position position{};
+    litehtml::text_align textAlign{};
+    litehtml::overflow overflow{};
+    litehtml::white_space whiteSpace{};
+    litehtml::style_display display{};
+    litehtml::visibility visibility{};
+    litehtml::box_sizing boxSizing{};
+    int zIndex = 0;
+    litehtml::vertical_align verticalAlign{};
+    litehtml::element_float floating{};
+    litehtml::element_clear clear{};
+    litehtml::css_length textIndent, width, height, minWidth, minHeight, maxWidth, maxHeight;
+    litehtml::css_offsets offsets;
+    litehtml::css_margins cssMargins, cssPadding;
+    litehtml::css_borders cssBorders;
+    litehtml::margins margins, padding, borders;
+    int lineHeight = 0;
+    bool lineHeightPredefined = false;
+    litehtml::list_style_type listType{};
+    litehtml::list_style_position listPosition{};
+    litehtml::background background;
+};
+
+// The classes of elements alike for that parse, in the document being built.
+struct TStyleMemo {
+    std::unordered_map<std::string, long> classes;
+    // By class; null where the parse does more than set the element's fields (loads a picture,
+    // adds an inline style), so that each element of the class parses its own.
+    std::vector<std::unique_ptr<TComputedStyle>> computed;
+    // What elements alike have after taking their attributes (an Fx<...>::TAttrResult; the key
+    // tells the type).
+    std::unordered_map<std::string, std::shared_ptr<void>> attributes;
+    // The attribute styles of table cells, by table, tag and attributes.
+    struct TCellProps {
+        Props props;
+        std::string key;
+        bool done = false;
+    };
+    std::unordered_map<std::string, TCellProps> cells;
+    // Inherited properties as elements of a class find them (by class and name; nullopt: none).
+    std::unordered_map<std::string, std::optional<std::string>> inherited;
+    // The rules of the style sheets, parsed (by text and base address).
+    std::unordered_map<std::string, std::unique_ptr<litehtml::style>> rules;
+};
+
+std::atomic<bool> gLoadShortcuts{true};
+std::atomic<unsigned long> gSharedParses{0};
+
+// The memo of the document being built (null once it is built, or with the shortcuts off).
+TStyleMemo* StyleMemo(TDocContainer* c) { return c ? static_cast<TStyleMemo*>(c->BuildCache().get()) : nullptr; }
+
+// Whether a rule's text parsed on its own and then added to an element's properties gives what
+// parsing it into them gives: not where values refer to custom properties (the element's) or the
+// background shorthand takes part (it appends positions to one the element has already).
+bool RuleParsesAlone(const std::string& text) {
+    if (text.find("var(") != std::string::npos) return false;
+    for (std::size_t p = text.find("background"); p != std::string::npos; p = text.find("background", p + 1))
+        if (p + 10 >= text.size() || text[p + 10] != '-') return false;
+    return true;
+}
+
+void AppendPointer(std::string& key, const void* p) {
+    const auto v = reinterpret_cast<std::uintptr_t>(p);
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+}  // namespace
+
 // A table works out once the styles its attributes give every cell.
 class ICellStyles {
 public:
@@ -342,6 +431,8 @@ public:
     // The top margin in pixels handed to the parent it collapses with (false: none to hand over);
     // quirky: a default one that quirks mode drops at the edge of a body or cell.
     virtual bool GiveTopMargin(int& px, bool& quirky) = 0;
+    // The class of elements whose style parse comes out the same (-1: of its own).
+    virtual long StyleClass() const = 0;
 
 protected:
     ~IAttrStyled() = default;
@@ -369,8 +460,37 @@ public:
     }
 
     void parse_attributes() override {
-        Props props;
-        Translate(props);
+        TStyleMemo* memo = kSharesStyles ? StyleMemo(container_) : nullptr;
+        Props own;
+        const Props* cell = memo ? CellProps(*memo) : nullptr;
+        if (!cell) {
+            Translate(own);
+            propsKey_ = PropsKey(own);
+        }
+        const Props& props = cell ? *cell : own;
+        std::string key = memo ? AttributesKey() : std::string();
+        if (key.empty()) return TakeAttributes(props);
+        // The references stay valid while the children add to the memo.
+        std::shared_ptr<void>& taken = memo->attributes.try_emplace(std::move(key)).first->second;
+        if (taken) {
+            const auto& r = *static_cast<const TAttrResult*>(taken.get());
+            // The engine's own parse of the attributes reads nothing but them (and the children's
+            // parse nothing of this element): what it adds to the properties is the same here.
+            for (auto& child : this->m_children) child->parse_attributes();
+            this->m_style = r.style;
+            attr_ = r.attrs;
+            gSharedParses.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        TakeAttributes(props);
+        if (ownStyles_) return;
+        auto r = std::make_shared<TAttrResult>();
+        r->style = this->m_style;
+        r->attrs = attr_;
+        taken = std::move(r);
+    }
+
+    void TakeAttributes(const Props& props) {
         std::vector<std::optional<std::string>> before;
         before.reserve(props.size());
         for (auto& p : props) {
@@ -380,7 +500,7 @@ public:
         Base::parse_attributes();
         if (props.empty()) return;
         attr_.reserve(attr_.size() + props.size());
-        if (const TParsedProps* parsed = ParsedProps(props)) {
+        if (const TParsedProps* parsed = ParsedProps(props, propsKey_)) {
             // The same properties as adding them one by one, parsed once. Only an important rule
             // of the master sheet could keep a value of its own here (inline styles come later):
             // without one, the values read back are the parse's own.
@@ -396,7 +516,24 @@ public:
         }
     }
 
+    // The style sheets hand their rules as text, parsed again for every element a rule applies
+    // to: each text is parsed once while the document is built.
+    void add_style(const litehtml::tstring& style, const litehtml::tstring& baseurl) override {
+        TStyleMemo* memo = StyleMemo(container_);
+        if (!memo || !RuleParsesAlone(style)) return Base::add_style(style, baseurl);
+        std::string key = style;
+        key += '\0';
+        key += baseurl;
+        auto& parsed = memo->rules[key];
+        if (!parsed) {
+            parsed = std::make_unique<litehtml::style>();
+            parsed->add(style.c_str(), baseurl.c_str(), this);
+        }
+        this->m_style.combine(*parsed);
+    }
+
     void AddAttrStyle(const std::string& name, const std::string& value) override {
+        ownStyles_ = true;  // a style of its own beside the attributes' list
         const char* b = this->m_style.get_property(name.c_str());
         Add(name, value, b ? std::optional<std::string>(b) : std::nullopt);
     }
@@ -434,7 +571,7 @@ public:
                 a.overridden = !cur || a.stored != cur;
             }
         }
-        Base::parse_styles(is_reparse);
+        ParseOwnStyles(is_reparse);
         const std::string& tag = Tag();
         if (tag == "p" && CarriesNothing(this) && !this->get_css_height().val()) {
             // An empty paragraph collapses: it keeps one gap only where no block follows to give one.
@@ -576,6 +713,26 @@ public:
     }
 
     double ExactFontSize() const override { return exactSize_ > 0 ? exactSize_ : this->get_font_size(); }
+    long StyleClass() const override { return styleClass_; }
+
+    // An inherited property is looked for up the tree, property map by property map, for every
+    // element and word below: while the document is built, elements of one class (whose own
+    // properties and ancestors' are alike) find the same value, looked for once.
+    const litehtml::tchar_t* get_style_property(const litehtml::tchar_t* name, bool inherited,
+                                                const litehtml::tchar_t* def = nullptr) const override {
+        TStyleMemo* memo = inherited && name && styleClass_ >= 0 ? StyleMemo(container_) : nullptr;
+        if (!memo) return Base::get_style_property(name, inherited, def);
+        std::string key;
+        key.reserve(sizeof styleClass_ + 24);
+        key.append(reinterpret_cast<const char*>(&styleClass_), sizeof styleClass_);
+        key += name;
+        // The reference stays valid while the parents add to the memo.
+        auto [it, fresh] = memo->inherited.try_emplace(std::move(key));
+        std::optional<std::string>& found = it->second;
+        if (fresh)
+            if (const char* v = Base::get_style_property(name, true, nullptr)) found = v;
+        return found ? found->c_str() : def;
+    }
 
     // Percentages and ems of the font size are taken of the parent's unrounded size and rounded,
     // not cut: 70% of 11 px is 8 px, and 80% of that is 6, as in browsers, not 5.
@@ -664,6 +821,225 @@ private:
             }
         attr_.push_back({InternName(name), value, stored ? stored : "", std::move(before), false, stored != nullptr});
     }
+    // The engines whose parse of the style is html_tag's own (pictures and tables add to it).
+    static constexpr bool kSharesStyles = !std::is_same_v<Base, litehtml::el_image> && !std::is_same_v<Base, litehtml::el_table>;
+
+    // The engine's parse of this element's style, taken from an element alike where there is one.
+    void ParseOwnStyles(bool is_reparse) {
+        styleClass_ = -1;
+        TStyleMemo* memo = kSharesStyles && !is_reparse ? StyleMemo(container_) : nullptr;
+        std::string key = memo ? StyleKey() : std::string();
+        if (key.empty()) return Base::parse_styles(is_reparse);
+        auto [it, fresh] = memo->classes.try_emplace(std::move(key), static_cast<long>(memo->computed.size()));
+        styleClass_ = it->second;
+        if (!fresh) {
+            if (const TComputedStyle* c = memo->computed[static_cast<std::size_t>(styleClass_)].get()) {
+                Apply(*c);
+                gSharedParses.fetch_add(1, std::memory_order_relaxed);
+                for (auto& child : this->m_children) child->parse_styles();
+                return;
+            }
+            return Base::parse_styles(false);
+        }
+        memo->computed.emplace_back();
+        Base::parse_styles(false);
+        // Pictures are loaded by the parse (a background, a list marker); an inline style is added
+        // to the element's properties by it: elements with either parse their own.
+        if (this->get_attr("style") || !this->m_bg.m_image.empty() || this->m_display == litehtml::display_list_item) return;
+        memo->computed[static_cast<std::size_t>(styleClass_)] = Take();
+    }
+
+    // A cell's attribute styles come from nothing but its own attributes and its table's: cells
+    // alike in a table share their translation (others are translated by the caller).
+    const Props* CellProps(TStyleMemo& memo) {
+        if constexpr (!std::is_same_v<Base, litehtml::el_td>) return nullptr;
+        const std::string& tag = Tag();
+        if (tag != "td" && tag != "th") return nullptr;
+        std::string key;
+        AppendPointer(key, Ancestor(this, {"table"}));
+        key += tag;
+        for (const auto& [name, value] : this->m_attrs) {
+            key += '\x1d';
+            key += name;
+            key += '\x1f';
+            key += value;
+        }
+        auto& entry = memo.cells[key];
+        if (!entry.done) {
+            Translate(entry.props);
+            entry.key = PropsKey(entry.props);
+            entry.done = true;
+        }
+        propsKey_ = entry.key;
+        return &entry.props;
+    }
+
+    // The properties and attribute styles an element has after taking its attributes.
+    struct TAttrResult {
+        litehtml::style style;
+        std::vector<AttrStyle> attrs;
+    };
+
+    // Everything taking the attributes reads, as one string (empty: this element takes its own):
+    // the attributes, the styles they give and the rules of the master sheet applied before.
+    std::string AttributesKey() const {
+        if (propsKey_.empty()) return {};
+        for (const auto& child : this->m_children) {
+            const char* t = child->get_tagName();
+            if (t && !std::strcmp(t, "basefont")) return {};  // it adds its styles to this element
+        }
+        std::string key;
+        key.reserve(128 + propsKey_.size());
+        AppendPointer(key, &typeid(*this));
+        key += this->m_tag;
+        key += '\x1d';
+        for (const auto& [name, value] : this->m_attrs) {
+            if (value.find("var(") != std::string::npos) return {};
+            key += name;
+            key += '\x1f';
+            key += value;
+            key += '\x1e';
+        }
+        key += '\x1d';
+        key += propsKey_;
+        for (const auto& used : this->m_used_styles) {
+            AppendPointer(key, used->m_selector.get());
+            key += used->m_used ? '+' : '-';
+        }
+        key += container_->LayerState().importantMaster ? '!' : '.';
+        return key;
+    }
+
+    // Everything the parse reads, as one string (empty: this element parses its own).
+    std::string StyleKey() const {
+        if (propsKey_.empty() || ownStyles_) return {};
+        std::string key;
+        key.reserve(128 + propsKey_.size());
+        AppendPointer(key, &typeid(*this));
+        key += this->m_tag;
+        key += '\x1d';
+        for (const auto& [name, value] : this->m_attrs) {
+            key += name;
+            key += '\x1f';
+            key += value;
+            key += '\x1e';
+        }
+        key += '\x1d';
+        key += propsKey_;
+        // The rules of the style sheets that matched, in the order they were applied.
+        for (const auto& used : this->m_used_styles) {
+            AppendPointer(key, used->m_selector.get());
+            key += used->m_used ? '+' : '-';
+        }
+        key += '\x1d';
+        const auto parent = this->parent();
+        const auto* styled = dynamic_cast<const IAttrStyled*>(parent.get());
+        if (styled && styled->StyleClass() >= 0) {
+            key += 'C';
+            key += std::to_string(styled->StyleClass());
+        } else {
+            key += 'P';
+            AppendPointer(key, parent.get());
+        }
+        return key;
+    }
+
+    std::unique_ptr<TComputedStyle> Take() const {
+        auto c = std::make_unique<TComputedStyle>();
+        c->font = this->m_font;
+        c->fontSize = this->m_font_size;
+        c->metrics = this->m_font_metrics;
+        c->exactSize = exactSize_;
+        c->position = this->m_el_position;
+        c->textAlign = this->m_text_align;
+        c->overflow = this->m_overflow;
+        c->whiteSpace = this->m_white_space;
+        c->display = this->m_display;
+        c->visibility = this->m_visibility;
+        c->boxSizing = this->m_box_sizing;
+        c->zIndex = this->m_z_index;
+        c->verticalAlign = this->m_vertical_align;
+        c->floating = this->m_float;
+        c->clear = this->m_clear;
+        c->textIndent = this->m_css_text_indent;
+        c->width = this->m_css_width;
+        c->height = this->m_css_height;
+        c->minWidth = this->m_css_min_width;
+        c->minHeight = this->m_css_min_height;
+        c->maxWidth = this->m_css_max_width;
+        c->maxHeight = this->m_css_max_height;
+        c->offsets = this->m_css_offsets;
+        c->cssMargins = this->m_css_margins;
+        c->cssPadding = this->m_css_padding;
+        c->cssBorders = this->m_css_borders;
+        c->margins = this->m_margins;
+        c->padding = this->m_padding;
+        c->borders = this->m_borders;
+        c->lineHeight = this->m_line_height;
+        c->lineHeightPredefined = this->m_lh_predefined;
+        c->listType = this->m_list_style_type;
+        c->listPosition = this->m_list_style_position;
+        c->background = this->m_bg;
+        return c;
+    }
+
+    void Apply(const TComputedStyle& c) {
+        this->m_font = c.font;
+        this->m_font_size = c.fontSize;
+        this->m_font_metrics = c.metrics;
+        exactSize_ = c.exactSize;
+        this->m_el_position = c.position;
+        this->m_text_align = c.textAlign;
+        this->m_overflow = c.overflow;
+        this->m_white_space = c.whiteSpace;
+        this->m_display = c.display;
+        this->m_visibility = c.visibility;
+        this->m_box_sizing = c.boxSizing;
+        this->m_z_index = c.zIndex;
+        this->m_vertical_align = c.verticalAlign;
+        this->m_float = c.floating;
+        this->m_clear = c.clear;
+        this->m_css_text_indent = c.textIndent;
+        this->m_css_width = c.width;
+        this->m_css_height = c.height;
+        this->m_css_min_width = c.minWidth;
+        this->m_css_min_height = c.minHeight;
+        this->m_css_max_width = c.maxWidth;
+        this->m_css_max_height = c.maxHeight;
+        this->m_css_offsets = c.offsets;
+        this->m_css_margins = c.cssMargins;
+        this->m_css_padding = c.cssPadding;
+        this->m_css_borders = c.cssBorders;
+        this->m_margins = c.margins;
+        this->m_padding = c.padding;
+        this->m_borders = c.borders;
+        this->m_line_height = c.lineHeight;
+        this->m_lh_predefined = c.lineHeightPredefined;
+        this->m_list_style_type = c.listType;
+        this->m_list_style_position = c.listPosition;
+        this->m_bg = c.background;
+        // The engine lists the elements of tables for the layout it fixes up later.
+        switch (this->m_display) {
+            case litehtml::display_table:
+            case litehtml::display_inline_table:
+            case litehtml::display_table_caption:
+            case litehtml::display_table_cell:
+            case litehtml::display_table_column:
+            case litehtml::display_table_column_group:
+            case litehtml::display_table_footer_group:
+            case litehtml::display_table_header_group:
+            case litehtml::display_table_row:
+            case litehtml::display_table_row_group:
+                if (this->m_float == litehtml::float_none) this->get_document()->add_tabular(this->shared_from_this());
+                break;
+            default:
+                break;
+        }
+    }
+
+    std::string propsKey_;  // the attributes' styles as one string; empty: not shared
+    bool ownStyles_ = false;
+    long styleClass_ = -1;
     std::vector<AttrStyle> attr_;
     bool checked_ = false;
     bool dropTop_ = false, dropBottom_ = false;
@@ -1440,6 +1816,12 @@ private:
 };
 
 }  // namespace
+
+void SetLoadShortcuts(bool on) { gLoadShortcuts.store(on, std::memory_order_relaxed); }
+std::shared_ptr<void> NewBuildCache() {
+    return gLoadShortcuts.load(std::memory_order_relaxed) ? std::make_shared<TStyleMemo>() : nullptr;
+}
+unsigned long SharedStyleParses() { return gSharedParses.load(std::memory_order_relaxed); }
 
 void RemarkVisitedLinks(const std::shared_ptr<litehtml::element>& root) {
     std::vector<std::shared_ptr<litehtml::element>> stack{root};

@@ -94,6 +94,14 @@ inline constexpr std::size_t kMaxPageTags = 1'000'000;
 bool PageTooLarge(const std::string& utf8);
 std::string TooLargePage();
 
+// On (the default): while a document is built, elements alike in everything the engine reads for
+// them (their attributes, the rules that match, their ancestors) take the first one's styles, and
+// each rule text of a style sheet is parsed once. Off: every element works out its own (the tests
+// compare the two).
+void SetLoadShortcuts(bool on);
+// How many elements took another one's style parse so far (for the tests).
+unsigned long SharedStyleParses();
+
 class TDocContainer;
 
 // A text run laid out on the page (one word or one blank), in document coordinates.
