@@ -880,6 +880,30 @@ private:
         std::vector<AttrStyle> attrs;
     };
 
+    // The element's class, tag, attributes, attribute styles and the rules applied to it so far,
+    // in the order they were applied, appended to `key`; false (nothing to share) when `noVar`
+    // and an attribute's value holds a custom property.
+    bool AppendIdentity(std::string& key, bool noVar) const {
+        key.reserve(key.size() + 128 + propsKey_.size());
+        AppendPointer(key, &typeid(*this));
+        key += this->m_tag;
+        key += '\x1d';
+        for (const auto& [name, value] : this->m_attrs) {
+            if (noVar && value.find("var(") != std::string::npos) return false;
+            key += name;
+            key += '\x1f';
+            key += value;
+            key += '\x1e';
+        }
+        key += '\x1d';
+        key += propsKey_;
+        for (const auto& used : this->m_used_styles) {
+            AppendPointer(key, used->m_selector.get());
+            key += used->m_used ? '+' : '-';
+        }
+        return true;
+    }
+
     // Everything taking the attributes reads, as one string (empty: this element takes its own):
     // the attributes, the styles they give and the rules of the master sheet applied before.
     std::string AttributesKey() const {
@@ -889,23 +913,7 @@ private:
             if (t && !std::strcmp(t, "basefont")) return {};  // it adds its styles to this element
         }
         std::string key;
-        key.reserve(128 + propsKey_.size());
-        AppendPointer(key, &typeid(*this));
-        key += this->m_tag;
-        key += '\x1d';
-        for (const auto& [name, value] : this->m_attrs) {
-            if (value.find("var(") != std::string::npos) return {};
-            key += name;
-            key += '\x1f';
-            key += value;
-            key += '\x1e';
-        }
-        key += '\x1d';
-        key += propsKey_;
-        for (const auto& used : this->m_used_styles) {
-            AppendPointer(key, used->m_selector.get());
-            key += used->m_used ? '+' : '-';
-        }
+        if (!AppendIdentity(key, true)) return {};
         key += container_->LayerState().importantMaster ? '!' : '.';
         return key;
     }
@@ -914,23 +922,7 @@ private:
     std::string StyleKey() const {
         if (propsKey_.empty() || ownStyles_) return {};
         std::string key;
-        key.reserve(128 + propsKey_.size());
-        AppendPointer(key, &typeid(*this));
-        key += this->m_tag;
-        key += '\x1d';
-        for (const auto& [name, value] : this->m_attrs) {
-            key += name;
-            key += '\x1f';
-            key += value;
-            key += '\x1e';
-        }
-        key += '\x1d';
-        key += propsKey_;
-        // The rules of the style sheets that matched, in the order they were applied.
-        for (const auto& used : this->m_used_styles) {
-            AppendPointer(key, used->m_selector.get());
-            key += used->m_used ? '+' : '-';
-        }
+        AppendIdentity(key, false);
         key += '\x1d';
         const auto parent = this->parent();
         const auto* styled = dynamic_cast<const IAttrStyled*>(parent.get());

@@ -5,8 +5,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "html/htmlengine.h"
@@ -23,6 +26,24 @@ inline TContentSource MemorySource(std::shared_ptr<std::map<std::string, std::st
         return it->second;
     };
     return s;
+}
+
+// Every file below `dir` as the content store would give it: under `root` (as "d:\\run\\"),
+// with Windows separators.
+inline std::shared_ptr<std::map<std::string, std::string>> FolderFiles(const std::filesystem::path& dir,
+                                                                       const std::string& root) {
+    auto files = std::make_shared<std::map<std::string, std::string>>();
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        std::string rel = std::filesystem::relative(e.path(), dir).generic_string();
+        for (char& c : rel)
+            if (c == '/') c = '\\';
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        (*files)[root + rel] = bytes.str();
+    }
+    return files;
 }
 
 struct Rendered {

@@ -14,22 +14,10 @@
 namespace eb::html {
 namespace {
 
-namespace fs = std::filesystem;
 
 // The folder's files as the content store would give them, the page under d:\run\.
 test::Rendered OldPage(const std::string& name, int width = 800) {
-    auto files = std::make_shared<std::map<std::string, std::string>>();
-    const fs::path dir = EB_OLD_PAGES_DIR;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        if (!e.is_regular_file()) continue;
-        std::string rel = fs::relative(e.path(), dir).generic_string();
-        for (char& c : rel)
-            if (c == '/') c = '\\';
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        (*files)["d:\\run\\" + rel] = bytes.str();
-    }
+    const auto files = test::FolderFiles(EB_OLD_PAGES_DIR, "d:\\run\\");
     TViewSettings pane;
     pane.DefFontSize = 8;  // Arial 8 pt, 11 px
     const std::string page = DecodePage(files->at("d:\\run\\" + name));

@@ -17,7 +17,6 @@
 namespace eb::html {
 namespace {
 
-namespace fs = std::filesystem;
 
 struct TShortcutPage {
     const char* name;
@@ -163,18 +162,7 @@ TEST(LoadShortcuts, PagesLookTheSameWithAndWithout) {
 }
 
 TEST(LoadShortcuts, OldPagesLookTheSameWithAndWithout) {
-    auto files = std::make_shared<std::map<std::string, std::string>>();
-    const fs::path dir = EB_OLD_PAGES_DIR;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        if (!e.is_regular_file()) continue;
-        std::string rel = fs::relative(e.path(), dir).generic_string();
-        for (char& c : rel)
-            if (c == '/') c = '\\';
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        (*files)["d:\\run\\" + rel] = bytes.str();
-    }
+    const auto files = test::FolderFiles(EB_OLD_PAGES_DIR, "d:\\run\\");
     for (const char* name : {"xfig-i18n.html", "libxml2-help.html"})
         ExpectSame(DecodePage(files->at(std::string("d:\\run\\") + name)), name, test::MemorySource(files));
 }
