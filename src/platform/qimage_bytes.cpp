@@ -14,7 +14,8 @@ std::uint32_t U32(const std::string& b, std::size_t at) { return U16(b, at) | U1
 
 }  // namespace
 
-QImage DecodeBmp24(const std::string& b) {
+QImage DecodeBmp24(const std::string& b, QImage::Format format) {
+    if (format != QImage::Format_RGB888 && format != QImage::Format_RGB32) return QImage();
     constexpr std::size_t kHeaders = 14 + 40;
     if (b.size() < kHeaders || b[0] != 'B' || b[1] != 'M') return QImage();
     const std::uint64_t offBits = U32(b, 10);
@@ -30,11 +31,16 @@ QImage DecodeBmp24(const std::string& b) {
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * 3 + 3) & ~std::uint64_t{3};
     if (offBits < kHeaders || offBits + stride * static_cast<std::uint64_t>(height - 1) + std::uint64_t(width) * 3 > b.size())
         return QImage();  // cut short: the general reader decides what that shows
-    QImage img(width, height, QImage::Format_RGB888);
+    QImage img(width, height, format);
     if (img.isNull()) return QImage();
     for (int y = 0; y < height; ++y) {
         const auto* src = reinterpret_cast<const std::uint8_t*>(b.data()) + offBits +
                           stride * static_cast<std::uint64_t>(topDown ? y : height - 1 - y);
+        if (format == QImage::Format_RGB32) {
+            auto* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < width; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
+            continue;
+        }
         std::uint8_t* dst = img.scanLine(y);
         for (int x = 0; x < width; ++x, src += 3, dst += 3) {
             dst[0] = src[2];

@@ -34,9 +34,10 @@ inline QImage ImageFromBytes(const std::string& bytes) {
 }
 
 // A 24-bit uncompressed BMP (what skins are made of) decoded straight into a 24-bit pixel buffer
-// (Format_RGB888), several times faster than the general reader; a null image for any other
-// picture, which the general reader then takes.
-QImage DecodeBmp24(const std::string& bytes);
+// (Format_RGB888), or into the 32-bit one windows paint from (Format_RGB32, the same colours),
+// several times faster than the general reader; a null image for any other picture, which the
+// general reader then takes.
+QImage DecodeBmp24(const std::string& bytes, QImage::Format format = QImage::Format_RGB888);
 
 // A skin picture from book content: the same pixels ImageFromBytes gives, BMPs of 24 bits already
 // in the pixel buffer format the skin draws with.
