@@ -321,11 +321,6 @@ void TMainForm::BuildScreenSkin(bool startup) {
         return it->second;
     };
 
-    QImage bg = TakeBackground(scr->background);
-    if (!bg.isNull() || startup) background_ = bg;
-    bg = QImage();
-    if (startup && !background_.isNull()) setFixedSize(background_.size());
-
     // A picture that does not load leaves the record's previous picture on a screen change and
     // an empty one at start.
     auto load = [&](QImage& target, const std::string& name) {
@@ -406,6 +401,12 @@ void TMainForm::BuildScreenSkin(bool startup) {
     };
     buildSwitches(scr->switchOnes, swthOnePics_, kKindSwitchOne);
     buildSwitches(scr->switchGroups, swthGrpPics_, kKindSwitchGroup);
+
+    // Last: at start the background has been decoding beside the looks.
+    QImage bg = TakeBackground(scr->background);
+    if (!bg.isNull() || startup) background_ = bg;
+    bg = QImage();
+    if (startup && !background_.isNull()) setFixedSize(background_.size());
 }
 
 void TMainForm::EnsureLooks(int kind, std::size_t i) {
