@@ -291,6 +291,7 @@ private:
     // Makes the parts still waiting, in their order; anything that may need them calls it first.
     void CreateLateParts();
     void CreatePiston();
+    void MakeSkinnedDialog();
     void RegisterRunFonts();
     void RunStartupSwitchCommands();
     // Steps of later parts: each has its place in the sequence and does nothing yet.

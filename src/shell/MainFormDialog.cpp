@@ -8,6 +8,16 @@
 namespace eb {
 
 void TMainForm::CreateSkinnedDialog() {
+    // Nothing the first screen shows needs it: it waits with the reading screens' parts when they
+    // wait (made last, as it is made after them).
+    if (!lateParts_.empty()) {
+        lateParts_.push_back(RLatePart{&TMainForm::MakeSkinnedDialog, false, {}});
+        return;
+    }
+    MakeSkinnedDialog();
+}
+
+void TMainForm::MakeSkinnedDialog() {
     if (Owners().dialog) return;
     try {
         RCoolDialogSetup s;

@@ -119,7 +119,9 @@ TEST_F(TreeWindowTest, TheReadingScreensPartsComeOnceTheCoverIsPaintedEachInItsP
     TMainForm::latePartsWait = false;
     {
         auto f = Open(false);
+        f->CreateSkinnedDialog();
         ASSERT_NE(Owners().htmlPane, nullptr);
+        ASSERT_NE(Owners().dialog, nullptr);
         reference = Layout(*f);
         referenceShot = readingScreen(*f, referenceReading);
     }
@@ -128,12 +130,15 @@ TEST_F(TreeWindowTest, TheReadingScreensPartsComeOnceTheCoverIsPaintedEachInItsP
     {
         auto f = MakeForm(book_);
         ASSERT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
+        f->CreateSkinnedDialog();  // the skinned dialog waits with them
         ticks_.RunUntilIdle();
         EXPECT_EQ(Owners().htmlPane, nullptr);
         EXPECT_EQ(Owners().trees, nullptr);
-        for (int i = 0; i < 200 && !Owners().trees; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_EQ(Owners().dialog, nullptr);
+        for (int i = 0; i < 200 && !Owners().dialog; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
         ASSERT_NE(Owners().htmlPane, nullptr);
         ASSERT_NE(Owners().trees, nullptr);
+        ASSERT_NE(Owners().dialog, nullptr);
         EXPECT_EQ(Layout(*f), reference);
         EXPECT_EQ(readingScreen(*f, reading), referenceShot);
         EXPECT_EQ(reading, referenceReading);
