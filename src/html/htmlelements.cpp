@@ -18,6 +18,7 @@
 #include <el_text.h>
 #include <el_title.h>
 #include <el_tr.h>
+#include <iterators.h>
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -400,6 +401,48 @@ bool RuleParsesAlone(const std::string& text) {
     for (std::size_t p = text.find("background"); p != std::string::npos; p = text.find("background", p + 1))
         if (p + 10 >= text.size() || text[p + 10] != '-') return false;
     return true;
+}
+
+// The rows of cells of a table's grid. The engine keeps them to itself and, for every cell it
+// adds, looks through all the rows above for one reaching down into it: on long tables most of
+// building the document goes there. The grid is filled here as the engine fills it, with what
+// reaches down from above kept per column.
+using TGridRows = litehtml::table_grid::rows;
+TGridRows& GridRows(litehtml::table_grid& grid);
+template <TGridRows litehtml::table_grid::*Rows>
+struct TGridRowsOf {
+    friend TGridRows& GridRows(litehtml::table_grid& grid) { return grid.*Rows; }
+};
+template struct TGridRowsOf<&litehtml::table_grid::m_cells>;
+
+void FillGrid(litehtml::table_grid& grid, const litehtml::element::ptr& table) {
+    litehtml::go_inside_table inside;
+    litehtml::table_rows_selector rowSelector;
+    litehtml::table_cells_selector cellSelector;
+    TGridRows& rows = GridRows(grid);
+    std::vector<long long> reach;  // by column: the last row a cell above spans down to
+    litehtml::elements_iterator rowIt(table, &inside, &rowSelector);
+    for (litehtml::element::ptr row = rowIt.next(false); row; row = rowIt.next(false)) {
+        grid.begin_row(row);
+        const long long r = static_cast<long long>(rows.size()) - 1;
+        litehtml::elements_iterator cellIt(row, &inside, &cellSelector);
+        for (litehtml::element::ptr el = cellIt.next(); el; el = cellIt.next(false)) {
+            litehtml::table_cell cell;
+            cell.el = el;
+            cell.colspan = std::atoi(el->get_attr("colspan", "1"));
+            cell.rowspan = std::atoi(el->get_attr("rowspan", "1"));
+            cell.borders = el->get_borders();
+            std::vector<litehtml::table_cell>& line = rows.back();
+            while (line.size() < reach.size() && reach[line.size()] >= r) line.emplace_back();
+            if (cell.rowspan > 1) {
+                if (reach.size() <= line.size()) reach.resize(line.size() + 1, -1);
+                reach[line.size()] = std::max(reach[line.size()], r + cell.rowspan - 1);
+            }
+            const int colspan = cell.colspan;
+            line.push_back(std::move(cell));
+            for (int i = 1; i < colspan; ++i) line.emplace_back();
+        }
+    }
 }
 
 void AppendPointer(std::string& key, const void* p) {
@@ -1554,6 +1597,18 @@ namespace {
 class FxTable : public Fx<litehtml::el_table>, public ICellStyles {
 public:
     using Fx::Fx;
+    // The engine's own init, with the grid filled without its search up the rows (see FillGrid).
+    void init() override {
+        if (!StyleMemo(container_) || (m_display != litehtml::display_table && m_display != litehtml::display_inline_table))
+            return Fx::init();
+        if (m_grid) m_grid->clear();
+        else m_grid = std::make_unique<litehtml::table_grid>();
+        FillGrid(*m_grid, shared_from_this());
+        for (auto& el : m_children)
+            if (el->get_display() == litehtml::display_table_caption) m_grid->captions().push_back(el);
+        m_grid->finish();
+        for (auto& el : m_children) el->init();
+    }
     const Props& CellProps() const override {
         if (!cellProps_) {
             cellProps_.emplace();

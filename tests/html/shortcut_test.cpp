@@ -39,6 +39,15 @@ const std::vector<TShortcutPage>& Pages() {
                       "<tr bgcolor=#ffffff><td>cell 4</td><td><b>bold</b> cell</td><td>6</td></tr>") +
              "<tr><td colspan=3><table border=0 cellpadding=1><tr><td>inner</td><td>table</td></tr></table></td></tr>"
              "</table></body></html>"},
+        {"cells spanning rows",
+         "<html><body><table border=1 cellspacing=2><caption>caption</caption>"
+         "<tr><td rowspan=3>a</td><td>b</td><td rowspan=2 colspan=2>c wide and tall</td></tr>"
+         "<tr><td>d</td></tr><tr><td>e</td><td>f</td><td>g</td><td>extra</td></tr>"
+         "<tr><td colspan=2 rowspan=2>h</td><td>i</td><td rowspan=9>past the end</td></tr>"
+         "<tr><td>k</td></tr><tr><td>l</td><td rowspan=1>m</td><td>n</td><td>o</td><td>p</td></tr>" +
+             Rows(3, "<tr><td>q</td><td rowspan=2>r</td></tr>") +
+             "<tr><td>s<table border=1><tr><td rowspan=2>in</td><td>ner</td></tr><tr><td>table</td></tr></table></td></tr>"
+             "</table></body></html>"},
         {"nested fonts", "<html><body><basefont size=2><p>base <font size=+2>larger <font color=red size=-1>red smaller "
                          "<font face=Courier>mono</font></font> back</font> again</p>" +
                              Rows(6, "<p><font size=1>one</font> <font size=5>five <small>small</small> <big>big</big></font></p>") +
