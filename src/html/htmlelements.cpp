@@ -520,7 +520,9 @@ public:
             // The engine's own parse of the attributes reads nothing but them (and the children's
             // parse nothing of this element): what it adds to the properties is the same here.
             for (auto& child : this->m_children) child->parse_attributes();
-            this->m_style = r.style;
+            // The properties are copied in only when something reads them: of the elements alike
+            // most never do (their style parse is taken too).
+            takenStyle_ = std::static_pointer_cast<const TAttrResult>(taken);
             attr_ = r.attrs;
             gSharedParses.fetch_add(1, std::memory_order_relaxed);
             return;
@@ -562,6 +564,7 @@ public:
     // The style sheets hand their rules as text, parsed again for every element a rule applies
     // to: each text is parsed once while the document is built.
     void add_style(const litehtml::tstring& style, const litehtml::tstring& baseurl) override {
+        Style();
         TStyleMemo* memo = StyleMemo(container_);
         if (!memo || !RuleParsesAlone(style)) return Base::add_style(style, baseurl);
         std::string key = style;
@@ -577,7 +580,7 @@ public:
 
     void AddAttrStyle(const std::string& name, const std::string& value) override {
         ownStyles_ = true;  // a style of its own beside the attributes' list
-        const char* b = this->m_style.get_property(name.c_str());
+        const char* b = Style().get_property(name.c_str());
         Add(name, value, b ? std::optional<std::string>(b) : std::nullopt);
     }
 
@@ -592,8 +595,8 @@ public:
                 if (a.name != "color") continue;
                 a.value = p.second;
                 if (a.overridden) continue;  // the page's own style sheet colours this link
-                this->m_style.add_property("color", p.second.c_str(), nullptr, false, this);
-                const char* stored = this->m_style.get_property("color");
+                Style().add_property("color", p.second.c_str(), nullptr, false, this);
+                const char* stored = Style().get_property("color");
                 a.stored = stored ? stored : "";
             }
         }
@@ -610,7 +613,7 @@ public:
                     a.overridden = !a.present;
                     continue;
                 }
-                const char* cur = this->m_style.get_property(a.name.data());
+                const char* cur = Style().get_property(a.name.data());
                 a.overridden = !cur || a.stored != cur;
             }
         }
@@ -764,7 +767,10 @@ public:
     const litehtml::tchar_t* get_style_property(const litehtml::tchar_t* name, bool inherited,
                                                 const litehtml::tchar_t* def = nullptr) const override {
         TStyleMemo* memo = inherited && name && styleClass_ >= 0 ? StyleMemo(container_) : nullptr;
-        if (!memo) return Base::get_style_property(name, inherited, def);
+        if (!memo) {
+            Style();
+            return Base::get_style_property(name, inherited, def);
+        }
         std::string key;
         key.reserve(sizeof styleClass_ + 24);
         key.append(reinterpret_cast<const char*>(&styleClass_), sizeof styleClass_);
@@ -772,8 +778,10 @@ public:
         // The reference stays valid while the parents add to the memo.
         auto [it, fresh] = memo->inherited.try_emplace(std::move(key));
         std::optional<std::string>& found = it->second;
-        if (fresh)
+        if (fresh) {
+            Style();
             if (const char* v = Base::get_style_property(name, true, nullptr)) found = v;
+        }
         return found ? found->c_str() : def;
     }
 
@@ -785,7 +793,7 @@ public:
         const double parentExact = styledParent ? styledParent->ExactFontSize()
                                    : parent     ? parent->get_font_size()
                                                 : this->get_document()->container()->get_default_font_size();
-        const char* own = this->m_style.get_property("font-size");
+        const char* own = Style().get_property("font-size");
         const std::string value = own ? own : "";
         double exact = -1;
         if (value.empty()) exact = parentExact;
@@ -811,7 +819,7 @@ public:
         else return false;
         if (px < 0) return false;
         const std::string& tag = Tag();
-        quirky = QuirkyMargin(tag, this->m_style.get_property("margin-top")) || absorbedQuirky_;
+        quirky = QuirkyMargin(tag, Style().get_property("margin-top")) || absorbedQuirky_;
         gaveTop_ = true;
         this->m_css_margins.top.set_value(0, litehtml::css_units_px);
         return true;
@@ -819,12 +827,13 @@ public:
 
     void DropDefaultMargin(bool top) override {
         const std::string& tag = Tag();
-        if (!(top && absorbedQuirky_) && !QuirkyMargin(tag, this->m_style.get_property(top ? "margin-top" : "margin-bottom"))) return;
+        if (!(top && absorbedQuirky_) && !QuirkyMargin(tag, Style().get_property(top ? "margin-top" : "margin-bottom"))) return;
         (top ? dropTop_ : dropBottom_) = true;
         (top ? this->m_css_margins.top : this->m_css_margins.bottom).set_value(0, litehtml::css_units_px);
     }
 
     void refresh_styles() override {
+        takenStyle_.reset();  // the properties are made anew from the rules
         Base::refresh_styles();
         for (auto& a : attr_) {
             if (a.overridden) continue;
@@ -847,13 +856,13 @@ private:
         bool present = false;  // the property was there when taken
     };
     void Add(const std::string& name, const std::string& value, std::optional<std::string> before) {
-        this->m_style.add_property(name.c_str(), value.c_str(), nullptr, false, this);
+        Style().add_property(name.c_str(), value.c_str(), nullptr, false, this);
         Record(name, value, std::move(before));
     }
     // Remembers an attribute style taken, to tell later whether a style sheet overrode it.
     void Record(const std::string& name, const std::string& value, std::optional<std::string> before,
                 const std::string* knownStored = nullptr, bool fresh = false) {
-        const char* stored = knownStored ? knownStored->c_str() : this->m_style.get_property(name.c_str());
+        const char* stored = knownStored ? knownStored->c_str() : Style().get_property(name.c_str());
         if (!fresh)
             for (auto& a : attr_) {
                 if (a.name != name) continue;
@@ -872,7 +881,10 @@ private:
         styleClass_ = -1;
         TStyleMemo* memo = kSharesStyles && !is_reparse ? StyleMemo(container_) : nullptr;
         std::string key = memo ? StyleKey() : std::string();
-        if (key.empty()) return Base::parse_styles(is_reparse);
+        if (key.empty()) {
+            Style();
+            return Base::parse_styles(is_reparse);
+        }
         auto [it, fresh] = memo->classes.try_emplace(std::move(key), static_cast<long>(memo->computed.size()));
         styleClass_ = it->second;
         if (!fresh) {
@@ -882,9 +894,11 @@ private:
                 for (auto& child : this->m_children) child->parse_styles();
                 return;
             }
+            Style();
             return Base::parse_styles(false);
         }
         memo->computed.emplace_back();
+        Style();
         Base::parse_styles(false);
         // Pictures are loaded by the parse (a background, a list marker); an inline style is added
         // to the element's properties by it: elements with either parse their own.
@@ -922,6 +936,17 @@ private:
         litehtml::style style;
         std::vector<AttrStyle> attrs;
     };
+    // The properties of an element alike this one took, not yet copied into its own.
+    mutable std::shared_ptr<const TAttrResult> takenStyle_;
+    // The element's properties, copied in from the element alike first where they were taken.
+    litehtml::style& Style() const {
+        auto* self = const_cast<Fx*>(this);
+        if (takenStyle_) {
+            self->m_style = takenStyle_->style;
+            takenStyle_.reset();
+        }
+        return self->m_style;
+    }
 
     // The element's class, tag, attributes, attribute styles and the rules applied to it so far,
     // in the order they were applied, appended to `key`; false (nothing to share) when `noVar`
