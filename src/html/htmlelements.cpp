@@ -385,6 +385,17 @@ struct TStyleMemo {
     std::unordered_map<std::string, std::optional<std::string>> inherited;
     // The rules of the style sheets, parsed (by text and base address).
     std::unordered_map<std::string, std::unique_ptr<litehtml::style>> rules;
+    // Elements alike for a style sheet's selectors (by sheet, element and parent's class), and the
+    // rules that matched the first of each class, in order, with whether each applied.
+    std::unordered_map<std::string, long> matchClasses;
+    struct TMatched {
+        std::vector<std::pair<litehtml::css_selector::ptr, bool>> rules;
+        bool valid = true;  // false: the first one's match did more (before/after content)
+    };
+    std::vector<TMatched> matched;
+    // Whether a sheet's selectors read nothing but the element and its ancestors (by sheet).
+    std::unordered_map<const litehtml::css*, bool> sheetsAlone;
+    bool SheetAlone(const litehtml::css& sheet);
 };
 
 std::atomic<bool> gLoadShortcuts{true};
@@ -445,6 +456,32 @@ void FillGrid(litehtml::table_grid& grid, const litehtml::element::ptr& table) {
     }
 }
 
+// A selector that reads nothing but the element it is tried on and that element's ancestors (no
+// siblings, no position among them, no content before or after).
+bool SelectorReadsAncestorsOnly(const litehtml::css_selector& selector) {
+    for (const litehtml::css_selector* s = &selector; s; s = s->m_left.get()) {
+        if (s->m_left && s->m_combinator != litehtml::combinator_descendant && s->m_combinator != litehtml::combinator_child) return false;
+        for (const auto& a : s->m_right.m_attrs) {
+            if (a.condition == litehtml::select_pseudo_element) return false;
+            if (a.condition == litehtml::select_pseudo_class && a.val != "link" && a.val != "visited" && a.val != "hover" &&
+                a.val != "active" && a.val != "focus")
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TStyleMemo::SheetAlone(const litehtml::css& sheet) {
+    auto [it, fresh] = sheetsAlone.try_emplace(&sheet, true);
+    if (fresh)
+        for (const auto& sel : sheet.selectors())
+            if (!sel || !SelectorReadsAncestorsOnly(*sel)) {
+                it->second = false;
+                break;
+            }
+    return it->second;
+}
+
 void AppendPointer(std::string& key, const void* p) {
     const auto v = reinterpret_cast<std::uintptr_t>(p);
     key.append(reinterpret_cast<const char*>(&v), sizeof v);
@@ -476,6 +513,8 @@ public:
     virtual bool GiveTopMargin(int& px, bool& quirky) = 0;
     // The class of elements whose style parse comes out the same (-1: of its own).
     virtual long StyleClass() const = 0;
+    // The class of elements the selectors of the sheet last applied match alike (-1: of its own).
+    virtual long MatchClass() const = 0;
 
 protected:
     ~IAttrStyled() = default;
@@ -760,6 +799,62 @@ public:
 
     double ExactFontSize() const override { return exactSize_ > 0 ? exactSize_ : this->get_font_size(); }
     long StyleClass() const override { return styleClass_; }
+    long MatchClass() const override { return matchClass_; }
+
+    // The engine tries every selector of a sheet on every element. Where the sheet's selectors
+    // read nothing but the element and its ancestors, elements alike in these (tag, attributes,
+    // pseudo-classes, and a parent of one class) match the same rules: the first one's are taken.
+    // Otherwise as the engine's own: its rules matched in order, then the children.
+    void apply_stylesheet(const litehtml::css& sheet) override {
+        matchClass_ = -1;
+        TStyleMemo* memo = std::is_same_v<Base, litehtml::el_anchor> ? nullptr : StyleMemo(container_);
+        if (!memo || !memo->SheetAlone(sheet)) return Base::apply_stylesheet(sheet);
+        if (sheet.selectors().empty()) {
+            // Nothing to match (a page without style sheets of its own).
+            this->remove_before_after();
+            for (auto& el : this->m_children)
+                if (el->get_display() != litehtml::display_inline_text) el->apply_stylesheet(sheet);
+            return;
+        }
+        auto [it, fresh] = memo->matchClasses.try_emplace(MatchKey(sheet), static_cast<long>(memo->matched.size()));
+        matchClass_ = it->second;
+        if (fresh) memo->matched.emplace_back();
+        this->remove_before_after();
+        TStyleMemo::TMatched& taken = memo->matched[static_cast<std::size_t>(matchClass_)];
+        if (!fresh && taken.valid) {
+            for (const auto& [sel, used] : taken.rules) {
+                if (used) this->add_style(sel->m_style, sel->m_baseurl);
+                this->m_used_styles.push_back(std::make_unique<litehtml::used_selector>(sel, used));
+            }
+            gSharedParses.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            TStyleMemo::TMatched found;
+            for (const auto& sel : sheet.selectors()) {
+                const int apply = this->select(*sel, false);
+                if (apply == litehtml::select_no_match) continue;
+                auto us = std::make_unique<litehtml::used_selector>(sel, false);
+                if (sel->is_media_valid()) {
+                    const bool pseudo = apply & litehtml::select_match_pseudo_class;
+                    if (!pseudo || this->select(*sel, true)) {
+                        if (apply & (litehtml::select_match_with_after | litehtml::select_match_with_before)) {
+                            found.valid = false;
+                            const litehtml::element::ptr el =
+                                apply & litehtml::select_match_with_after ? this->get_element_after() : this->get_element_before();
+                            if (el) el->add_style(sel->m_style, sel->m_baseurl);
+                        } else {
+                            this->add_style(sel->m_style, sel->m_baseurl);
+                            us->m_used = true;
+                        }
+                    }
+                }
+                found.rules.emplace_back(sel, us->m_used);
+                this->m_used_styles.push_back(std::move(us));
+            }
+            if (fresh) memo->matched[static_cast<std::size_t>(matchClass_)] = std::move(found);
+        }
+        for (auto& el : this->m_children)
+            if (el->get_display() != litehtml::display_inline_text) el->apply_stylesheet(sheet);
+    }
 
     // An inherited property is looked for up the tree, property map by property map, for every
     // element and word below: while the document is built, elements of one class (whose own
@@ -1098,6 +1193,38 @@ private:
     }
 
     std::string propsKey_;  // the attributes' styles as one string; empty: not shared
+    long matchClass_ = -1;
+    // Everything the selectors of a sheet that reads only ancestors read of this element.
+    std::string MatchKey(const litehtml::css& sheet) const {
+        std::string key;
+        key.reserve(128);
+        AppendPointer(key, &sheet);
+        AppendPointer(key, &typeid(*this));
+        key += this->m_tag;
+        key += '\x1d';
+        for (const auto& [name, value] : this->m_attrs) {
+            key += name;
+            key += '\x1f';
+            key += value;
+            key += '\x1e';
+        }
+        key += '\x1d';
+        for (const auto& p : this->m_pseudo_classes) {
+            key += p;
+            key += '\x1e';
+        }
+        key += '\x1d';
+        const auto parent = this->parent();
+        const auto* styled = dynamic_cast<const IAttrStyled*>(parent.get());
+        if (styled && styled->MatchClass() >= 0) {
+            key += 'C';
+            key += std::to_string(styled->MatchClass());
+        } else {
+            key += 'P';
+            AppendPointer(key, parent.get());
+        }
+        return key;
+    }
     bool ownStyles_ = false;
     long styleClass_ = -1;
     std::vector<AttrStyle> attr_;

@@ -68,6 +68,15 @@ const std::vector<TShortcutPage>& Pages() {
              "</table><div class=box><p>in box</p><p class=big style=\"font-size:10px\">big</p></div>"
              "<ul><li>one<li>two<li>three</ul>" +
              Rows(3, "<p>between</p><div class=row><div class=cell>made</div><div class=cell>of divs</div></div><p>and</p><div class=cell>lone</div><div class=pic>pictured</div>") + "</body></html>"},
+        {"style sheet of ancestors only",
+         "<html><head><style>.a p { color: red } .b > p { color: blue } div p.x { font-weight: bold } #one span { color: green }"
+         " p[title] { font-style: italic } td.c b { color: #840 } a:hover { color: red } ul li ul li { color: #080 }"
+         " table.t td { padding: 5px } table.t table td { padding: 0 }</style></head><body>" +
+             Rows(3, "<div class=a><p>red</p><p class=x>red bold</p></div><div class=b><p>blue</p><div><p>not a child</p></div></div>"
+                     "<div id=one><p><span>green</span></p></div><div><p><span>plain</span></p></div><p title=t>italic</p><p>plain</p>") +
+             "<table class=t>" + Rows(4, "<tr><td class=c><b>brown</b></td><td><b>bold</b> <a href=x.htm>link</a></td></tr>") +
+             "<tr><td><table><tr><td>inner</td><td class=c><b>brown</b></td></tr></table></td></tr></table><ul>" +
+             Rows(3, "<li>one<ul><li>two<ul><li>three</li></ul></li></ul></li>") + "</ul></body></html>"},
         {"lists", "<html><body><ul type=square>" + Rows(5, "<li>item <b>bold</b></li>") + "</ul><ol type=a>" +
                       Rows(5, "<li>lettered<ol type=I><li>roman<li>roman</ol>") + "</ol><dl><dt>term<dd>definition</dl></body></html>"},
         {"links and blocks",
