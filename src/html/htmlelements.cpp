@@ -378,9 +378,13 @@ struct TStyleMemo {
     struct TCellProps {
         Props props;
         std::string key;
+        long id = -1;
         bool done = false;
     };
     std::unordered_map<std::string, TCellProps> cells;
+    // The lists of attribute styles, by number: keys of elements alike hold the number.
+    std::unordered_map<std::string, long> propsIds;
+    long PropsId(const std::string& key) { return propsIds.try_emplace(key, static_cast<long>(propsIds.size())).first->second; }
     // Inherited properties as elements of a class find them (by class and name; nullopt: none).
     std::unordered_map<std::string, std::optional<std::string>> inherited;
     // The rules of the style sheets, parsed (by text and base address).
@@ -547,7 +551,9 @@ public:
         const Props* cell = memo ? CellProps(*memo) : nullptr;
         if (!cell) {
             Translate(own);
-            propsKey_ = PropsKey(own);
+            ownPropsKey_ = PropsKey(own);
+            propsKey_ = &ownPropsKey_;
+            if (memo) propsId_ = memo->PropsId(ownPropsKey_);
         }
         const Props& props = cell ? *cell : own;
         std::string key = memo ? AttributesKey() : std::string();
@@ -584,7 +590,7 @@ public:
         Base::parse_attributes();
         if (props.empty()) return;
         attr_.reserve(attr_.size() + props.size());
-        if (const TParsedProps* parsed = ParsedProps(props, propsKey_)) {
+        if (const TParsedProps* parsed = ParsedProps(props, *propsKey_)) {
             // The same properties as adding them one by one, parsed once. Only an important rule
             // of the master sheet could keep a value of its own here (inline styles come later):
             // without one, the values read back are the parse's own.
@@ -866,6 +872,8 @@ public:
             Style();
             return Base::get_style_property(name, inherited, def);
         }
+        // The words of an element ask it for the same property one after another.
+        if (lastAsked_ && lastAsked_->first == name) return lastAsked_->second ? lastAsked_->second->c_str() : def;
         std::string key;
         key.reserve(sizeof styleClass_ + 24);
         key.append(reinterpret_cast<const char*>(&styleClass_), sizeof styleClass_);
@@ -877,6 +885,7 @@ public:
             Style();
             if (const char* v = Base::get_style_property(name, true, nullptr)) found = v;
         }
+        lastAsked_.emplace(name, found ? &*found : nullptr);
         return found ? found->c_str() : def;
     }
 
@@ -974,6 +983,7 @@ private:
     // The engine's parse of this element's style, taken from an element alike where there is one.
     void ParseOwnStyles(bool is_reparse) {
         styleClass_ = -1;
+        lastAsked_.reset();
         TStyleMemo* memo = kSharesStyles && !is_reparse ? StyleMemo(container_) : nullptr;
         std::string key = memo ? StyleKey() : std::string();
         if (key.empty()) {
@@ -1020,9 +1030,11 @@ private:
         if (!entry.done) {
             Translate(entry.props);
             entry.key = PropsKey(entry.props);
+            entry.id = memo.PropsId(entry.key);
             entry.done = true;
         }
-        propsKey_ = entry.key;
+        propsKey_ = &entry.key;  // the memo outlives the questions of the build
+        propsId_ = entry.id;
         return &entry.props;
     }
 
@@ -1047,7 +1059,7 @@ private:
     // in the order they were applied, appended to `key`; false (nothing to share) when `noVar`
     // and an attribute's value holds a custom property.
     bool AppendIdentity(std::string& key, bool noVar) const {
-        key.reserve(key.size() + 128 + propsKey_.size());
+        key.reserve(key.size() + 128);
         AppendPointer(key, &typeid(*this));
         key += this->m_tag;
         key += '\x1d';
@@ -1059,7 +1071,12 @@ private:
             key += '\x1e';
         }
         key += '\x1d';
-        key += propsKey_;
+        if (propsId_ >= 0) {
+            key += 'I';
+            key.append(reinterpret_cast<const char*>(&propsId_), sizeof propsId_);
+        } else {
+            key += *propsKey_;
+        }
         for (const auto& used : this->m_used_styles) {
             AppendPointer(key, used->m_selector.get());
             key += used->m_used ? '+' : '-';
@@ -1070,7 +1087,7 @@ private:
     // Everything taking the attributes reads, as one string (empty: this element takes its own):
     // the attributes, the styles they give and the rules of the master sheet applied before.
     std::string AttributesKey() const {
-        if (propsKey_.empty()) return {};
+        if (propsKey_->empty()) return {};
         for (const auto& child : this->m_children) {
             const char* t = child->get_tagName();
             if (t && !std::strcmp(t, "basefont")) return {};  // it adds its styles to this element
@@ -1083,7 +1100,7 @@ private:
 
     // Everything the parse reads, as one string (empty: this element parses its own).
     std::string StyleKey() const {
-        if (propsKey_.empty() || ownStyles_) return {};
+        if (propsKey_->empty() || ownStyles_) return {};
         std::string key;
         AppendIdentity(key, false);
         key += '\x1d';
@@ -1192,8 +1209,13 @@ private:
         }
     }
 
-    std::string propsKey_;  // the attributes' styles as one string; empty: not shared
+    std::string ownPropsKey_;
+    const std::string* propsKey_ = &ownPropsKey_;  // the attributes' styles as one string; empty: not shared
+    long propsId_ = -1;  // its number in the memo
     long matchClass_ = -1;
+    // The inherited property last asked for while the document is built, and the value found
+    // (in the memo, which outlives the build's questions).
+    mutable std::optional<std::pair<std::string, const std::string*>> lastAsked_;
     // Everything the selectors of a sheet that reads only ancestors read of this element.
     std::string MatchKey(const litehtml::css& sheet) const {
         std::string key;
