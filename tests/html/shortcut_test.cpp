@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "html/htmlcontainer.h"
 #include "html/htmlengine.h"
 #include <QBuffer>
 
@@ -195,6 +196,33 @@ TEST(LoadShortcuts, TheTableCellsShareTheirStyleParse) {
     test::Render(Pages()[0].html);
     SetLoadShortcuts(true);
     EXPECT_EQ(SharedStyleParses(), off);
+}
+
+TEST(LoadShortcuts, TextSplitsIntoTheEngineOwnWordsAndSpaces) {
+    TDocContainer container(TViewSettings{}, test::MemorySource(std::make_shared<std::map<std::string, std::string>>()), false);
+    using TPieces = std::vector<std::pair<char, std::string>>;
+    auto split = [&](const std::string& text, bool own) {
+        TPieces out;
+        auto word = [&](const char* w) { out.emplace_back('w', w); };
+        auto space = [&](const char* sp) { out.emplace_back('s', sp); };
+        if (own) container.split_text(text.c_str(), word, space);
+        else container.litehtml::document_container::split_text(text.c_str(), word, space);
+        return out;
+    };
+    const std::string texts[] = {
+        "",
+        "word",
+        "cell 12.3 text",
+        "  two  spaces\tand\ttabs\r\nlines\f\n",
+        "\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82 \xD0\xBA\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8",  // Cyrillic
+        "\xE4\xB8\xAD\xE6\x96\x87" "abc\xE5\xAD\x97 \xE9\xBF\x8C\xE9\xBF\x8D" "x\xE4\xB8\x80\xE3\x80\x80",  // ideographs, the last one, one past it, the first, a space of theirs
+        "caf\xC3\xA9\xC2\xA0non-breaking \xE2\x80\x94 dash",
+        "emoji \xF0\x9F\x98\x80 four bytes",
+        "broken \xC3 tail \xE4\xB8",
+        "overlong \xC0\xAF and \xE0\x80\xAF and surrogate \xED\xA0\x80 end",
+        "lone \x80 continuation",
+    };
+    for (const std::string& t : texts) EXPECT_EQ(split(t, true), split(t, false)) << t;
 }
 
 }  // namespace
