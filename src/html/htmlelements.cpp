@@ -561,14 +561,13 @@ public:
         // The references stay valid while the children add to the memo.
         std::shared_ptr<void>& taken = memo->attributes.try_emplace(std::move(key)).first->second;
         if (taken) {
-            const auto& r = *static_cast<const TAttrResult*>(taken.get());
             // The engine's own parse of the attributes reads nothing but them (and the children's
             // parse nothing of this element): what it adds to the properties is the same here.
             for (auto& child : this->m_children) child->parse_attributes();
             // The properties are copied in only when something reads them: of the elements alike
             // most never do (their style parse is taken too).
             takenStyle_ = std::static_pointer_cast<const TAttrResult>(taken);
-            attr_ = r.attrs;
+            takenAttrs_ = takenStyle_;  // and the attribute styles only when something changes them
             gSharedParses.fetch_add(1, std::memory_order_relaxed);
             return;
         }
@@ -636,7 +635,7 @@ public:
         TranslateCommon(this, container_, props);
         for (auto& p : props) {
             if (p.first != "color") continue;
-            for (auto& a : attr_) {
+            for (auto& a : Attrs()) {
                 if (a.name != "color") continue;
                 a.value = p.second;
                 if (a.overridden) continue;  // the page's own style sheet colours this link
@@ -653,13 +652,17 @@ public:
             // Only the page's style sheets change a property after it was taken; without any the
             // answer is known from taking it.
             const bool sheets = container_->LayerState().authorSheets;
-            for (auto& a : attr_) {
-                if (!sheets) {
-                    a.overridden = !a.present;
-                    continue;
+            if (!sheets && takenAttrs_) {
+                attrsChecked_ = true;
+            } else {
+                for (auto& a : Attrs()) {
+                    if (!sheets) {
+                        a.overridden = !a.present;
+                        continue;
+                    }
+                    const char* cur = Style().get_property(a.name.data());
+                    a.overridden = !cur || a.stored != cur;
                 }
-                const char* cur = Style().get_property(a.name.data());
-                a.overridden = !cur || a.stored != cur;
             }
         }
         ParseOwnStyles(is_reparse);
@@ -939,7 +942,7 @@ public:
     void refresh_styles() override {
         takenStyle_.reset();  // the properties are made anew from the rules
         Base::refresh_styles();
-        for (auto& a : attr_) {
+        for (auto& a : Attrs()) {
             if (a.overridden) continue;
             const char* cur = this->m_style.get_property(a.name.data());
             const std::optional<std::string> now = cur ? std::optional<std::string>(cur) : std::nullopt;
@@ -968,7 +971,7 @@ private:
                 const std::string* knownStored = nullptr, bool fresh = false) {
         const char* stored = knownStored ? knownStored->c_str() : Style().get_property(name.c_str());
         if (!fresh)
-            for (auto& a : attr_) {
+            for (auto& a : Attrs()) {
                 if (a.name != name) continue;
                 a.value = value;
                 a.stored = stored ? stored : "";
@@ -1045,6 +1048,19 @@ private:
     };
     // The properties of an element alike this one took, not yet copied into its own.
     mutable std::shared_ptr<const TAttrResult> takenStyle_;
+    // Its attribute styles, not yet copied into this one's own; checked: as found without style
+    // sheets of the page (each overridden where the property was not there when taken).
+    std::shared_ptr<const TAttrResult> takenAttrs_;
+    bool attrsChecked_ = false;
+    std::vector<AttrStyle>& Attrs() {
+        if (takenAttrs_) {
+            attr_ = takenAttrs_->attrs;
+            takenAttrs_.reset();
+            if (attrsChecked_)
+                for (auto& a : attr_) a.overridden = !a.present;
+        }
+        return attr_;
+    }
     // The element's properties, copied in from the element alike first where they were taken.
     litehtml::style& Style() const {
         auto* self = const_cast<Fx*>(this);

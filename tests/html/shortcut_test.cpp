@@ -84,7 +84,8 @@ const std::vector<TShortcutPage>& Pages() {
          "<html><body link=#008000 vlink=#800000><center><h3>Heading</h3></center>" +
              Rows(5, "<p align=justify><a href=seen.htm>seen</a> and <a href=new.htm>new</a> words to wrap the line of this "
                      "paragraph across the width</p><p></p><blockquote>quoted</blockquote>") +
-             "<pre>\npre  text\n  kept</pre><hr size=3 noshade><div align=right>right</div></body></html>"},
+             "<pre>\npre  text\n  kept</pre><hr size=3 noshade><div align=right>right</div>" +
+             Rows(3, "<a href=rule.htm>ruled <hr size=2 noshade><hr size=4></a>") + "</body></html>"},
         {"standards mode table", "<!DOCTYPE html><html><body><table border=2 cellspacing=4>" +
                                      Rows(10, "<tr><td>a</td><td><p>para in cell</p></td><td><div>div</div></td></tr>") +
                                      "</table><p>after</p></body></html>"},
@@ -134,7 +135,9 @@ TShot Shoot(const std::string& page, bool shortcuts, const TContentSource& sourc
     // its own), then leaves it; then the links are told another set of visited pages.
     const auto links = doc.Doc()->root()->select_all("a");
     if (!links.empty()) {
-        const QRect r = ElementRect(links.back());
+        // On its first word: an inline element has no box of its own to aim at.
+        const auto& link = links.back();
+        const QRect r = ElementRect(link->get_children_count() ? link->get_child(0) : link);
         doc.MouseMove(r.center().x(), r.center().y());
         doc.Render(width);
     }
