@@ -494,6 +494,68 @@ void TDocContainer::get_media_features(litehtml::media_features& media) const {
     media.resolution = 96;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 character of one to three bytes at p (0: anything else,
+// which the engine's own splitting reads its own way), and the character.
+int Utf8Char(const unsigned char* p, char32_t& c) {
+    if (p[0] < 0x80) {
+        c = p[0];
+        return 1;
+    }
+    auto cont = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    if (p[0] >= 0xC2 && p[0] <= 0xDF && cont(p[1])) {
+        c = static_cast<char32_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+        return 2;
+    }
+    if ((p[0] & 0xF0) == 0xE0 && cont(p[1]) && cont(p[2])) {
+        c = static_cast<char32_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+        return 3;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void TDocContainer::split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                               const std::function<void(const litehtml::tchar_t*)>& on_space) {
+    // As the engine splits: every white-space character a space of its own, every CJK ideograph a
+    // word of its own, the rest words; for text it would read back unchanged.
+    if (!text) return;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (const unsigned char* p = bytes; *p;) {
+        char32_t c = 0;
+        const int n = Utf8Char(p, c);
+        if (!n) return document_container::split_text(text, on_word, on_space);
+        p += n;
+    }
+    std::string word;
+    for (const unsigned char* p = bytes; *p;) {
+        char32_t c = 0;
+        const int n = Utf8Char(p, c);
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            if (!word.empty()) {
+                on_word(word.c_str());
+                word.clear();
+            }
+            const char space[2] = {static_cast<char>(c), 0};
+            on_space(space);
+        } else if (c >= 0x4E00 && c <= 0x9FCC) {
+            if (!word.empty()) {
+                on_word(word.c_str());
+                word.clear();
+            }
+            const std::string one(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+            on_word(one.c_str());
+        } else {
+            word.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+        }
+        p += n;
+    }
+    if (!word.empty()) on_word(word.c_str());
+}
+
 void TDocContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
     language = "ru";
     culture = "";

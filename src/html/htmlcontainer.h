@@ -100,6 +100,9 @@ public:
                                                       const std::shared_ptr<litehtml::document>& doc) override;
     void get_media_features(litehtml::media_features& media) const override;
     void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+    // The engine's own splitting, without its round trip of every word through wide characters.
+    void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                    const std::function<void(const litehtml::tchar_t*)>& on_space) override;
 
 private:
     bool DrawBackgrounds() const { return !print_ || settings_.PrintTableBackground; }

@@ -305,14 +305,17 @@ void THtmlDocument::CollectRuns() {
     std::vector<litehtml::element::ptr> stack{doc_->root()};
     int order = 0;
     while (!stack.empty()) {
-        auto el = stack.back();
+        const litehtml::element::ptr el = std::move(stack.back());
         stack.pop_back();
-        order_[el.get()] = order++;
-        if (el->get_display() == litehtml::display_none || el->skip()) continue;
+        order_.emplace_back(el.get(), order++);
+        const litehtml::style_display display = el->get_display();
+        if (display == litehtml::display_none || el->skip()) continue;
         const char* tag = el->get_tagName();
-        if (tag && (!std::strcmp(tag, "head") || !std::strcmp(tag, "style") || !std::strcmp(tag, "script") || !std::strcmp(tag, "title")))
+        if (tag && *tag && (!std::strcmp(tag, "head") || !std::strcmp(tag, "style") || !std::strcmp(tag, "script") || !std::strcmp(tag, "title")))
             continue;
-        if (auto* text = dynamic_cast<litehtml::el_text*>(el.get())) {
+        // Text is always shown inline as text: other elements need no look at their type.
+        auto* text = display == litehtml::display_inline_text ? dynamic_cast<litehtml::el_text*>(el.get()) : nullptr;
+        if (text) {
             litehtml::tstring t;
             text->get_text(t);
             litehtml::position p = el->get_placement();
@@ -321,7 +324,7 @@ void THtmlDocument::CollectRuns() {
             run.rect = QRect(p.x, p.y, p.width, p.height);
             run.text = QString::fromUtf8(t.c_str());
             if (const auto* f = TDocContainer::FontOf(el->get_font())) run.font = f->font;
-            run.order = order_[el.get()];
+            run.order = order - 1;
             runs_.push_back(std::move(run));
             continue;
         }
@@ -350,7 +353,7 @@ int THtmlDocument::AnchorTop(const std::string& name) const {
     const QRect r = ElementRect(target);
     if (r.height() > 0) return r.top();
     // An empty <a name> has no box of its own: the first text after it in document order marks the place.
-    auto it = order_.find(target.get());
+    const auto it = std::find_if(order_.begin(), order_.end(), [&](const auto& o) { return o.first == target.get(); });
     if (it != order_.end())
         for (const TTextRun& run : runs_)
             if (run.order > it->second) return run.rect.top();

@@ -18,6 +18,7 @@
 #include <el_text.h>
 #include <el_title.h>
 #include <el_tr.h>
+#include <iterators.h>
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -377,13 +378,28 @@ struct TStyleMemo {
     struct TCellProps {
         Props props;
         std::string key;
+        long id = -1;
         bool done = false;
     };
     std::unordered_map<std::string, TCellProps> cells;
+    // The lists of attribute styles, by number: keys of elements alike hold the number.
+    std::unordered_map<std::string, long> propsIds;
+    long PropsId(const std::string& key) { return propsIds.try_emplace(key, static_cast<long>(propsIds.size())).first->second; }
     // Inherited properties as elements of a class find them (by class and name; nullopt: none).
     std::unordered_map<std::string, std::optional<std::string>> inherited;
     // The rules of the style sheets, parsed (by text and base address).
     std::unordered_map<std::string, std::unique_ptr<litehtml::style>> rules;
+    // Elements alike for a style sheet's selectors (by sheet, element and parent's class), and the
+    // rules that matched the first of each class, in order, with whether each applied.
+    std::unordered_map<std::string, long> matchClasses;
+    struct TMatched {
+        std::vector<std::pair<litehtml::css_selector::ptr, bool>> rules;
+        bool valid = true;  // false: the first one's match did more (before/after content)
+    };
+    std::vector<TMatched> matched;
+    // Whether a sheet's selectors read nothing but the element and its ancestors (by sheet).
+    std::unordered_map<const litehtml::css*, bool> sheetsAlone;
+    bool SheetAlone(const litehtml::css& sheet);
 };
 
 std::atomic<bool> gLoadShortcuts{true};
@@ -400,6 +416,74 @@ bool RuleParsesAlone(const std::string& text) {
     for (std::size_t p = text.find("background"); p != std::string::npos; p = text.find("background", p + 1))
         if (p + 10 >= text.size() || text[p + 10] != '-') return false;
     return true;
+}
+
+// The rows of cells of a table's grid. The engine keeps them to itself and, for every cell it
+// adds, looks through all the rows above for one reaching down into it: on long tables most of
+// building the document goes there. The grid is filled here as the engine fills it, with what
+// reaches down from above kept per column.
+using TGridRows = litehtml::table_grid::rows;
+TGridRows& GridRows(litehtml::table_grid& grid);
+template <TGridRows litehtml::table_grid::*Rows>
+struct TGridRowsOf {
+    friend TGridRows& GridRows(litehtml::table_grid& grid) { return grid.*Rows; }
+};
+template struct TGridRowsOf<&litehtml::table_grid::m_cells>;
+
+void FillGrid(litehtml::table_grid& grid, const litehtml::element::ptr& table) {
+    litehtml::go_inside_table inside;
+    litehtml::table_rows_selector rowSelector;
+    litehtml::table_cells_selector cellSelector;
+    TGridRows& rows = GridRows(grid);
+    std::vector<long long> reach;  // by column: the last row a cell above spans down to
+    litehtml::elements_iterator rowIt(table, &inside, &rowSelector);
+    for (litehtml::element::ptr row = rowIt.next(false); row; row = rowIt.next(false)) {
+        grid.begin_row(row);
+        const long long r = static_cast<long long>(rows.size()) - 1;
+        litehtml::elements_iterator cellIt(row, &inside, &cellSelector);
+        for (litehtml::element::ptr el = cellIt.next(); el; el = cellIt.next(false)) {
+            litehtml::table_cell cell;
+            cell.el = el;
+            cell.colspan = std::atoi(el->get_attr("colspan", "1"));
+            cell.rowspan = std::atoi(el->get_attr("rowspan", "1"));
+            cell.borders = el->get_borders();
+            std::vector<litehtml::table_cell>& line = rows.back();
+            while (line.size() < reach.size() && reach[line.size()] >= r) line.emplace_back();
+            if (cell.rowspan > 1) {
+                if (reach.size() <= line.size()) reach.resize(line.size() + 1, -1);
+                reach[line.size()] = std::max(reach[line.size()], r + cell.rowspan - 1);
+            }
+            const int colspan = cell.colspan;
+            line.push_back(std::move(cell));
+            for (int i = 1; i < colspan; ++i) line.emplace_back();
+        }
+    }
+}
+
+// A selector that reads nothing but the element it is tried on and that element's ancestors (no
+// siblings, no position among them, no content before or after).
+bool SelectorReadsAncestorsOnly(const litehtml::css_selector& selector) {
+    for (const litehtml::css_selector* s = &selector; s; s = s->m_left.get()) {
+        if (s->m_left && s->m_combinator != litehtml::combinator_descendant && s->m_combinator != litehtml::combinator_child) return false;
+        for (const auto& a : s->m_right.m_attrs) {
+            if (a.condition == litehtml::select_pseudo_element) return false;
+            if (a.condition == litehtml::select_pseudo_class && a.val != "link" && a.val != "visited" && a.val != "hover" &&
+                a.val != "active" && a.val != "focus")
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TStyleMemo::SheetAlone(const litehtml::css& sheet) {
+    auto [it, fresh] = sheetsAlone.try_emplace(&sheet, true);
+    if (fresh)
+        for (const auto& sel : sheet.selectors())
+            if (!sel || !SelectorReadsAncestorsOnly(*sel)) {
+                it->second = false;
+                break;
+            }
+    return it->second;
 }
 
 void AppendPointer(std::string& key, const void* p) {
@@ -433,6 +517,8 @@ public:
     virtual bool GiveTopMargin(int& px, bool& quirky) = 0;
     // The class of elements whose style parse comes out the same (-1: of its own).
     virtual long StyleClass() const = 0;
+    // The class of elements the selectors of the sheet last applied match alike (-1: of its own).
+    virtual long MatchClass() const = 0;
 
 protected:
     ~IAttrStyled() = default;
@@ -465,7 +551,9 @@ public:
         const Props* cell = memo ? CellProps(*memo) : nullptr;
         if (!cell) {
             Translate(own);
-            propsKey_ = PropsKey(own);
+            ownPropsKey_ = PropsKey(own);
+            propsKey_ = &ownPropsKey_;
+            if (memo) propsId_ = memo->PropsId(ownPropsKey_);
         }
         const Props& props = cell ? *cell : own;
         std::string key = memo ? AttributesKey() : std::string();
@@ -473,12 +561,13 @@ public:
         // The references stay valid while the children add to the memo.
         std::shared_ptr<void>& taken = memo->attributes.try_emplace(std::move(key)).first->second;
         if (taken) {
-            const auto& r = *static_cast<const TAttrResult*>(taken.get());
             // The engine's own parse of the attributes reads nothing but them (and the children's
             // parse nothing of this element): what it adds to the properties is the same here.
             for (auto& child : this->m_children) child->parse_attributes();
-            this->m_style = r.style;
-            attr_ = r.attrs;
+            // The properties are copied in only when something reads them: of the elements alike
+            // most never do (their style parse is taken too).
+            takenStyle_ = std::static_pointer_cast<const TAttrResult>(taken);
+            takenAttrs_ = takenStyle_;  // and the attribute styles only when something changes them
             gSharedParses.fetch_add(1, std::memory_order_relaxed);
             return;
         }
@@ -500,7 +589,7 @@ public:
         Base::parse_attributes();
         if (props.empty()) return;
         attr_.reserve(attr_.size() + props.size());
-        if (const TParsedProps* parsed = ParsedProps(props, propsKey_)) {
+        if (const TParsedProps* parsed = ParsedProps(props, *propsKey_)) {
             // The same properties as adding them one by one, parsed once. Only an important rule
             // of the master sheet could keep a value of its own here (inline styles come later):
             // without one, the values read back are the parse's own.
@@ -519,6 +608,7 @@ public:
     // The style sheets hand their rules as text, parsed again for every element a rule applies
     // to: each text is parsed once while the document is built.
     void add_style(const litehtml::tstring& style, const litehtml::tstring& baseurl) override {
+        Style();
         TStyleMemo* memo = StyleMemo(container_);
         if (!memo || !RuleParsesAlone(style)) return Base::add_style(style, baseurl);
         std::string key = style;
@@ -534,7 +624,7 @@ public:
 
     void AddAttrStyle(const std::string& name, const std::string& value) override {
         ownStyles_ = true;  // a style of its own beside the attributes' list
-        const char* b = this->m_style.get_property(name.c_str());
+        const char* b = Style().get_property(name.c_str());
         Add(name, value, b ? std::optional<std::string>(b) : std::nullopt);
     }
 
@@ -545,12 +635,12 @@ public:
         TranslateCommon(this, container_, props);
         for (auto& p : props) {
             if (p.first != "color") continue;
-            for (auto& a : attr_) {
+            for (auto& a : Attrs()) {
                 if (a.name != "color") continue;
                 a.value = p.second;
                 if (a.overridden) continue;  // the page's own style sheet colours this link
-                this->m_style.add_property("color", p.second.c_str(), nullptr, false, this);
-                const char* stored = this->m_style.get_property("color");
+                Style().add_property("color", p.second.c_str(), nullptr, false, this);
+                const char* stored = Style().get_property("color");
                 a.stored = stored ? stored : "";
             }
         }
@@ -562,13 +652,17 @@ public:
             // Only the page's style sheets change a property after it was taken; without any the
             // answer is known from taking it.
             const bool sheets = container_->LayerState().authorSheets;
-            for (auto& a : attr_) {
-                if (!sheets) {
-                    a.overridden = !a.present;
-                    continue;
+            if (!sheets && takenAttrs_) {
+                attrsChecked_ = true;
+            } else {
+                for (auto& a : Attrs()) {
+                    if (!sheets) {
+                        a.overridden = !a.present;
+                        continue;
+                    }
+                    const char* cur = Style().get_property(a.name.data());
+                    a.overridden = !cur || a.stored != cur;
                 }
-                const char* cur = this->m_style.get_property(a.name.data());
-                a.overridden = !cur || a.stored != cur;
             }
         }
         ParseOwnStyles(is_reparse);
@@ -714,6 +808,62 @@ public:
 
     double ExactFontSize() const override { return exactSize_ > 0 ? exactSize_ : this->get_font_size(); }
     long StyleClass() const override { return styleClass_; }
+    long MatchClass() const override { return matchClass_; }
+
+    // The engine tries every selector of a sheet on every element. Where the sheet's selectors
+    // read nothing but the element and its ancestors, elements alike in these (tag, attributes,
+    // pseudo-classes, and a parent of one class) match the same rules: the first one's are taken.
+    // Otherwise as the engine's own: its rules matched in order, then the children.
+    void apply_stylesheet(const litehtml::css& sheet) override {
+        matchClass_ = -1;
+        TStyleMemo* memo = std::is_same_v<Base, litehtml::el_anchor> ? nullptr : StyleMemo(container_);
+        if (!memo || !memo->SheetAlone(sheet)) return Base::apply_stylesheet(sheet);
+        if (sheet.selectors().empty()) {
+            // Nothing to match (a page without style sheets of its own).
+            this->remove_before_after();
+            for (auto& el : this->m_children)
+                if (el->get_display() != litehtml::display_inline_text) el->apply_stylesheet(sheet);
+            return;
+        }
+        auto [it, fresh] = memo->matchClasses.try_emplace(MatchKey(sheet), static_cast<long>(memo->matched.size()));
+        matchClass_ = it->second;
+        if (fresh) memo->matched.emplace_back();
+        this->remove_before_after();
+        TStyleMemo::TMatched& taken = memo->matched[static_cast<std::size_t>(matchClass_)];
+        if (!fresh && taken.valid) {
+            for (const auto& [sel, used] : taken.rules) {
+                if (used) this->add_style(sel->m_style, sel->m_baseurl);
+                this->m_used_styles.push_back(std::make_unique<litehtml::used_selector>(sel, used));
+            }
+            gSharedParses.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            TStyleMemo::TMatched found;
+            for (const auto& sel : sheet.selectors()) {
+                const int apply = this->select(*sel, false);
+                if (apply == litehtml::select_no_match) continue;
+                auto us = std::make_unique<litehtml::used_selector>(sel, false);
+                if (sel->is_media_valid()) {
+                    const bool pseudo = apply & litehtml::select_match_pseudo_class;
+                    if (!pseudo || this->select(*sel, true)) {
+                        if (apply & (litehtml::select_match_with_after | litehtml::select_match_with_before)) {
+                            found.valid = false;
+                            const litehtml::element::ptr el =
+                                apply & litehtml::select_match_with_after ? this->get_element_after() : this->get_element_before();
+                            if (el) el->add_style(sel->m_style, sel->m_baseurl);
+                        } else {
+                            this->add_style(sel->m_style, sel->m_baseurl);
+                            us->m_used = true;
+                        }
+                    }
+                }
+                found.rules.emplace_back(sel, us->m_used);
+                this->m_used_styles.push_back(std::move(us));
+            }
+            if (fresh) memo->matched[static_cast<std::size_t>(matchClass_)] = std::move(found);
+        }
+        for (auto& el : this->m_children)
+            if (el->get_display() != litehtml::display_inline_text) el->apply_stylesheet(sheet);
+    }
 
     // An inherited property is looked for up the tree, property map by property map, for every
     // element and word below: while the document is built, elements of one class (whose own
@@ -721,7 +871,12 @@ public:
     const litehtml::tchar_t* get_style_property(const litehtml::tchar_t* name, bool inherited,
                                                 const litehtml::tchar_t* def = nullptr) const override {
         TStyleMemo* memo = inherited && name && styleClass_ >= 0 ? StyleMemo(container_) : nullptr;
-        if (!memo) return Base::get_style_property(name, inherited, def);
+        if (!memo) {
+            Style();
+            return Base::get_style_property(name, inherited, def);
+        }
+        // The words of an element ask it for the same property one after another.
+        if (lastAsked_ && lastAsked_->first == name) return lastAsked_->second ? lastAsked_->second->c_str() : def;
         std::string key;
         key.reserve(sizeof styleClass_ + 24);
         key.append(reinterpret_cast<const char*>(&styleClass_), sizeof styleClass_);
@@ -729,8 +884,11 @@ public:
         // The reference stays valid while the parents add to the memo.
         auto [it, fresh] = memo->inherited.try_emplace(std::move(key));
         std::optional<std::string>& found = it->second;
-        if (fresh)
+        if (fresh) {
+            Style();
             if (const char* v = Base::get_style_property(name, true, nullptr)) found = v;
+        }
+        lastAsked_.emplace(name, found ? &*found : nullptr);
         return found ? found->c_str() : def;
     }
 
@@ -742,7 +900,7 @@ public:
         const double parentExact = styledParent ? styledParent->ExactFontSize()
                                    : parent     ? parent->get_font_size()
                                                 : this->get_document()->container()->get_default_font_size();
-        const char* own = this->m_style.get_property("font-size");
+        const char* own = Style().get_property("font-size");
         const std::string value = own ? own : "";
         double exact = -1;
         if (value.empty()) exact = parentExact;
@@ -768,7 +926,7 @@ public:
         else return false;
         if (px < 0) return false;
         const std::string& tag = Tag();
-        quirky = QuirkyMargin(tag, this->m_style.get_property("margin-top")) || absorbedQuirky_;
+        quirky = QuirkyMargin(tag, Style().get_property("margin-top")) || absorbedQuirky_;
         gaveTop_ = true;
         this->m_css_margins.top.set_value(0, litehtml::css_units_px);
         return true;
@@ -776,14 +934,15 @@ public:
 
     void DropDefaultMargin(bool top) override {
         const std::string& tag = Tag();
-        if (!(top && absorbedQuirky_) && !QuirkyMargin(tag, this->m_style.get_property(top ? "margin-top" : "margin-bottom"))) return;
+        if (!(top && absorbedQuirky_) && !QuirkyMargin(tag, Style().get_property(top ? "margin-top" : "margin-bottom"))) return;
         (top ? dropTop_ : dropBottom_) = true;
         (top ? this->m_css_margins.top : this->m_css_margins.bottom).set_value(0, litehtml::css_units_px);
     }
 
     void refresh_styles() override {
+        takenStyle_.reset();  // the properties are made anew from the rules
         Base::refresh_styles();
-        for (auto& a : attr_) {
+        for (auto& a : Attrs()) {
             if (a.overridden) continue;
             const char* cur = this->m_style.get_property(a.name.data());
             const std::optional<std::string> now = cur ? std::optional<std::string>(cur) : std::nullopt;
@@ -804,15 +963,15 @@ private:
         bool present = false;  // the property was there when taken
     };
     void Add(const std::string& name, const std::string& value, std::optional<std::string> before) {
-        this->m_style.add_property(name.c_str(), value.c_str(), nullptr, false, this);
+        Style().add_property(name.c_str(), value.c_str(), nullptr, false, this);
         Record(name, value, std::move(before));
     }
     // Remembers an attribute style taken, to tell later whether a style sheet overrode it.
     void Record(const std::string& name, const std::string& value, std::optional<std::string> before,
                 const std::string* knownStored = nullptr, bool fresh = false) {
-        const char* stored = knownStored ? knownStored->c_str() : this->m_style.get_property(name.c_str());
+        const char* stored = knownStored ? knownStored->c_str() : Style().get_property(name.c_str());
         if (!fresh)
-            for (auto& a : attr_) {
+            for (auto& a : Attrs()) {
                 if (a.name != name) continue;
                 a.value = value;
                 a.stored = stored ? stored : "";
@@ -827,9 +986,13 @@ private:
     // The engine's parse of this element's style, taken from an element alike where there is one.
     void ParseOwnStyles(bool is_reparse) {
         styleClass_ = -1;
+        lastAsked_.reset();
         TStyleMemo* memo = kSharesStyles && !is_reparse ? StyleMemo(container_) : nullptr;
         std::string key = memo ? StyleKey() : std::string();
-        if (key.empty()) return Base::parse_styles(is_reparse);
+        if (key.empty()) {
+            Style();
+            return Base::parse_styles(is_reparse);
+        }
         auto [it, fresh] = memo->classes.try_emplace(std::move(key), static_cast<long>(memo->computed.size()));
         styleClass_ = it->second;
         if (!fresh) {
@@ -839,9 +1002,11 @@ private:
                 for (auto& child : this->m_children) child->parse_styles();
                 return;
             }
+            Style();
             return Base::parse_styles(false);
         }
         memo->computed.emplace_back();
+        Style();
         Base::parse_styles(false);
         // Pictures are loaded by the parse (a background, a list marker); an inline style is added
         // to the element's properties by it: elements with either parse their own.
@@ -868,9 +1033,11 @@ private:
         if (!entry.done) {
             Translate(entry.props);
             entry.key = PropsKey(entry.props);
+            entry.id = memo.PropsId(entry.key);
             entry.done = true;
         }
-        propsKey_ = entry.key;
+        propsKey_ = &entry.key;  // the memo outlives the questions of the build
+        propsId_ = entry.id;
         return &entry.props;
     }
 
@@ -879,12 +1046,36 @@ private:
         litehtml::style style;
         std::vector<AttrStyle> attrs;
     };
+    // The properties of an element alike this one took, not yet copied into its own.
+    mutable std::shared_ptr<const TAttrResult> takenStyle_;
+    // Its attribute styles, not yet copied into this one's own; checked: as found without style
+    // sheets of the page (each overridden where the property was not there when taken).
+    std::shared_ptr<const TAttrResult> takenAttrs_;
+    bool attrsChecked_ = false;
+    std::vector<AttrStyle>& Attrs() {
+        if (takenAttrs_) {
+            attr_ = takenAttrs_->attrs;
+            takenAttrs_.reset();
+            if (attrsChecked_)
+                for (auto& a : attr_) a.overridden = !a.present;
+        }
+        return attr_;
+    }
+    // The element's properties, copied in from the element alike first where they were taken.
+    litehtml::style& Style() const {
+        auto* self = const_cast<Fx*>(this);
+        if (takenStyle_) {
+            self->m_style = takenStyle_->style;
+            takenStyle_.reset();
+        }
+        return self->m_style;
+    }
 
     // The element's class, tag, attributes, attribute styles and the rules applied to it so far,
     // in the order they were applied, appended to `key`; false (nothing to share) when `noVar`
     // and an attribute's value holds a custom property.
     bool AppendIdentity(std::string& key, bool noVar) const {
-        key.reserve(key.size() + 128 + propsKey_.size());
+        key.reserve(key.size() + 128);
         AppendPointer(key, &typeid(*this));
         key += this->m_tag;
         key += '\x1d';
@@ -896,7 +1087,12 @@ private:
             key += '\x1e';
         }
         key += '\x1d';
-        key += propsKey_;
+        if (propsId_ >= 0) {
+            key += 'I';
+            key.append(reinterpret_cast<const char*>(&propsId_), sizeof propsId_);
+        } else {
+            key += *propsKey_;
+        }
         for (const auto& used : this->m_used_styles) {
             AppendPointer(key, used->m_selector.get());
             key += used->m_used ? '+' : '-';
@@ -907,7 +1103,7 @@ private:
     // Everything taking the attributes reads, as one string (empty: this element takes its own):
     // the attributes, the styles they give and the rules of the master sheet applied before.
     std::string AttributesKey() const {
-        if (propsKey_.empty()) return {};
+        if (propsKey_->empty()) return {};
         for (const auto& child : this->m_children) {
             const char* t = child->get_tagName();
             if (t && !std::strcmp(t, "basefont")) return {};  // it adds its styles to this element
@@ -920,7 +1116,7 @@ private:
 
     // Everything the parse reads, as one string (empty: this element parses its own).
     std::string StyleKey() const {
-        if (propsKey_.empty() || ownStyles_) return {};
+        if (propsKey_->empty() || ownStyles_) return {};
         std::string key;
         AppendIdentity(key, false);
         key += '\x1d';
@@ -1029,7 +1225,44 @@ private:
         }
     }
 
-    std::string propsKey_;  // the attributes' styles as one string; empty: not shared
+    std::string ownPropsKey_;
+    const std::string* propsKey_ = &ownPropsKey_;  // the attributes' styles as one string; empty: not shared
+    long propsId_ = -1;  // its number in the memo
+    long matchClass_ = -1;
+    // The inherited property last asked for while the document is built, and the value found
+    // (in the memo, which outlives the build's questions).
+    mutable std::optional<std::pair<std::string, const std::string*>> lastAsked_;
+    // Everything the selectors of a sheet that reads only ancestors read of this element.
+    std::string MatchKey(const litehtml::css& sheet) const {
+        std::string key;
+        key.reserve(128);
+        AppendPointer(key, &sheet);
+        AppendPointer(key, &typeid(*this));
+        key += this->m_tag;
+        key += '\x1d';
+        for (const auto& [name, value] : this->m_attrs) {
+            key += name;
+            key += '\x1f';
+            key += value;
+            key += '\x1e';
+        }
+        key += '\x1d';
+        for (const auto& p : this->m_pseudo_classes) {
+            key += p;
+            key += '\x1e';
+        }
+        key += '\x1d';
+        const auto parent = this->parent();
+        const auto* styled = dynamic_cast<const IAttrStyled*>(parent.get());
+        if (styled && styled->MatchClass() >= 0) {
+            key += 'C';
+            key += std::to_string(styled->MatchClass());
+        } else {
+            key += 'P';
+            AppendPointer(key, parent.get());
+        }
+        return key;
+    }
     bool ownStyles_ = false;
     long styleClass_ = -1;
     std::vector<AttrStyle> attr_;
@@ -1554,6 +1787,18 @@ namespace {
 class FxTable : public Fx<litehtml::el_table>, public ICellStyles {
 public:
     using Fx::Fx;
+    // The engine's own init, with the grid filled without its search up the rows (see FillGrid).
+    void init() override {
+        if (!StyleMemo(container_) || (m_display != litehtml::display_table && m_display != litehtml::display_inline_table))
+            return Fx::init();
+        if (m_grid) m_grid->clear();
+        else m_grid = std::make_unique<litehtml::table_grid>();
+        FillGrid(*m_grid, shared_from_this());
+        for (auto& el : m_children)
+            if (el->get_display() == litehtml::display_table_caption) m_grid->captions().push_back(el);
+        m_grid->finish();
+        for (auto& el : m_children) el->init();
+    }
     const Props& CellProps() const override {
         if (!cellProps_) {
             cellProps_.emplace();

@@ -194,7 +194,7 @@ private:
     std::shared_ptr<litehtml::context> context_;
     std::shared_ptr<litehtml::document> doc_;
     std::vector<TTextRun> runs_;
-    std::map<const litehtml::element*, int> order_;
+    std::vector<std::pair<const litehtml::element*, int>> order_;  // in document order
     int width_ = 0;
     int viewHeight_ = 600;
 };

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "html/htmlcontainer.h"
 #include "html/htmlengine.h"
 #include <QBuffer>
 
@@ -39,6 +40,15 @@ const std::vector<TShortcutPage>& Pages() {
                       "<tr bgcolor=#ffffff><td>cell 4</td><td><b>bold</b> cell</td><td>6</td></tr>") +
              "<tr><td colspan=3><table border=0 cellpadding=1><tr><td>inner</td><td>table</td></tr></table></td></tr>"
              "</table></body></html>"},
+        {"cells spanning rows",
+         "<html><body><table border=1 cellspacing=2><caption>caption</caption>"
+         "<tr><td rowspan=3>a</td><td>b</td><td rowspan=2 colspan=2>c wide and tall</td></tr>"
+         "<tr><td>d</td></tr><tr><td>e</td><td>f</td><td>g</td><td>extra</td></tr>"
+         "<tr><td colspan=2 rowspan=2>h</td><td>i</td><td rowspan=9>past the end</td></tr>"
+         "<tr><td>k</td></tr><tr><td>l</td><td rowspan=1>m</td><td>n</td><td>o</td><td>p</td></tr>" +
+             Rows(3, "<tr><td>q</td><td rowspan=2>r</td></tr>") +
+             "<tr><td>s<table border=1><tr><td rowspan=2>in</td><td>ner</td></tr><tr><td>table</td></tr></table></td></tr>"
+             "</table></body></html>"},
         {"nested fonts", "<html><body><basefont size=2><p>base <font size=+2>larger <font color=red size=-1>red smaller "
                          "<font face=Courier>mono</font></font> back</font> again</p>" +
                              Rows(6, "<p><font size=1>one</font> <font size=5>five <small>small</small> <big>big</big></font></p>") +
@@ -59,13 +69,23 @@ const std::vector<TShortcutPage>& Pages() {
              "</table><div class=box><p>in box</p><p class=big style=\"font-size:10px\">big</p></div>"
              "<ul><li>one<li>two<li>three</ul>" +
              Rows(3, "<p>between</p><div class=row><div class=cell>made</div><div class=cell>of divs</div></div><p>and</p><div class=cell>lone</div><div class=pic>pictured</div>") + "</body></html>"},
+        {"style sheet of ancestors only",
+         "<html><head><style>.a p { color: red } .b > p { color: blue } div p.x { font-weight: bold } #one span { color: green }"
+         " p[title] { font-style: italic } td.c b { color: #840 } a:hover { color: red } ul li ul li { color: #080 }"
+         " table.t td { padding: 5px } table.t table td { padding: 0 }</style></head><body>" +
+             Rows(3, "<div class=a><p>red</p><p class=x>red bold</p></div><div class=b><p>blue</p><div><p>not a child</p></div></div>"
+                     "<div id=one><p><span>green</span></p></div><div><p><span>plain</span></p></div><p title=t>italic</p><p>plain</p>") +
+             "<table class=t>" + Rows(4, "<tr><td class=c><b>brown</b></td><td><b>bold</b> <a href=x.htm>link</a></td></tr>") +
+             "<tr><td><table><tr><td>inner</td><td class=c><b>brown</b></td></tr></table></td></tr></table><ul>" +
+             Rows(3, "<li>one<ul><li>two<ul><li>three</li></ul></li></ul></li>") + "</ul></body></html>"},
         {"lists", "<html><body><ul type=square>" + Rows(5, "<li>item <b>bold</b></li>") + "</ul><ol type=a>" +
                       Rows(5, "<li>lettered<ol type=I><li>roman<li>roman</ol>") + "</ol><dl><dt>term<dd>definition</dl></body></html>"},
         {"links and blocks",
          "<html><body link=#008000 vlink=#800000><center><h3>Heading</h3></center>" +
              Rows(5, "<p align=justify><a href=seen.htm>seen</a> and <a href=new.htm>new</a> words to wrap the line of this "
                      "paragraph across the width</p><p></p><blockquote>quoted</blockquote>") +
-             "<pre>\npre  text\n  kept</pre><hr size=3 noshade><div align=right>right</div></body></html>"},
+             "<pre>\npre  text\n  kept</pre><hr size=3 noshade><div align=right>right</div>" +
+             Rows(3, "<a href=rule.htm>ruled <hr size=2 noshade><hr size=4></a>") + "</body></html>"},
         {"standards mode table", "<!DOCTYPE html><html><body><table border=2 cellspacing=4>" +
                                      Rows(10, "<tr><td>a</td><td><p>para in cell</p></td><td><div>div</div></td></tr>") +
                                      "</table><p>after</p></body></html>"},
@@ -115,7 +135,9 @@ TShot Shoot(const std::string& page, bool shortcuts, const TContentSource& sourc
     // its own), then leaves it; then the links are told another set of visited pages.
     const auto links = doc.Doc()->root()->select_all("a");
     if (!links.empty()) {
-        const QRect r = ElementRect(links.back());
+        // On its first word: an inline element has no box of its own to aim at.
+        const auto& link = links.back();
+        const QRect r = ElementRect(link->get_children_count() ? link->get_child(0) : link);
         doc.MouseMove(r.center().x(), r.center().y());
         doc.Render(width);
     }
@@ -177,6 +199,33 @@ TEST(LoadShortcuts, TheTableCellsShareTheirStyleParse) {
     test::Render(Pages()[0].html);
     SetLoadShortcuts(true);
     EXPECT_EQ(SharedStyleParses(), off);
+}
+
+TEST(LoadShortcuts, TextSplitsIntoTheEngineOwnWordsAndSpaces) {
+    TDocContainer container(TViewSettings{}, test::MemorySource(std::make_shared<std::map<std::string, std::string>>()), false);
+    using TPieces = std::vector<std::pair<char, std::string>>;
+    auto split = [&](const std::string& text, bool own) {
+        TPieces out;
+        auto word = [&](const char* w) { out.emplace_back('w', w); };
+        auto space = [&](const char* sp) { out.emplace_back('s', sp); };
+        if (own) container.split_text(text.c_str(), word, space);
+        else container.litehtml::document_container::split_text(text.c_str(), word, space);
+        return out;
+    };
+    const std::string texts[] = {
+        "",
+        "word",
+        "cell 12.3 text",
+        "  two  spaces\tand\ttabs\r\nlines\f\n",
+        "\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82 \xD0\xBA\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8",  // Cyrillic
+        "\xE4\xB8\xAD\xE6\x96\x87" "abc\xE5\xAD\x97 \xE9\xBF\x8C\xE9\xBF\x8D" "x\xE4\xB8\x80\xE3\x80\x80",  // ideographs, the last one, one past it, the first, a space of theirs
+        "caf\xC3\xA9\xC2\xA0non-breaking \xE2\x80\x94 dash",
+        "emoji \xF0\x9F\x98\x80 four bytes",
+        "broken \xC3 tail \xE4\xB8",
+        "overlong \xC0\xAF and \xE0\x80\xAF and surrogate \xED\xA0\x80 end",
+        "lone \x80 continuation",
+    };
+    for (const std::string& t : texts) EXPECT_EQ(split(t, true), split(t, false)) << t;
 }
 
 }  // namespace
