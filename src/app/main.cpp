@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/fonts.h"
+#include "platform/warm_up.h"
 #include "platform/local_instance_bus.h"
 #include "platform/quiet_output.h"
 #include "platform/runtime_folder.h"
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     TGlobalExHandler app(argc, argv);
+    // Font configuration and session bus made ready while the book's window is built.
+    eb::StartupWarmer warmer;
     app.setOrganizationName(QStringLiteral("Quillstone"));
     app.setApplicationVersion(QStringLiteral(EB_VERSION));
     app.setQuitOnLastWindowClosed(false);  // the closing sequence ends the application

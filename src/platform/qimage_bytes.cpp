@@ -80,8 +80,21 @@ QImage DecodeBmp24(std::string&& bytes) {
     return img;
 }
 
-QImage DecodeBmp24(const std::string& bytes) {
-    return Bmp24(bytes) ? DecodeBmp24(std::string(bytes)) : QImage();
+QImage DecodeBmp24(const std::string& b, QImage::Format format) {
+    if (format != QImage::Format_RGB888 && format != QImage::Format_RGB32) return QImage();
+    const auto layout = Bmp24(b);
+    if (!layout) return QImage();
+    if (format == QImage::Format_RGB888) return DecodeBmp24(std::string(b));
+    const auto [offBits, stride, width, height, topDown] = *layout;
+    QImage img(width, height, format);
+    if (img.isNull()) return QImage();
+    for (int y = 0; y < height; ++y) {
+        const auto* src = reinterpret_cast<const std::uint8_t*>(b.data()) + offBits +
+                          stride * static_cast<std::size_t>(topDown ? y : height - 1 - y);
+        auto* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < width; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
+    }
+    return img;
 }
 
 }  // namespace eb

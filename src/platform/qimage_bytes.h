@@ -50,11 +50,12 @@ inline QImage ImageFromBytes(const std::string& bytes) {
 }
 
 // A 24-bit uncompressed BMP (what skins are made of) decoded straight into a 24-bit pixel buffer
-// (Format_RGB888), several times faster than the general reader; a null image for any other
-// picture, which the general reader then takes.
-QImage DecodeBmp24(const std::string& bytes);
-// The same, decoded in the file's own buffer, which the picture then keeps: a skin's plates of a
-// screen's size are held once, not twice, while they load. Other pictures leave the bytes as
+// (Format_RGB888), or into the 32-bit one windows paint from (Format_RGB32, the same colours),
+// several times faster than the general reader; a null image for any other picture, which the
+// general reader then takes.
+QImage DecodeBmp24(const std::string& bytes, QImage::Format format = QImage::Format_RGB888);
+// The 24-bit decode done in the file's own buffer, which the picture then keeps: a skin's plates
+// of a screen's size are held once, not twice, while they load. Other pictures leave the bytes as
 // they were.
 QImage DecodeBmp24(std::string&& bytes);
 

@@ -17,10 +17,11 @@ add_library(eb_platform STATIC
   sound.cpp sound.h
   wav.cpp wav.h
   super_timer.cpp super_timer.h
-  system_shell.cpp system_shell.h)
+  system_shell.cpp system_shell.h
+  warm_up.cpp warm_up.h)
 target_include_directories(eb_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(eb_platform PUBLIC eb_bookpath eb_store
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network ${CMAKE_DL_LIBS})
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus ${CMAKE_DL_LIBS})
 
 # Qt Multimedia and the sound server's libraries are loaded only with the first sound or clip:
 # the backends behind QtMediaDevice and QtSoundPlayer are a module of their own, put next to the

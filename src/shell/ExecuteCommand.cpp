@@ -68,6 +68,9 @@ void TMainForm::ExecuteCommand(const std::string& command, const std::string& so
         emit commandIssued(FromCp1251(command), index, kind, silent);
         ROwners& o = Owners();
         const RCommandClass c = ClassifyCommand(command);
+        // The switches the first screen starts with may choose the picture kind before the
+        // waiting parts are there; every other command may need them.
+        if (!(c.step == TCommandStep::Word && (c.word == "2d" || c.word == "3d"))) CreateLateParts();
 
         if (c.step == TCommandStep::Exit) {
             if (o.clip3d && o.clip3d->IsClipActive() && !o.clip3d->IsClipStill()) o.clip3d->FreezeClip();
@@ -297,6 +300,7 @@ void TMainForm::ClipTimerTick() {
 void TMainForm::SwitchScreen(int target, int index, int kind) {
     if (target < 0 || target >= static_cast<int>(catalogue_.screens.size())) return;
     if (switchDepth_ >= kMaxSwitchDepth) return;
+    CreateLateParts();
     // A switch of the screen being built that asks for that same screen would only start the
     // same build again.
     if (switchDepth_ > 0 && target == currentScreen_) return;

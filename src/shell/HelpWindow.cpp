@@ -138,6 +138,7 @@ void TMainForm::ShowHelpTopic(const QString& topic) {
 }
 
 void TMainForm::InstanceRecordReceived(const InstanceRecord& record, const WindowHandle& sender) {
+    CreateLateParts();
     if (!htmlPane_) return;
     InstanceBus* bus = services_.bus;
     switch (record.kind) {

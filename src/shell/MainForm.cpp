@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <map>
@@ -84,13 +85,48 @@ RScreen* TMainForm::Screen() {
 
 // ---- pictures and drawing ----
 
-QImage TMainForm::LoadPicture(const std::string& name) const {
-    if (name.empty()) return QImage();
+namespace {
+
+QImage DecodeSkinFile(const std::string& path) {
     try {
-        return ToPixelBuffer(ReadSkinPicture(folders_.exeFolder + name));
+        return ToPixelBuffer(ReadSkinPicture(path));
     } catch (...) {
         return QImage();
     }
+}
+
+// A screen's background in the 32-bit format the window paints from, so that painting it is a
+// plain copy; the colours are those of the skin's 24-bit pictures.
+QImage DecodeScreenFile(const std::string& path) {
+    try {
+        TComprStream s(path);
+        QImage img = DecodeBmp24(s.Bytes(), QImage::Format_RGB32);
+        if (img.isNull()) img = ToPixelBuffer(ImageFromBytes(s.Bytes()));
+        return img.isNull() ? img : img.convertToFormat(QImage::Format_RGB32);
+    } catch (...) {
+        return QImage();
+    }
+}
+
+}  // namespace
+
+QImage TMainForm::LoadPicture(const std::string& name) const {
+    if (name.empty()) return QImage();
+    return DecodeSkinFile(folders_.exeFolder + name);
+}
+
+void TMainForm::DecodeBackgroundAhead() {
+    if (catalogue_.screens.empty() || catalogue_.screens.front().background.empty()) return;
+    backgroundAheadName_ = catalogue_.screens.front().background;
+    // Only bytes to pixels: the content is read with positioned reads, the picture handed over whole.
+    backgroundAhead_ = std::async(std::launch::async, DecodeScreenFile, folders_.exeFolder + backgroundAheadName_);
+}
+
+QImage TMainForm::TakeBackground(const std::string& name) {
+    auto load = [&] { return name.empty() ? QImage() : DecodeScreenFile(folders_.exeFolder + name); };
+    if (!backgroundAhead_.valid()) return load();
+    QImage ahead = backgroundAhead_.get();
+    return name == backgroundAheadName_ ? ahead : load();
 }
 
 void TMainForm::DrawDirect(const QPoint& pos, const QImage& picture) {
@@ -285,11 +321,6 @@ void TMainForm::BuildScreenSkin(bool startup) {
         return it->second;
     };
 
-    QImage bg = LoadPicture(scr->background);
-    if (!bg.isNull() || startup) background_ = bg;
-    bg = QImage();
-    if (startup && !background_.isNull()) setFixedSize(background_.size());
-
     // A picture that does not load leaves the record's previous picture on a screen change and
     // an empty one at start.
     auto load = [&](QImage& target, const std::string& name) {
@@ -370,6 +401,12 @@ void TMainForm::BuildScreenSkin(bool startup) {
     };
     buildSwitches(scr->switchOnes, swthOnePics_, kKindSwitchOne);
     buildSwitches(scr->switchGroups, swthGrpPics_, kKindSwitchGroup);
+
+    // Last: at start the background has been decoding beside the looks.
+    QImage bg = TakeBackground(scr->background);
+    if (!bg.isNull() || startup) background_ = bg;
+    bg = QImage();
+    if (startup && !background_.isNull()) setFixedSize(background_.size());
 }
 
 void TMainForm::EnsureLooks(int kind, std::size_t i) {
@@ -468,6 +505,11 @@ void TMainForm::FormPaint() {
 }
 
 void TMainForm::paintEvent(QPaintEvent* e) {
+    // The first screen is on its way to the reader: the parts that wait for it come next.
+    if (!lateParts_.empty() && !latePartsPosted_) {
+        latePartsPosted_ = true;
+        QTimer::singleShot(0, this, [this] { CreateLateParts(); });
+    }
     QPainter p(this);
     if (InStandardLayout() || faceSize_.isEmpty())
         p.fillRect(rect(), InStandardLayout() ? palette().color(QPalette::Window) : QColor(Qt::white));

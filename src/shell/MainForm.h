@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -279,6 +280,16 @@ private:
     void RestoreSwitchStates();
     void SaveSwitchStates();
     void CreateWidgetsAndPanes();
+    // A part no element of the first screen belongs to is made once that screen has been
+    // painted (at once outside the opening start-up): `make` runs then, in the place among the
+    // window's children it would have had.
+    void CreateOrLater(bool onFirstScreen, void (TMainForm::*make)());
+public:
+    // Whether those parts wait (tests compare with a window that makes them at once).
+    static inline bool latePartsWait = true;
+private:
+    // Makes the parts still waiting, in their order; anything that may need them calls it first.
+    void CreateLateParts();
     void CreatePiston();
     void RegisterRunFonts();
     void RunStartupSwitchCommands();
@@ -321,6 +332,10 @@ private:
 
     // Skin helpers.
     QImage LoadPicture(const std::string& name) const;
+    // The first screen's background decoded on a thread of its own while start-up goes on;
+    // the screen build takes it (or decodes it itself when the name differs).
+    void DecodeBackgroundAhead();
+    QImage TakeBackground(const std::string& name);
     void DrawDirect(const QPoint& pos, const QImage& picture);
     void AddFaceLayer(const QPoint& pos, const QImage& picture);
     void PaintFace(QPainter& p, const QRegion& area);
@@ -364,6 +379,14 @@ private:
     QString openFailure_;
     bool created_ = false;
     bool startupFlag_ = false;
+    struct RLatePart {
+        void (TMainForm::*make)();
+        bool startup;  // made with startupFlag_ set, as at its place in the start-up
+        std::vector<QPointer<QWidget>> marks;  // where its widgets go, in each parent
+    };
+    bool deferParts_ = false;
+    bool latePartsPosted_ = false;
+    std::vector<RLatePart> lateParts_;
     int exitButton_ = -1;
     QString bookTitle_;
     ROptionsValues options_;
@@ -371,6 +394,8 @@ private:
     std::unique_ptr<SingleInstanceLock> lock_;
 
     QImage background_;
+    std::future<QImage> backgroundAhead_;
+    std::string backgroundAheadName_;
     // The face: background_ and, over it in order, the looks drawn on it and the text lines,
     // each where it still shows. No picture of the whole window besides the background.
     struct RFaceLayer {

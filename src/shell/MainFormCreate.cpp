@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMovie>
 #include <QPolygon>
 #include <QScreen>
@@ -24,6 +25,7 @@
 #include "platform/settings.h"
 #include "platform/sound.h"
 #include "content/pane/HtmlFrame.h"
+#include "content/search/FindTxtHtml.h"
 #include "skin/IconPicture.h"
 #include "shell/MainForm.h"
 #include "store/container.h"
@@ -35,6 +37,11 @@ namespace eb {
 namespace {
 
 namespace fs = std::filesystem;
+
+template <class Records>
+bool OnFirstScreen(const Records& records) {
+    return std::any_of(records.begin(), records.end(), [](const auto& r) { return r.screen == 0; });
+}
 
 bool HasFileNoCase(const fs::path& folder, std::string_view name) {
     std::error_code ec;
@@ -161,9 +168,11 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         ParseInterfaceHeader(structLines_, folders_, catalogue_);
         bookTitle_ = FromCp1251(catalogue_.header.title);
 
+        // The elements first, so that the first screen's background decodes while the lock is taken.
+        ParseInterfaceElements(structLines_, folders_, catalogue_);
+        DecodeBackgroundAhead();
         if (!TakeTitleLock()) return TCreateResult::EndQuietly;
 
-        ParseInterfaceElements(structLines_, folders_, catalogue_);
         if (catalogue_.screens.empty()) {
             openFailure_ = QStringLiteral("Описание окна Struct.txt не задаёт ни одного экрана.");
             return TCreateResult::CannotOpen;
@@ -184,7 +193,10 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         PaintRestLooks();
         created_ = true;
 
+        // The reading screens' parts wait until the first screen has been painted.
+        deferParts_ = latePartsWait && runMode_ == TRunMode::Main;
         CreateWidgetsAndPanes();
+        deferParts_ = false;
         CreatePiston();
         RegisterRunFonts();
 
@@ -294,17 +306,72 @@ void TMainForm::CreateWidgetsAndPanes() {
     if (!panelBkgrd_) panelBkgrd_ = new TPanelBkgrd(this, splitter);
     CreateTextMessages();
     startupFlag_ = true;
-    CreateHtmlPanes();
-    CreateFindFields();
-    CreatePathBoxes();
+    CreateOrLater(OnFirstScreen(catalogue_.htmls), &TMainForm::CreateHtmlPanes);
+    // The index readers' messages reach the reader whether or not the find fields are there yet.
+    InstallIndexMessages();
+    CreateOrLater(OnFirstScreen(catalogue_.findTxts), &TMainForm::CreateFindFields);
+    CreateOrLater(OnFirstScreen(catalogue_.pathInputs), &TMainForm::CreatePathBoxes);
     CreateClipAreas();
-    CreatePictureAreas();
+    CreateOrLater(OnFirstScreen(catalogue_.images), &TMainForm::CreatePictureAreas);
     Install3DClip();
     startupFlag_ = false;
     CreateContextPopup();
-    CreateContentsTrees();
+    CreateOrLater(OnFirstScreen(catalogue_.trees), &TMainForm::CreateContentsTrees);
     CreateScaleBar();
     RegisterShellOwners();
+}
+
+void TMainForm::CreateOrLater(bool onFirstScreen, void (TMainForm::*make)()) {
+    if (!deferParts_ || onFirstScreen) {
+        (this->*make)();
+        return;
+    }
+    RLatePart part{make, startupFlag_, {}};
+    // Hidden marks keep the part's place among the children of the window and of the panel
+    // behind the panes: what is made later still lies below what was made after it, and goes
+    // before it when the window is freed.
+    for (QWidget* parent : {static_cast<QWidget*>(this), static_cast<QWidget*>(panelBkgrd_)}) {
+        if (!parent) continue;
+        auto* mark = new QWidget(parent);
+        mark->hide();
+        part.marks.emplace_back(mark);
+    }
+    lateParts_.push_back(std::move(part));
+}
+
+void TMainForm::CreateLateParts() {
+    if (lateParts_.empty()) return;
+    std::vector<RLatePart> parts = std::move(lateParts_);
+    lateParts_.clear();
+    for (RLatePart& part : parts) {
+        std::vector<std::pair<QWidget*, QObjectList>> before;
+        for (const QPointer<QWidget>& mark : part.marks)
+            if (mark && mark->parentWidget()) before.emplace_back(mark.data(), mark->parentWidget()->children());
+        const bool flag = startupFlag_;
+        startupFlag_ = part.startup;
+        try {
+            (this->*part.make)();
+        } catch (...) {
+            // a part that cannot be made stays missing, as it would have at start
+        }
+        startupFlag_ = flag;
+        for (auto& [mark, old] : before) {
+            QWidget* parent = mark->parentWidget();
+            // What came after the mark goes after the new children again, in its order: widgets
+            // to the top of the stack, other objects to the end of the list.
+            for (qsizetype i = old.indexOf(mark) + 1; i < old.size(); ++i) {
+                QObject* o = old[i];
+                if (!parent->children().contains(o) || qobject_cast<QLayout*>(o)) continue;
+                if (o->isWidgetType()) {
+                    static_cast<QWidget*>(o)->raise();
+                } else {
+                    o->setParent(nullptr);
+                    o->setParent(parent);
+                }
+            }
+            delete mark;
+        }
+    }
 }
 
 void TMainForm::CreatePiston() {

@@ -123,6 +123,22 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
     // travels up to their parents and passes here again: it is looked at once, until released.
     static const QEvent* seen = nullptr;
     static QPointer<QWidget> seenBy;
+    // Whatever the reader does comes after the parts that wait for the first screen.
+    if (!lateParts_.empty()) {
+        switch (e->type()) {
+            case QEvent::KeyPress:
+            case QEvent::ShortcutOverride:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::DragEnter:
+            case QEvent::Drop:
+                CreateLateParts();
+                break;
+            default:
+                break;
+        }
+    }
     if ((e->type() == QEvent::Resize || e->type() == QEvent::Move) && InStandardLayout()) {
         // Whatever places the pane (its own filling of the window among them), in the standard
         // layout it keeps the room below the toolbar.

@@ -97,6 +97,7 @@ void TMainForm::FindFieldsEnter() {
 }
 
 void TMainForm::UserMessage(quint32 code, qint64 param) {
+    CreateLateParts();
     if (code == kMsgPictureReply) {
         pictureReplyReceived_ = true;
         pictureReplyPositive_ = param == 1;

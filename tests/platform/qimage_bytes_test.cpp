@@ -38,7 +38,13 @@ TEST(SkinBmp, TwentyFourBitPicturesDecodeToTheSamePixelsAsQtsReader) {
         ASSERT_FALSE(fast.isNull()) << size.width() << "x" << size.height();
         EXPECT_EQ(fast.format(), QImage::Format_RGB888);
         EXPECT_EQ(fast, ImageFromBytes(bmp).convertToFormat(QImage::Format_RGB888)) << size.width() << "x" << size.height();
+        // The 32-bit buffer windows paint from carries the same colours.
+        const QImage wide = DecodeBmp24(bmp, QImage::Format_RGB32);
+        EXPECT_EQ(wide.format(), QImage::Format_RGB32);
+        EXPECT_EQ(wide, ImageFromBytes(bmp).convertToFormat(QImage::Format_RGB32)) << size.width() << "x" << size.height();
     }
+    // Only those two buffers are made here.
+    EXPECT_TRUE(DecodeBmp24(Encode(Pattern(2, 2), "BMP"), QImage::Format_ARGB32).isNull());
 }
 
 TEST(SkinBmp, TopDownRowsAreReadInTheirOrder) {
@@ -52,6 +58,7 @@ TEST(SkinBmp, TopDownRowsAreReadInTheirOrder) {
     const std::int32_t h = -3;
     topDown.replace(22, 4, std::string(reinterpret_cast<const char*>(&h), 4));
     EXPECT_EQ(DecodeBmp24(topDown), bottomUp);
+    EXPECT_EQ(DecodeBmp24(topDown, QImage::Format_RGB32), DecodeBmp24(bmp, QImage::Format_RGB32));
 }
 
 // Decoded in the file's own buffer: the picture's rows are where the file's bytes were (no

@@ -31,9 +31,9 @@ TEST_F(DemoPrintTest, ThePrintCommandOpensThePreviewAndPrintsThePageWithItsNumbe
     f->OnApplicationEnd = [] {};
     ASSERT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
     ticks_.RunUntilIdle();
-    ASSERT_NE(f->HtmlPane(), nullptr);
     f->ExecuteCommand("2", "", 0, 0, 1);  // the reading screen
     ticks_.RunUntilIdle();
+    ASSERT_NE(f->HtmlPane(), nullptr);
     f->HtmlPane()->OpenPage(20, "d:\\run\\sun.htm");
     ASSERT_EQ(f->HtmlPane()->CurrentFile(), "d:\\run\\sun.htm");
     ResetPrinterMessageOnce();

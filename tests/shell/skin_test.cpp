@@ -201,7 +201,9 @@ TEST_F(SkinTest, TheWindowShowsEachControlsLookForItsStateOverTheBackground) {
         };
         switches(scr.switchOnes, f->SwthOnePics(), kKindSwitchOne);
         switches(scr.switchGroups, f->SwthGrpPics(), kKindSwitchGroup);
-        return img;
+        p.end();
+        // The background is held in the window's 32-bit format; the colours are the skin's.
+        return img.convertToFormat(QImage::Format_RGB888);
     };
     int step = 0;
     auto check = [&] {

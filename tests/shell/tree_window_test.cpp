@@ -43,10 +43,11 @@ std::string TreeElement(int vw, const char* fn) {
 
 class TreeWindowTest : public OwnersTest {
 protected:
-    std::unique_ptr<TMainForm> Open() {
+    // `coverSwitch`: the cover's switch between the trees (whose start-up command needs them).
+    std::unique_ptr<TMainForm> Open(bool coverSwitch = true) {
         const std::string title = UniqueTitle("tree book");
         std::string s = "title=" + title + "\r\n_screen1 bg1.bmp\r\n";
-        s += Button(1, 0, "screen2=b.htm") + Button(1, 1, "2") + One(1, 100, 100, "tree1", "tree2");
+        s += Button(1, 0, "screen2=b.htm") + Button(1, 1, "2") + (coverSwitch ? One(1, 100, 100, "tree1", "tree2") : "");
         s += "_screen2 bg2.bmp\r\n_html 2\r\nvx=33 vy=90 vw=706 vh=511\r\nfn=a.htm\r\nnumber=20\r\n";
         s += TreeElement(233, "contents.txt") + TreeElement(173, "index.txt");
         s += Button(2, 0, "1") + Button(2, 1, "nextchapter") + Button(2, 2, "prevchapter");
@@ -80,6 +81,73 @@ protected:
     }
     testsupport::FixtureBook book_;
 };
+
+// What the window holds, in its stacking order: the kind and visibility of each widget of the
+// window and of the panel behind the panes, with the places of those shown.
+std::vector<std::string> Layout(TMainForm& f) {
+    std::vector<std::string> out;
+    for (QWidget* parent : {static_cast<QWidget*>(&f), static_cast<QWidget*>(f.PanelBkgrd())})
+        for (QObject* o : parent->children())
+            if (auto* w = qobject_cast<QWidget*>(o)) {
+                std::string s = w->metaObject()->className();
+                if (w->isVisibleTo(&f)) {
+                    const QRect g = w->geometry();
+                    s += " " + std::to_string(g.x()) + "," + std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" +
+                         std::to_string(g.height());
+                } else {
+                    s += " hidden";
+                }
+                out.push_back(s);
+            }
+    return out;
+}
+
+// The parts of the reading screen wait until the cover has been painted; then they are made in
+// the places among the window's widgets they would have had, and the reading screen looks as it
+// does when they are made at once. A command given before that makes them first.
+TEST_F(TreeWindowTest, TheReadingScreensPartsComeOnceTheCoverIsPaintedEachInItsPlace) {
+    auto readingScreen = [&](TMainForm& f, std::vector<std::string>& layout) {
+        ClickSkin(f, ButtonAt(1));  // "2"
+        EXPECT_EQ(f.CurrentScreen(), 1);
+        f.repaint();
+        QApplication::processEvents();
+        layout = Layout(f);
+        return f.grab().toImage();
+    };
+    std::vector<std::string> reference, referenceReading, reading;
+    QImage referenceShot;
+    TMainForm::latePartsWait = false;
+    {
+        auto f = Open(false);
+        ASSERT_NE(Owners().htmlPane, nullptr);
+        reference = Layout(*f);
+        referenceShot = readingScreen(*f, referenceReading);
+    }
+    TMainForm::latePartsWait = true;
+    Owners() = ROwners{};
+    {
+        auto f = MakeForm(book_);
+        ASSERT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
+        ticks_.RunUntilIdle();
+        EXPECT_EQ(Owners().htmlPane, nullptr);
+        EXPECT_EQ(Owners().trees, nullptr);
+        for (int i = 0; i < 200 && !Owners().trees; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_NE(Owners().htmlPane, nullptr);
+        ASSERT_NE(Owners().trees, nullptr);
+        EXPECT_EQ(Layout(*f), reference);
+        EXPECT_EQ(readingScreen(*f, reading), referenceShot);
+        EXPECT_EQ(reading, referenceReading);
+    }
+    Owners() = ROwners{};
+    {
+        auto f = MakeForm(book_);
+        ASSERT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
+        f->ExecuteCommand("2", "", 0, kKindButton, 1);
+        EXPECT_NE(Owners().htmlPane, nullptr);
+        EXPECT_NE(Owners().trees, nullptr);
+        EXPECT_EQ(f->CurrentScreen(), 1);
+    }
+}
 
 TEST_F(TreeWindowTest, TheReadingScreenShowsTheChosenTreeBesideThePane) {
     auto f = Open();
