@@ -1,9 +1,13 @@
 #pragma once
 // Pictures decoded from book content: the format is read from the bytes themselves, not the name.
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "store/stream.h"
 
@@ -22,14 +26,26 @@ inline const char* KnownImageFormat(const std::string& bytes) {
     return nullptr;
 }
 
+// The picture in the bytes read by the reader of the format named, and by no other: Qt's reader
+// otherwise asks every image plugin in turn whether it takes the format, which loads each one.
+inline QImage ImageOfFormat(const std::string& bytes, const char* format) {
+    QBuffer buffer;
+    buffer.setData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!buffer.open(QIODevice::ReadOnly)) return QImage();
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 // A null image when the bytes are no picture Qt can read.
 inline QImage ImageFromBytes(const std::string& bytes) {
-    QImage img;
-    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
-    const int size = static_cast<int>(bytes.size());
     // A file that starts like one format but is not one still gets every reader's try.
-    if (const char* format = KnownImageFormat(bytes); format && img.loadFromData(data, size, format)) return img;
-    img.loadFromData(data, size);
+    if (const char* format = KnownImageFormat(bytes)) {
+        QImage img = ImageOfFormat(bytes, format);
+        if (!img.isNull()) return img;
+    }
+    QImage img;
+    img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
     return img;
 }
 
@@ -38,13 +54,17 @@ inline QImage ImageFromBytes(const std::string& bytes) {
 // several times faster than the general reader; a null image for any other picture, which the
 // general reader then takes.
 QImage DecodeBmp24(const std::string& bytes, QImage::Format format = QImage::Format_RGB888);
+// The 24-bit decode done in the file's own buffer, which the picture then keeps: a skin's plates
+// of a screen's size are held once, not twice, while they load. Other pictures leave the bytes as
+// they were.
+QImage DecodeBmp24(std::string&& bytes);
 
 // A skin picture from book content: the same pixels ImageFromBytes gives, BMPs of 24 bits already
 // in the pixel buffer format the skin draws with.
 inline QImage ReadSkinPicture(const std::string& path) {
-    TComprStream s(path);
-    QImage img = DecodeBmp24(s.Bytes());
-    return img.isNull() ? ImageFromBytes(s.Bytes()) : img;
+    std::string bytes = TComprStream(path).Release();
+    QImage img = DecodeBmp24(std::move(bytes));
+    return img.isNull() ? ImageFromBytes(bytes) : img;
 }
 
 // Throws what opening the content stream throws (content not found, a damaged container).

@@ -36,6 +36,13 @@ public:
     // Replaces the content and seeks to 0.
     void Assign(std::string bytes) { data_ = std::move(bytes); pos_ = 0; }
     const std::string& Bytes() const { return data_; }
+    // Hands the content over (a decoder that works in the buffer itself) and leaves the stream empty.
+    std::string Release() {
+        std::string out;
+        out.swap(data_);
+        pos_ = 0;
+        return out;
+    }
 
 private:
     std::string data_;

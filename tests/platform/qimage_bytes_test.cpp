@@ -4,7 +4,12 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+
+#include "support/fixture_book.h"
 
 namespace eb {
 namespace {
@@ -56,6 +61,48 @@ TEST(SkinBmp, TopDownRowsAreReadInTheirOrder) {
     EXPECT_EQ(DecodeBmp24(topDown, QImage::Format_RGB32), DecodeBmp24(bmp, QImage::Format_RGB32));
 }
 
+// Decoded in the file's own buffer: the picture's rows are where the file's bytes were (no
+// second copy), with the same pixels, rows stored either way.
+TEST(SkinBmp, PicturesTakenOverAreDecodedInTheirOwnBuffer) {
+    for (const QSize& size : {QSize(1, 1), QSize(2, 3), QSize(3, 2), QSize(5, 7), QSize(64, 9), QSize(7, 1)}) {
+        const std::string bmp = Encode(Pattern(size.width(), size.height()), "BMP");
+        const QImage expected = ImageFromBytes(bmp).convertToFormat(QImage::Format_RGB888);
+        std::string topDown = bmp;
+        const std::size_t off = static_cast<unsigned char>(bmp[10]) | static_cast<unsigned char>(bmp[11]) << 8;
+        const std::size_t stride = (static_cast<std::size_t>(size.width()) * 3 + 3) & ~std::size_t{3};
+        for (int y = 0; y < size.height(); ++y)
+            topDown.replace(off + y * stride, stride, bmp.substr(off + (size.height() - 1 - y) * stride, stride));
+        const std::int32_t h = -size.height();
+        topDown.replace(22, 4, std::string(reinterpret_cast<const char*>(&h), 4));
+        for (std::string bytes : {bmp, topDown}) {
+            const auto* buffer = reinterpret_cast<const uchar*>(bytes.data());
+            const QImage img = DecodeBmp24(std::move(bytes));
+            ASSERT_FALSE(img.isNull()) << size.width() << "x" << size.height();
+            EXPECT_EQ(img.format(), QImage::Format_RGB888);
+            EXPECT_EQ(img.constBits(), buffer);
+            EXPECT_EQ(img, expected) << size.width() << "x" << size.height();
+        }
+    }
+}
+
+// The picture owns the buffer: copies share it until one is drawn on, and it outlives the
+// bytes' first owner (the sanitizers see any use after its release).
+TEST(SkinBmp, PicturesInTheirOwnBufferDetachWhenDrawnOn) {
+    const std::string bmp = Encode(Pattern(5, 4), "BMP");
+    QImage copy;
+    {
+        QImage img = DecodeBmp24(std::string(bmp));
+        copy = img;
+        img.fill(Qt::black);
+        EXPECT_NE(img, copy);
+    }
+    EXPECT_EQ(copy, ImageFromBytes(bmp).convertToFormat(QImage::Format_RGB888));
+    QImage drawn = copy;
+    drawn.setPixel(0, 0, qRgb(1, 2, 3));
+    EXPECT_EQ(drawn.pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(copy, ImageFromBytes(bmp).convertToFormat(QImage::Format_RGB888));
+}
+
 TEST(SkinBmp, OtherPicturesAreLeftToQtsReader) {
     const std::string bmp = Encode(Pattern(6, 4), "BMP");
     QImage indexed = Pattern(6, 4).convertToFormat(QImage::Format_Indexed8);
@@ -64,7 +111,31 @@ TEST(SkinBmp, OtherPicturesAreLeftToQtsReader) {
     rle[30] = 1;
     for (const std::string& other : {std::string(), std::string("BM"), Encode(Pattern(6, 4), "PNG"),
                                      Encode(indexed, "BMP"), cut, rle})
+    {
         EXPECT_TRUE(DecodeBmp24(other).isNull());
+        // Taken over, they stay with their owner as they were, for the general reader.
+        std::string bytes = other;
+        EXPECT_TRUE(DecodeBmp24(std::move(bytes)).isNull());
+        EXPECT_EQ(bytes, other);
+    }
+}
+
+// A skin picture read from a file: the pixels Qt's reader gives, in the skin's pixel format
+// for the BMPs of 24 bits, as Qt reads them for the others.
+TEST(SkinBmp, SkinPicturesFromFilesShowWhatQtsReaderShows) {
+    testsupport::TempDir dir;
+    const QImage pattern = Pattern(6, 5);
+    for (const char* format : {"BMP", "PNG"}) {
+        const std::string bytes = Encode(pattern, format);
+        const auto file = dir.Path() / (std::string("skin.") + format);
+        testsupport::WriteNativeFile(file, bytes);
+        const QImage img = ReadSkinPicture(file.string());
+        ASSERT_FALSE(img.isNull()) << format;
+        EXPECT_EQ(img.convertToFormat(QImage::Format_RGB888), ImageFromBytes(bytes).convertToFormat(QImage::Format_RGB888)) << format;
+        if (std::string_view(format) == "BMP") {
+            EXPECT_EQ(img.format(), QImage::Format_RGB888);
+        }
+    }
 }
 
 }  // namespace

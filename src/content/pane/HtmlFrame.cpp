@@ -131,11 +131,6 @@ THtmlFrame::THtmlFrame(const std::vector<RHTML>& records, THtmlFrameHost* host, 
     }
     hintTimer_.setInterval(200);
     connect(&hintTimer_, &QTimer::timeout, this, [this] { HintTimerTick(); });
-    hintWindow_ = new QLabel(nullptr, Qt::ToolTip);
-    hintWindow_->setObjectName(QStringLiteral("PaneHint"));
-    hintWindow_->setWordWrap(true);
-    hintWindow_->setStyleSheet(QStringLiteral("QLabel { background-color: #FFFFE1; color: black; border: 1px solid black; padding: 1px; }"));
-    hintWindow_->hide();
     previousScreen_ = -1;
     Owners().htmlPane = this;
     ShowScreenPane();
@@ -823,13 +818,20 @@ void THtmlFrame::HintTimerTick() {
         HideHint();
         return;
     }
-    if (hintWindow_) {
-        hintWindow_->setText(obj.alt);
-        const QRect need = hintWindow_->fontMetrics().boundingRect(QRect(0, 0, 300, 10000), Qt::TextWordWrap, obj.alt);
-        hintWindow_->resize(need.width() + 8, need.height() + 6);
-        hintWindow_->move(QCursor::pos() + QPoint(0, 18));
-        hintWindow_->show();
+    // Made at its first showing: its style sheet brings Qt's style sheet machinery, which a
+    // reader who never points at a picture with a hint does not need.
+    if (!hintWindow_) {
+        hintWindow_ = new QLabel(nullptr, Qt::ToolTip);
+        hintWindow_->setObjectName(QStringLiteral("PaneHint"));
+        hintWindow_->setWordWrap(true);
+        hintWindow_->setStyleSheet(
+            QStringLiteral("QLabel { background-color: #FFFFE1; color: black; border: 1px solid black; padding: 1px; }"));
     }
+    hintWindow_->setText(obj.alt);
+    const QRect need = hintWindow_->fontMetrics().boundingRect(QRect(0, 0, 300, 10000), Qt::TextWordWrap, obj.alt);
+    hintWindow_->resize(need.width() + 8, need.height() + 6);
+    hintWindow_->move(QCursor::pos() + QPoint(0, 18));
+    hintWindow_->show();
     hintShown_ = true;
     if (obj.id != hintImage_) {
         hintImage_ = obj.id;

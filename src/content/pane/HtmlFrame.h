@@ -88,7 +88,7 @@ public:
     QTimer& HintTimer() { return hintTimer_; }
     int HintTicks() const { return hintTicks_; }
     bool HintShown() const { return hintShown_; }
-    QLabel* HintWindow() const { return hintWindow_; }
+    QLabel* HintWindow() const { return hintWindow_; }  // none until the first hint shows
     // One tick of the hint timer (the timer runs it every 200 ms).
     void HintTimerTick();
 

@@ -755,6 +755,7 @@ TEST_F(HtmlFrameTest, MissingOrUnreadableSettingsTakeTheirDefaults) {
 class ImageHintTest : public HtmlFrameTest {
 protected:
     void SetUp() override {
+        QCursor::setPos(0, 0);  // off every picture, whatever the test before left
         Make();
         frame->OpenPage(20, kCh1);
         v = Current();
@@ -768,6 +769,20 @@ protected:
     html::TFrameViewer* v = nullptr;
     QWidget* port = nullptr;
 };
+
+// The hint's window, with its style sheet, is made when a hint first shows, not with the pane.
+TEST_F(ImageHintTest, TheHintWindowIsMadeAtTheFirstHint) {
+    EXPECT_EQ(frame->HintWindow(), nullptr);
+    PointAt("#alt");
+    frame->HintTimerTick();
+    EXPECT_EQ(frame->HintWindow(), nullptr);  // not before the hint shows
+    frame->HintTimerTick();
+    ASSERT_NE(frame->HintWindow(), nullptr);
+    QLabel* const first = frame->HintWindow();
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->styleSheet().contains("#FFFFE1"));
+    EXPECT_TRUE(first->wordWrap());
+}
 
 TEST_F(ImageHintTest, APictureWithAlternativeTextShowsItsHintAfterTwoTicksAndHidesItAfterAboutFourSeconds) {
     PointAt("#alt");
