@@ -379,6 +379,12 @@ void TMainForm::CreatePiston() {
     pistonLabel_ = new QLabel(this);
     pistonLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);  // the skin below keeps the pointer
     pistonLabel_->move(583, 470);
+    // Most books have none: asked first, so that no start throws (the first exception of a run
+    // loads the unwinder's tables).
+    if (!ContentExists(folders_.exeFolder + "piston.gif")) {
+        pistonLabel_->show();
+        return;
+    }
     try {
         TComprStream s(folders_.exeFolder + "piston.gif");
         auto* buffer = new QBuffer(pistonLabel_);
