@@ -2,8 +2,10 @@
 #include "shell/MainForm.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -511,10 +513,16 @@ void TMainForm::paintEvent(QPaintEvent* e) {
         QTimer::singleShot(0, this, [this] { CreateLateParts(); });
     }
     QPainter p(this);
-    if (InStandardLayout() || faceSize_.isEmpty())
+    if (InStandardLayout() || faceSize_.isEmpty()) {
         p.fillRect(rect(), InStandardLayout() ? palette().color(QPalette::Window) : QColor(Qt::white));
-    else
-        PaintWindowFace(p, e->region());
+        return;
+    }
+    QRegion area = e->region();
+    // While the window opens only its region shows on the screen: the rest is painted as the
+    // region reveals it (a grab paints everything).
+    const bool onScreen = backingStore() && p.paintEngine() && p.paintEngine()->paintDevice() == backingStore()->paintDevice();
+    if (openingRunning_ && onScreen) area &= region_;
+    if (!area.isEmpty()) PaintWindowFace(p, area);
 }
 
 // ---- pointer ----

@@ -513,8 +513,11 @@ void TMainForm::AnimationTick() {
         return;
     }
     if (openingRunning_) {
+        // What the region reveals is painted now (the window paints only its region while it opens).
+        const QRegion before = region_;
         if (auto r = opening_.Next()) {
             ApplyWindowRegion(shaped(*r));
+            update(region_ - before);
             return;
         }
         animTimer_->SetEnabled(false);
@@ -526,6 +529,7 @@ void TMainForm::AnimationTick() {
         } else {
             ApplyWindowRegion(outline_);
         }
+        update(QRegion(rect()) - before);
     }
 }
 

@@ -10,6 +10,8 @@
 #include "shell/WindowShape.h"
 #include "picture_bytes.h"
 #include "platform/fake/fake_media_device.h"
+#include <QScreen>
+#include <QApplication>
 #include "shell_fixture.h"
 
 namespace eb::test {
@@ -42,6 +44,38 @@ TEST_F(StartupTest, OpeningStartsInvisibleAndEndsFullyVisible) {
     EXPECT_EQ(f->mask(), f->Outline());
     EXPECT_TRUE(f->mask().contains(QPoint(1, 1)));
     EXPECT_TRUE(f->mask().contains(QPoint(318, 238)));
+}
+
+// While the window opens it paints only what its region reveals: on the screen every revealed
+// pixel is already the finished face's, tick by tick, and the whole face is there at the end.
+TEST_F(StartupTest, WhileItOpensTheScreenShowsTheFinishedFaceWhereverTheRegionReaches) {
+    Write(Titled(UniqueTitle("reveal")));
+    auto f = MakeForm(book_);
+    ASSERT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
+    auto onScreen = [&] {
+        QApplication::processEvents();
+        return f->screen()->grabWindow(f->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    std::vector<std::pair<QRegion, QImage>> frames;
+    for (int i = 0; i < 500 && f->AnimationTimer().Enabled(); ++i) {
+        ticks_.AdvanceAll(1);
+        frames.emplace_back(f->WindowRegion(), onScreen());
+    }
+    const QImage face = f->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GE(frames.size(), 3u);
+    for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+        const auto& [region, shot] = frames[i];
+        int wrong = 0;
+        for (const QRect& r : region.intersected(face.rect())) wrong += shot.copy(r) == face.copy(r) ? 0 : 1;
+        EXPECT_EQ(wrong, 0) << "tick " << i;
+    }
+    // At the end the whole window shows, in its outline.
+    const QImage last = onScreen();
+    ASSERT_EQ(last.size(), face.size());
+    int wrong = 0;
+    for (const QRect& r : f->mask().intersected(face.rect())) wrong += last.copy(r) == face.copy(r) ? 0 : 1;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(f->mask(), f->Outline());
 }
 
 TEST_F(StartupTest, BookPackedIntoTheContainerShowsTheSameSkin) {
