@@ -524,6 +524,20 @@ protected:
     ~IAttrStyled() = default;
 };
 
+// The parent as the keys of elements alike name it: its class by `classOf` when it has one, else
+// the parent itself.
+void AppendParent(std::string& key, const litehtml::element* parent, long (IAttrStyled::*classOf)() const) {
+    const auto* styled = dynamic_cast<const IAttrStyled*>(parent);
+    const long c = styled ? (styled->*classOf)() : -1;
+    if (c >= 0) {
+        key += 'C';
+        key += std::to_string(c);
+    } else {
+        key += 'P';
+        AppendPointer(key, parent);
+    }
+}
+
 template <class Base>
 class Fx : public Base, public IAttrStyled {
     template <class>
@@ -1120,15 +1134,7 @@ private:
         std::string key;
         AppendIdentity(key, false);
         key += '\x1d';
-        const auto parent = this->parent();
-        const auto* styled = dynamic_cast<const IAttrStyled*>(parent.get());
-        if (styled && styled->StyleClass() >= 0) {
-            key += 'C';
-            key += std::to_string(styled->StyleClass());
-        } else {
-            key += 'P';
-            AppendPointer(key, parent.get());
-        }
+        AppendParent(key, this->parent().get(), &IAttrStyled::StyleClass);
         return key;
     }
 
@@ -1252,15 +1258,7 @@ private:
             key += '\x1e';
         }
         key += '\x1d';
-        const auto parent = this->parent();
-        const auto* styled = dynamic_cast<const IAttrStyled*>(parent.get());
-        if (styled && styled->MatchClass() >= 0) {
-            key += 'C';
-            key += std::to_string(styled->MatchClass());
-        } else {
-            key += 'P';
-            AppendPointer(key, parent.get());
-        }
+        AppendParent(key, this->parent().get(), &IAttrStyled::MatchClass);
         return key;
     }
     bool ownStyles_ = false;
