@@ -113,6 +113,10 @@ int main(int argc, char** argv) {
     // changes. A fixed threshold keeps them in blocks of their own that go back to the system when
     // freed; glibc would otherwise raise it after the first such free and let them fragment the heap.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Nearly all allocation is on the GUI thread; the dozen threads of Qt, PulseAudio and the
+    // warm-up would each get an arena of their own, with pages that stay resident for a few
+    // small blocks.
+    mallopt(M_ARENA_MAX, 2);
     if (HasArg(argc, argv, "--help") || HasArg(argc, argv, "-h")) {
         std::fputs(kUsage, stdout);
         return 0;

@@ -133,8 +133,12 @@ void THtmlDocument::Paint(QPainter* painter, const QRect& clip, const QPoint& or
     const QColor background = Background();
     const int width = std::max(width_, Width());
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    // Bands cover the page from x = 0 across its width; anything else is drawn directly.
-    if (!doc_ || clip.isEmpty() || clip.left() < 0 || clip.top() < 0 || clip.right() >= width || width > 8192 ||
+    // Bands cover the page from x = 0 across its width; anything else is drawn directly. So is a
+    // page that fits its view: it cannot scroll, its walk is short, and bands would hold a
+    // screen of pixels for nothing.
+    const bool fits = doc_ && Height() <= viewHeight_;
+    if (fits) bands_.clear();
+    if (!doc_ || fits || clip.isEmpty() || clip.left() < 0 || clip.top() < 0 || clip.right() >= width || width > 8192 ||
         painter->transform().type() > QTransform::TxTranslate) {
         painter->fillRect(clip.translated(origin), background);
         Draw(painter, clip, origin);

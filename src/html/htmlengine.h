@@ -140,6 +140,7 @@ public:
     void Paint(QPainter* painter, const QRect& clip, const QPoint& origin);
     // Drops the drawn bands (after a change to the document made from outside).
     void DropBands() { bands_.clear(); }
+    bool HoldsBands() const { return !bands_.empty(); }
 
     QString Title() const;
     std::string BaseFile() const;

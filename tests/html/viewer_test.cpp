@@ -281,6 +281,7 @@ TEST_F(ViewerTest, KeptBandsMatchTheEngineAndFollowHover) {
             if (r.text == "deep") return r.rect.translated(0, -viewer_->VScrollBarPosition());
         return QRect();
     };
+    EXPECT_TRUE(doc->HoldsBands());
     viewer_->SetVScrollBarPosition(ElementRect(doc->Doc()->root()->select_one("#deep")).top() - 100);
     EXPECT_TRUE(HasColor(Grab(), linkRun(), QColor(0, 0, 255), 30));
     SendMouse(QEvent::MouseMove, linkRun().center(), Qt::NoButton);
@@ -289,6 +290,40 @@ TEST_F(ViewerTest, KeptBandsMatchTheEngineAndFollowHover) {
     SendMouse(QEvent::MouseMove, linkRun().center() + QPoint(0, 150), Qt::NoButton);
     EXPECT_TRUE(HasColor(Grab(), linkRun(), QColor(0, 0, 255), 30));
     EXPECT_FALSE(HasColor(Grab(), linkRun(), QColor(255, 0, 0), 30));
+}
+
+// A page that fits its view is drawn straight by the engine and keeps no pixels: it shows what
+// the engine draws, hover included.
+TEST_F(ViewerTest, APageThatFitsItsViewKeepsNoBandsAndFollowsHover) {
+    viewer_->Settings().OverLinksActive = true;
+    viewer_->Settings().DefHotSpotColor = QColor(0, 0, 255);
+    viewer_->Settings().DefOverLinkColor = QColor(255, 0, 0);
+    viewer_->LoadFromString("<body bgcolor=#ffffee><p>short page</p><p><a href=next.htm>near link</a></p></body>",
+                            "d:\\run\\pages\\short.htm");
+    THtmlDocument* doc = viewer_->Document();
+    const QSize view = viewer_->viewport()->size();
+    ASSERT_LE(doc->Height(), view.height());
+    const QImage shown = Grab();
+    QImage direct(view, QImage::Format_RGB32);
+    {
+        QPainter p(&direct);
+        p.fillRect(direct.rect(), doc->Background());
+        doc->Draw(&p, QRect(QPoint(0, 0), view), QPoint(0, 0));
+    }
+    EXPECT_EQ(shown, direct);
+    EXPECT_FALSE(doc->HoldsBands());
+    auto linkRun = [&] {
+        for (auto& r : doc->Runs())
+            if (r.text == "near") return r.rect;
+        return QRect();
+    };
+    ASSERT_FALSE(linkRun().isEmpty());
+    EXPECT_TRUE(HasColor(shown, linkRun(), QColor(0, 0, 255), 30));
+    SendMouse(QEvent::MouseMove, linkRun().center(), Qt::NoButton);
+    EXPECT_TRUE(HasColor(Grab(), linkRun(), QColor(255, 0, 0), 30));
+    SendMouse(QEvent::MouseMove, linkRun().center() + QPoint(0, 150), Qt::NoButton);
+    EXPECT_TRUE(HasColor(Grab(), linkRun(), QColor(0, 0, 255), 30));
+    EXPECT_FALSE(doc->HoldsBands());
 }
 
 TEST_F(ViewerTest, OnlyTheShownPageHasControlWidgets) {
