@@ -140,11 +140,13 @@ int main(int argc, char** argv) {
     }
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     eb::QuietPlatformOutput(verbose);
+    // After the last change to the environment: the loader's thread reads it.
+    const eb::FontConfigurationLoader fontConfiguration;
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     TGlobalExHandler app(argc, argv);
-    // Font configuration and session bus made ready while the book's window is built.
-    eb::StartupWarmer warmer;
+    // Font database and session bus made ready while the book's window is built.
+    eb::StartupWarmer warmer(&fontConfiguration);
     app.setOrganizationName(QStringLiteral("Quillstone"));
     app.setApplicationVersion(QStringLiteral(EB_VERSION));
     app.setQuitOnLastWindowClosed(false);  // the closing sequence ends the application

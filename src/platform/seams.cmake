@@ -22,6 +22,11 @@ add_library(eb_platform STATIC
 target_include_directories(eb_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(eb_platform PUBLIC eb_bookpath eb_store
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus ${CMAKE_DL_LIBS})
+# Qt's font database reads the system's fonts through fontconfig; the warm-up starts that reading
+# before the application object exists.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+target_link_libraries(eb_platform PRIVATE PkgConfig::FONTCONFIG)
 
 # Qt Multimedia and the sound server's libraries are loaded only with the first sound or clip:
 # the backends behind QtMediaDevice and QtSoundPlayer are a module of their own, put next to the

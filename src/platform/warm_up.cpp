@@ -5,11 +5,23 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 
+#include <fontconfig/fontconfig.h>
+
 namespace eb {
 
-StartupWarmer::StartupWarmer() {
+FontConfigurationLoader::FontConfigurationLoader()
+    : done_(std::async(std::launch::async, [] { FcInit(); }).share()) {}
+
+void FontConfigurationLoader::Wait() const { done_.wait(); }
+
+StartupWarmer::StartupWarmer(const FontConfigurationLoader* configuration) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-  fonts_ = std::thread([] {
+  // A copy of the loader's state: the loader may go before this thread is done with it.
+  std::shared_future<void> configured;
+  if (configuration) configured = configuration->done_;
+  fonts_ = std::thread([configured] {
+    // Qt would otherwise read the configuration a second time beside the loader.
+    if (configured.valid()) configured.wait();
     QFontDatabase::families();
     // The family match (with its fallbacks) is kept by the database for every thread.
     QFontMetrics(QGuiApplication::font()).height();

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace eb {
 namespace {
 
@@ -24,7 +26,8 @@ QImage Caption() {
 TEST(StartupWarmer, TextDrawnWhileItWarmsIsTheTextDrawnAfterwards) {
   QImage during;
   {
-    StartupWarmer warmer;
+    const FontConfigurationLoader configuration;
+    StartupWarmer warmer(&configuration);
     during = Caption();
     warmer.Wait();
     EXPECT_EQ(Caption(), during);
@@ -39,7 +42,11 @@ TEST(StartupWarmer, TextDrawnWhileItWarmsIsTheTextDrawnAfterwards) {
 // which must not outlive the application's font database; a second warmer may follow.
 TEST(StartupWarmer, ItsEndWaitsForItsThreads) {
   for (int i = 0; i < 3; ++i) StartupWarmer warmer;
-  StartupWarmer again;
+  // The warmer may outlive its loader, and a loader may go before its thread is done.
+  auto configuration = std::make_unique<FontConfigurationLoader>();
+  StartupWarmer again(configuration.get());
+  configuration.reset();
+  FontConfigurationLoader().Wait();
   again.Wait();
   again.Wait();
 }
