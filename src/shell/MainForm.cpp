@@ -285,6 +285,7 @@ void TMainForm::ResizeBtnPics(std::size_t n) {
     while (btnPics_.size() < n) {
         RBtnPic rec;
         rec.control = new TMyControl(this);
+        rec.control->lower();  // below the panes, fields and clip areas, which take their own clicks
         rec.fade = std::make_unique<TEffBtnCar>([this](const QPoint& p, const QImage& f) { DrawDirect(p, f); },
                                                 static_cast<int>(btnPics_.size()), this);
         btnPics_.push_back(std::move(rec));
@@ -304,6 +305,7 @@ void TMainForm::ResizeSwthPics(std::vector<RSwthPic>& pics, std::size_t n) {
     while (pics.size() < n) {
         RSwthPic rec;
         rec.control = new TMyControl(this);
+        rec.control->lower();  // below the panes, fields and clip areas, which take their own clicks
         rec.fade = std::make_unique<TEffBtnCar>([this](const QPoint& p, const QImage& f) { DrawDirect(p, f); },
                                                 static_cast<int>(pics.size()), this);
         pics.push_back(std::move(rec));
@@ -352,7 +354,6 @@ void TMainForm::BuildScreenSkin(bool startup) {
         c->setGeometry(l, t, std::max(0, r - l), std::max(0, b - t));
         c->setToolTip(FromCp1251(hint));
         c->setVisible(r > l && b > t);
-        c->raise();
     };
 
     // A fade still running from the screen left would draw its pictures over the new screen.

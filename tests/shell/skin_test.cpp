@@ -6,6 +6,7 @@
 #include <QToolTip>
 
 #include "content/popup/PopupWin.h"
+#include "media/SlideImage.h"
 #include "platform/busy.h"
 #include "skin/SkinPaint.h"
 #include "shell_fixture.h"
@@ -579,6 +580,43 @@ TEST_F(SkinTest, ClickSoundPlaysUnlessSilentOrNoneAndNeverForExit) {
     sound_.Clear();
     f->ExecuteCommand("caseon", "click.wav", 0, kKindSwitchOne, 0);
     EXPECT_EQ(sound_.Count(), 0);
+}
+
+// Panes, fields and picture areas are windows of their own: a control of the skin under one of
+// them never takes its clicks, on the first screen or after any switch.
+class SkinStackTest : public OwnersTest {
+protected:
+    testsupport::FixtureBook book_;
+};
+
+TEST_F(SkinStackTest, PanesAndAreasLieOverTheHitControlsAfterEveryScreenSwitch) {
+    SkinBookOptions o = Titled(UniqueTitle("stacking"));
+    // A page pane over the "next" button of the first screen, a picture area over the close
+    // button of the second.
+    o.extraLines = "_html 1\r\nvx=10 vy=30 vw=60 vh=100\r\nfn=start.htm\r\nnumber=20\r\n"
+                   "_image 2\r\nvx=270 vy=0 vw=310 vh=30\r\ndir=pics\r\n";
+    WriteSkinBook(book_, o);
+    book_.Write("run/start.htm", "<html><body><p>start</p></body></html>");
+    book_.Write("run/pics/a.bmp", BmpBytes(SolidImage(40, 30, QColor(255, 0, 0))));
+    auto f = OpenBook(book_);
+    auto takes = [&](QPoint p) -> std::string {
+        QWidget* w = f->childAt(p);
+        if (!w) return "window";
+        if (qobject_cast<TMyControl*>(w)) return "control";
+        return "widget";
+    };
+    const QPoint onNext(30, 50), onClose(285, 10);
+    EXPECT_EQ(takes(onNext), "widget");
+    for (int round = 0; round < 2; ++round) {
+        f->ExecuteCommand("2", "", 0, kKindButton, 1);
+        ASSERT_EQ(f->CurrentScreen(), 1);
+        EXPECT_EQ(takes(onClose), "widget") << round;
+        f->ExecuteCommand("1", "", 0, kKindButton, 1);
+        ASSERT_EQ(f->CurrentScreen(), 0);
+        EXPECT_EQ(takes(onNext), "widget") << round;
+        // Beside them the controls still take the pointer.
+        EXPECT_EQ(takes(QPoint(70, 50)), "control") << round;
+    }
 }
 
 }  // namespace
