@@ -11,7 +11,8 @@ TPathInputBox::TPathInputBox(QWidget* window, const RPathInput& element) : QLine
     setFrame(false);
     setMouseTracking(true);
     setToolTip(FromCp1251(element.hint));
-    const QRect r(QPoint(element.vx, element.vy), QPoint(element.vw, element.vh));
+    // vw and vh are the right and bottom edges, outside the box, as for every area of the skin.
+    const QRect r(element.vx, element.vy, element.vw - element.vx, element.vh - element.vy);
     setGeometry(r);
     QFont f = font();
     f.setPixelSize(std::max(1, r.height() - 1));
@@ -41,7 +42,8 @@ TPathBoxes::TPathBoxes(QWidget* window, const std::vector<RPathInput>& elements,
 void TPathBoxes::ShowScreenPathBoxes(int current) {
     for (TPathInputBox* b : boxes_) {
         if (b->Screen() == current) b->show();
-        else if (b->Screen() == previous_) b->hide();
+        // The screen's own boxes too when it is selected again, as the picture and clip areas do.
+        if (b->Screen() == previous_) b->hide();
     }
     previous_ = current;
 }

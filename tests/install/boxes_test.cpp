@@ -14,7 +14,7 @@ namespace {
 
 RPathInput Box(int screen, int x, const char* pathdef, const char* hint) {
     RPathInput r;
-    r.vx = x, r.vy = 10, r.vw = x + 199, r.vh = 31;
+    r.vx = x, r.vy = 10, r.vw = x + 200, r.vh = 32;  // right and bottom edges, outside the box
     r.screen = screen;
     r.pathdef = *Utf8ToCp1251(pathdef);
     r.hint = *Utf8ToCp1251(hint);
@@ -91,6 +91,16 @@ TEST_F(BoxesTest, TheCurrentScreensBoxesShowAndTheStandardLayoutHidesThem) {
     x->HidePathBoxes(false);
     EXPECT_TRUE(b[2]->isVisible());
     EXPECT_FALSE(b[0]->isVisible());
+    // Selecting the screen shown again hides its boxes, as it hides its picture and clip areas;
+    // the next switch to it shows them.
+    x->ShowScreenPathBoxes();
+    EXPECT_FALSE(b[1]->isVisible());
+    EXPECT_FALSE(b[2]->isVisible());
+    screen_ = 0;
+    x->ShowScreenPathBoxes();
+    screen_ = 1;
+    x->ShowScreenPathBoxes();
+    EXPECT_TRUE(b[1]->isVisible());
 }
 
 TEST_F(BoxesTest, TheDestinationIsTheFirstBoxOfTheScreenBelowTheHomeFolder) {
