@@ -106,6 +106,12 @@ void TMainForm::EnterHelpWindowMode() {
 
 void TMainForm::ShowHelpTopic(const QString& topic) {
     if (helpFile_.empty()) return;
+    // The help window itself shows the topic asked in it: it is the one help window.
+    if (runMode_ == TRunMode::HelpWindow && helpFlag_ && IsHtmlFile(helpFile_)) {
+        if (htmlPane_ && ContentExists(html::StripFragment(helpFile_)))
+            htmlPane_->NavigateTo(html::StripFragment(helpFile_) + "#" + ToCp1251(topic));
+        return;
+    }
     if (OnOpenHelp) {
         OnOpenHelp(helpFile_, topic);
         return;
@@ -115,10 +121,7 @@ void TMainForm::ShowHelpTopic(const QString& topic) {
     if (const auto folder = bookpath::ToNative(folders_.exeFolder)) shell->SetCurrentFolder(QString::fromStdString(folder->string()));
     InstanceBus* bus = services_.bus;
     if (IsHtmlFile(helpFile_)) {
-        if (!ContentExists(helpFile_)) {
-            ShowStatus(QStringLiteral("Файл помощи не найден"));
-            return;
-        }
+        if (!ContentExists(html::StripFragment(helpFile_))) return;  // no help shipped: nothing to show
         // One help window at a time: the one open shows the new topic.
         if (bus)
             if (auto w = bus->FindWindowByCaption(QString::fromUtf8(kHelpCaption))) bus->SendClose(*w);
@@ -128,7 +131,7 @@ void TMainForm::ShowHelpTopic(const QString& topic) {
     if (const auto native = bookpath::ToNative(helpFile_); native && QFileInfo::exists(QString::fromStdString(native->string())))
         shell->OpenFile(QString::fromStdString(native->string()));
     else
-        ShowStatus(QStringLiteral("Файл помощи не найден"));
+        return;
     if (!bus) return;
     for (const char* c : kHelpViewerCaptions)
         if (auto w = bus->FindWindowByCaption(QString::fromUtf8(c))) {

@@ -17,6 +17,7 @@
 #include "platform/qimage_bytes.h"
 #include "platform/qtext.h"
 #include "shell/MainForm.h"
+#include "store/bookpath.h"
 #include "store/text1251.h"
 
 namespace eb {
@@ -40,6 +41,16 @@ bool IsPictureFile(const QString& file) {
     for (const char* ext : {".bmp", ".gif", ".jpg", ".jpeg"})
         if (lower.endsWith(QLatin1String(ext))) return true;
     return false;
+}
+
+// The file as the reader's system names it: a book path ("d:\\run\\...") means nothing outside
+// the program.
+QString ReaderPath(const std::string& file) {
+    const std::string::size_type hash = file.find('#');
+    const std::string path = file.substr(0, hash);
+    if (const auto native = bookpath::ToNative(path))
+        return QString::fromStdString(native->string()) + FromCp1251(hash == std::string::npos ? "" : file.substr(hash));
+    return FromCp1251(file);
 }
 
 }  // namespace
@@ -131,6 +142,8 @@ void TMainForm::CreateStandardParts() {
     s.toolbar->setIconSize(QSize(20, 20));
     s.toolbar->setMovable(false);
     s.toolbar->setAutoFillBackground(true);  // the skin's face lies below it
+    // A press between its buttons is the tool bar's, never a drag of the window below it.
+    s.toolbar->setAttribute(Qt::WA_NoMousePropagation);
     auto button = [&](const QString& text, QStyle::StandardPixmap icon, const QString& hint) {
         QAction* a = s.toolbar->addAction(style()->standardIcon(icon), text);
         a->setToolTip(hint);
@@ -162,6 +175,7 @@ void TMainForm::CreateStandardParts() {
     s.status->setObjectName(QStringLiteral("StandardStatusBar"));
     s.status->setSizeGripEnabled(false);
     s.status->setAutoFillBackground(true);
+    s.status->setAttribute(Qt::WA_NoMousePropagation);
 }
 
 void TMainForm::PlaceStandardPane() {
@@ -197,6 +211,7 @@ void TMainForm::resizeEvent(QResizeEvent* e) {
 void TMainForm::EnterStandardWindow() {
     ROwners& o = Owners();
     if (o.pageSearch) o.pageSearch->HideFields(true);
+    if (o.extractor) o.extractor->HidePathBoxes(true);
     const bool first = !standard_;
     if (first) CreateStandardParts();
     RStandardParts& s = *standard_;
@@ -277,10 +292,7 @@ void TMainForm::LeaveStandardWindow() {
     if (htmlPane_) htmlPane_->RestorePaneBounds();
     ROwners& o = Owners();
     if (o.pageSearch) o.pageSearch->HideFields(false);
-    // Back on the skin the screen is visited again: the pane, the trees with their panel and the
-    // switches' commands (which tree shows) come back as on any visit to it.
-    if (!secondaryMode_ && currentScreen_ >= 0) SwitchScreen(currentScreen_, -1, kKindButton);
-    else if (o.extractor) o.extractor->ShowScreenPathBoxes();
+    if (o.extractor) o.extractor->HidePathBoxes(false);
     setAcceptDrops(true);
     show();
     FormPaint();
@@ -334,7 +346,7 @@ void TMainForm::RefreshStandardControls() {
     }
     QString caption = htmlPane_->CurrentTitle();
     if (!htmlPane_->IsArchiveListing())
-        caption += QStringLiteral("    ") + FromCp1251(htmlPane_->CurrentFile()).left(kCaptionCut);
+        caption += QStringLiteral("    ") + ReaderPath(htmlPane_->CurrentFile()).left(kCaptionCut);
     caption = caption.trimmed();
     // The caption of the page is the application's title in a copy; the windows keep the
     // captions others find them by: the picture window, the help window and the book's window.

@@ -1,5 +1,6 @@
 // Keys, dropped files, the standard layout, help and picture windows and the records copies send.
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
@@ -28,12 +29,12 @@ std::string SwitchOnScreen2(int x, const std::string& go) {
 
 class HelpWindowTest : public OwnersTest {
 protected:
-    void WriteBook() {
+    void WriteBook(const std::string& extra = "", const char* help = "help.htm") {
         SkinBookOptions o = Titled(UniqueTitle("help book"));
-        o.extraLines = "helpwin\r\nvw=400 vh=300\r\nfn=help.htm\r\n"
+        o.extraLines = "helpwin\r\nvw=400 vh=300\r\nfn=" + std::string(help) + "\r\n"
                        "_html 1\r\nvx=10 vy=80 vw=150 vh=200\r\nfn=start.htm\r\nnumber=20\r\n"
                        "_html 2\r\nvx=10 vy=80 vw=150 vh=200\r\nfn=second.htm\r\nnumber=30\r\n" +
-                       SwitchOnScreen2(100, "tree1") + SwitchOnScreen2(150, "OffTree") + "_screen3 bg2.bmp\r\n";
+                       SwitchOnScreen2(100, "tree1") + SwitchOnScreen2(150, "OffTree") + "_screen3 bg2.bmp\r\n" + extra;
         WriteSkinBook(book_, o);
         book_.Write("run/start.htm", Page("Start"));
         book_.Write("run/second.htm", Page("Second"));
@@ -43,8 +44,8 @@ protected:
         book_.Write("run/pics/shot.bmp", BmpBytes(SolidImage(200, 100, Qt::blue)));
         book_.Write("run/pics/scheme_lux.bmp", BmpBytes(SolidImage(100, 80, Qt::green)));
     }
-    std::unique_ptr<TMainForm> OpenMain() {
-        WriteBook();
+    std::unique_ptr<TMainForm> OpenMain(const std::string& extra = "", const char* help = "help.htm") {
+        WriteBook(extra, help);
         auto f = OpenBook(book_);
         QApplication::processEvents();
         return f;
@@ -223,6 +224,58 @@ TEST_F(HelpWindowTest, TheStandardLayoutAndBackRestoreOutlineSizeAndPane) {
     }
 }
 
+TEST_F(HelpWindowTest, TheStandardLayoutPutsThePathBoxesAwayAndLeavingItRunsNoCommand) {
+    auto f = OpenMain("_path 2\r\nvx=200 vy=210 vw=300 vh=230\r\npathdef=c:\\out\\\r\n");
+    f->ExecuteCommand("2", "", 0, kKindButton, 1);
+    ASSERT_NE(Owners().extractor, nullptr);
+    const QList<QLineEdit*> boxes = f->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
+    QLineEdit* box = nullptr;
+    for (QLineEdit* b : boxes)
+        if (b->text() == QStringLiteral("c:\\out\\")) box = b;
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    const std::string page = f->HtmlPane()->CurrentFile();
+    std::vector<QString> commands;
+    QObject::connect(f.get(), &TMainForm::commandIssued, [&](const QString& c, int, int, int) { commands.push_back(c); });
+    f->ExecuteCommand("standartwin", "", 0, kKindButton, 1);
+    QApplication::processEvents();
+    ASSERT_TRUE(f->InStandardLayout());
+    EXPECT_FALSE(box->isVisible());
+    // A press between the tool bar's buttons is the tool bar's, not a drag of the window.
+    QToolBar* bar = f->StandardToolBar();
+    const QPoint empty(bar->width() - 3, bar->height() / 2);
+    ASSERT_EQ(bar->childAt(empty), nullptr);
+    QTest::mousePress(bar, Qt::LeftButton, {}, empty);
+    EXPECT_FALSE(f->Dragging());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, empty);
+    commands.clear();
+    f->StandardToolBar()->actions().back()->trigger();  // "Свернуть"
+    QApplication::processEvents();
+    EXPECT_FALSE(f->InStandardLayout());
+    EXPECT_TRUE(box->isVisible());
+    // Back on the skin nothing is run again: the switches' commands and the page stay as they were.
+    EXPECT_TRUE(commands.empty()) << commands.front().toStdString();
+    EXPECT_EQ(f->HtmlPane()->CurrentFile(), page);
+}
+
+TEST_F(HelpWindowTest, WithoutItsHelpFileF1ShowsNothing) {
+    for (const char* help : {"missing.htm", "missing.hlp"}) {
+        // A status line on the second screen, where F1 is pressed.
+        auto f = OpenMain("_text 2\r\nvx=150 vy=100 vw=300\r\nfont=Liberation Sans\r\nsize=14\r\ncolor=255,255,0\r\n"
+                          "value=\r\nident=statusline\r\nnumber=3\r\n",
+                          help);
+        f->ExecuteCommand("2", "", 0, kKindButton, 1);
+        ASSERT_NE(f->StatusLine(), nullptr);
+        Key(*f, Qt::Key_F1);
+        EXPECT_TRUE(shell_.StartedPrograms().empty()) << help;
+        EXPECT_TRUE(shell_.OpenedFiles().empty()) << help;
+        EXPECT_EQ(f->StatusLine()->Message(), QString()) << help;
+        EXPECT_FALSE(f->StatusLine()->Blinking()) << help;
+        f.reset();
+        Owners() = ROwners{};
+    }
+}
+
 TEST_F(HelpWindowTest, TheHistoryMenusHoldSevenEntriesAndAnUntitledEntryShowsItsFile) {
     auto f = OpenCopy({Native("help.htm"), QStringLiteral("/h")});
     for (int i = 0; i < 9; ++i) {
@@ -278,6 +331,20 @@ TEST_F(HelpWindowTest, TheHelpOpensInAHelpCopyAtTheTopicAndWebLinksForANewWindow
     EXPECT_EQ(help->windowTitle(), QStringLiteral("Помощь"));
     EXPECT_TRUE(help->HelpFlag());
     EXPECT_EQ(FileName(help->HtmlPane()->CurrentFile()), "help.htm");
+    // The caption names the page as the reader's system does, not by a drive of the book.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Help    ") + Native("help.htm"));
+    // F1 in the help window shows the topic in it: no copy closes it, none is started.
+    book_.Write("run/help.htm", "<html><head><title>Help</title></head><body><p>top</p>"
+                                "<div style=\"height:3000px\"></div><a name=\"Topic12\">topic</a>"
+                                "<div style=\"height:3000px\"></div></body></html>");
+    help->HtmlPane()->NavigateTo(ToCp1251(Native("help.htm")));
+    const int top = help->HtmlPane()->CurrentViewer()->VScrollBarPosition();
+    Key(*help, Qt::Key_F1);
+    EXPECT_EQ(shell_.StartedPrograms().size(), 1u);
+    EXPECT_EQ(appEnds_, 0);  // not closed by a request to the help window
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(FileName(help->HtmlPane()->CurrentFile()), "help.htm");
+    EXPECT_GT(help->HtmlPane()->CurrentViewer()->VScrollBarPosition(), top + 1000);
 
     bool handled = false;
     help->HtmlPane()->HotSpotTargetClick(help->HtmlPane()->CurrentViewer(), "_blank", "http://www.example.org/", handled);
