@@ -225,7 +225,9 @@ bool TMainForm::TakeTitleLock() {
         secondaryMode_ = true;
         return false;
     }
-    QApplication::setApplicationDisplayName(bookTitle_);
+    // The platforms append a display name to every window's caption ("Настройки — title"): the
+    // book's window carries the title itself and its dialogs their own captions alone.
+    QApplication::setApplicationDisplayName(QStringLiteral(""));
     setWindowTitle(bookTitle_);
     ApplyHeader();
     return true;

@@ -76,6 +76,10 @@ TEST_F(OptionsWindowTest, FirstRunWritesTheDefaultsAndOptionsShowsTheDialog) {
     f->ExecuteCommand("options", "", 0, kKindButton, 1);
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(form->isModal());
+    // The platforms append a non-empty application display name to every caption shown.
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Настройки"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString());
+    EXPECT_EQ(f->windowTitle(), QString::fromStdString("O" + o.title.substr(1)));
     QTest::mouseClick(form->OkBut(), Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
     QtSettingsStore s(StoredTitle(o));
@@ -116,6 +120,8 @@ TEST_F(OptionsWindowTest, ThePanesFontChoiceShowsTheFontDialog) {
             auto* form = qobject_cast<TFontForm*>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
             seen = true;
+            EXPECT_EQ(form->windowTitle(), QStringLiteral("Шрифт"));
+            EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString());  // nothing appended to it
             EXPECT_EQ(form->SizeEdit()->value(), 14);
             form->SizeEdit()->setValue(18);
             QTest::mouseClick(ok ? form->OkBut() : form->CancelBut(), Qt::LeftButton);
