@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "html/htmlpath.h"
+#include "platform/nested_loop.h"
 #include "store/text1251.h"
 
 namespace eb::html {
@@ -206,10 +207,11 @@ void TFrameViewer::ClearFrames() {
     splitters_.clear();
     active_ = nullptr;
     if (root_) {
-        // A link in one of these viewers may be what replaces them: they go once its event is over.
+        // A link in one of these viewers may be what replaces them, even from inside a wait it
+        // started (a print preview): they go once its event is over.
         layout()->removeWidget(root_);
         root_->hide();
-        root_->deleteLater();
+        DeleteWhenUnwound(root_);
         root_ = nullptr;
     }
 }
@@ -221,27 +223,36 @@ THTMLViewer* TFrameViewer::NewViewer(QWidget* parent, const std::string& name) {
     v->setObjectName(QString::fromStdString(name));
     if (!(options_ & fvNoBorder) && !name.empty()) v->setFrameShape(QFrame::StyledPanel);
     v->IsVisited = [this](const std::string& e) { return IsVisited(e); };
-    v->OnHotSpotCovered = [this](THTMLViewer*, const std::string& t, const std::string& u) {
-        if (OnHotSpotTargetCovered) OnHotSpotTargetCovered(this, t, u);
+    // A viewer that left the set (it stays until the event or wait that holds it is over) reports nothing.
+    v->OnHotSpotCovered = [this](THTMLViewer* w, const std::string& t, const std::string& u) {
+        if (Shows(w) && OnHotSpotTargetCovered) OnHotSpotTargetCovered(this, t, u);
     };
     v->OnHotSpotClick = [this](THTMLViewer* from, const std::string& t, const std::string& u, bool& handled) {
+        if (!Shows(from)) {
+            handled = true;
+            return;
+        }
         if (OnHotSpotTargetClick) OnHotSpotTargetClick(this, t, u, handled);
-        if (handled) return;
+        if (handled || !Shows(from)) {
+            handled = true;
+            return;
+        }
         handled = true;  // the frame set follows it
         Route(from, t, u);
     };
     v->OnKeyDown = [this](THTMLViewer* w, QKeyEvent* e) {
-        if (OnKeyDown) OnKeyDown(w, e);
+        if (Shows(w) && OnKeyDown) OnKeyDown(w, e);
     };
     v->OnMouseMove = [this](THTMLViewer* w, QMouseEvent* e) {
-        if (OnMouseMove) OnMouseMove(w, e);
+        if (Shows(w) && OnMouseMove) OnMouseMove(w, e);
     };
     v->OnMouseDown = [this](THTMLViewer* w, QMouseEvent* e) {
+        if (!Shows(w)) return;
         active_ = w;
         if (OnMouseDown) OnMouseDown(w, e);
     };
     v->OnMouseUp = [this](THTMLViewer* w, QMouseEvent* e) {
-        if (OnMouseUp) OnMouseUp(w, e);
+        if (Shows(w) && OnMouseUp) OnMouseUp(w, e);
     };
     frames_.push_back({name, v});
     return v;
@@ -463,6 +474,12 @@ void TFrameViewer::CheckVisitedLinks() {
 }
 
 THTMLViewer* TFrameViewer::ActiveViewer() const { return active_; }
+
+bool TFrameViewer::Shows(const THTMLViewer* viewer) const {
+    for (auto& f : frames_)
+        if (f.viewer == viewer) return true;
+    return false;
+}
 
 std::vector<THTMLViewer*> TFrameViewer::Viewers() const {
     std::vector<THTMLViewer*> out;

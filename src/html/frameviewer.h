@@ -83,6 +83,8 @@ public:
     void CheckVisitedLinks();
 
     THTMLViewer* ActiveViewer() const;
+    // Whether the viewer is one of the set shown now.
+    bool Shows(const THTMLViewer* viewer) const;
     std::vector<THTMLViewer*> Viewers() const;
     THTMLViewer* FrameByName(const std::string& name) const;
     int FrameCount() const { return static_cast<int>(frames_.size()); }

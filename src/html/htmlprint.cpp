@@ -133,9 +133,17 @@ QRect TMetaFilePrinter::ContentRect() const {
     return QRect(left, top, std::max(1, PrintableWidth() - left - right), std::max(1, PrintableHeight() - top - bottom));
 }
 
+TPrintSource PrintSourceOf(const THTMLViewer& viewer) {
+    return {viewer.SourceText(), viewer.CurrentFile(), const_cast<THTMLViewer&>(viewer).Settings(), viewer.ContentSource()};
+}
+
 bool TMetaFilePrinter::Format(const THTMLViewer& viewer, double zoom, const TPageReport& report) {
-    TViewSettings s = const_cast<THTMLViewer&>(viewer).Settings();
-    return Format(viewer.SourceText(), viewer.CurrentFile(), s, viewer.ContentSource(), zoom, report);
+    const TPrintSource page = PrintSourceOf(viewer);
+    return Format(page, zoom, report);
+}
+
+bool TMetaFilePrinter::Format(const TPrintSource& page, double zoom, const TPageReport& report) {
+    return Format(page.text, page.file, page.settings, page.source, zoom, report);
 }
 
 bool TMetaFilePrinter::Format(const std::string& utf8, const std::string& baseFile, const TViewSettings& settings,

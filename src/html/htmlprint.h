@@ -18,6 +18,16 @@ namespace eb::html {
 
 class THTMLViewer;
 
+// What printing takes of a viewer's document, copied: the viewer may load another page or go
+// while the pages are made (the status window and the preview run events).
+struct TPrintSource {
+    std::string text;  // UTF-8
+    std::string file;
+    TViewSettings settings;
+    TContentSource source;
+};
+TPrintSource PrintSourceOf(const THTMLViewer& viewer);
+
 class TMetaFilePrinter {
 public:
     // The printer is not owned; it must outlive this object.
@@ -53,8 +63,9 @@ public:
     // cancelled through the report; the pages of the previous format are kept then.
     bool Format(const std::string& utf8, const std::string& baseFile, const TViewSettings& settings, const TContentSource& source,
                 double zoom, const TPageReport& report = {});
-    // The document a viewer shows.
+    // The document a viewer shows (copied before any report).
     bool Format(const THTMLViewer& viewer, double zoom, const TPageReport& report = {});
+    bool Format(const TPrintSource& page, double zoom, const TPageReport& report = {});
 
     int PageCount() const { return static_cast<int>(pages_.size()); }
     const QPicture& Page(int index) const { return pages_.at(index); }

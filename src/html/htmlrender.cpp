@@ -6,6 +6,7 @@
 #include "html/frameviewer.h"
 #include "html/htmlpath.h"
 #include "html/htmlviewer.h"
+#include "platform/nested_loop.h"
 
 namespace eb::html {
 
@@ -43,7 +44,7 @@ QImage RenderPage(const std::string& rawPath, int width, const TViewSettings& se
         fv.resize(width, std::clamp(frameSetHeight, 16, 10000));
         fv.show();
         fv.LoadFromFile(path);
-        QApplication::processEvents();
+        RunNestedLoop([] { QApplication::processEvents(); });
         return fv.grab().toImage();
     }
     THtmlDocument doc(settings, source);

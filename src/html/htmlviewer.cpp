@@ -19,6 +19,7 @@
 #include "html/htmlcontainer.h"
 #include "html/htmlpath.h"
 #include "html/htmltext.h"
+#include "platform/nested_loop.h"
 #include "store/text1251.h"
 
 namespace eb::html {
@@ -165,7 +166,7 @@ void THTMLViewer::DropControls() {
     for (auto& c : controls_) {
         if (!c.widget) continue;
         c.widget->hide();
-        c.widget->deleteLater();
+        DeleteWhenUnwound(c.widget);
     }
     controls_.clear();
 }
@@ -598,7 +599,12 @@ void THTMLViewer::mouseReleaseEvent(QMouseEvent* e) {
                 const TObjectInfo info = ObjectAtPoint(e->position().toPoint());
                 if (info.fromMap && !info.href.isEmpty()) clicks.push_back({info.href.toStdString(), info.target.toStdString()});
             }
-            for (auto& c : clicks) FollowLink(c.href, c.target);
+            // A link may start a wait (a print preview) during which anything can happen to this viewer.
+            const QPointer<THTMLViewer> self(this);
+            for (auto& c : clicks) {
+                FollowLink(c.href, c.target);
+                if (!self) return;
+            }
         }
     }
     if (OnMouseUp) OnMouseUp(this, e);
@@ -641,8 +647,9 @@ void THTMLViewer::FollowLink(const std::string& href, const std::string& rawTarg
     if (target.empty() && doc_ && doc_->Doc() && doc_->Doc()->root())
         if (auto base = doc_->Doc()->root()->select_one("base")) target = base->get_attr("target", "");
     bool handled = false;
+    const QPointer<THTMLViewer> self(this);
     if (OnHotSpotClick) OnHotSpotClick(this, target, href, handled);
-    if (handled) return;
+    if (handled || !self) return;
     if (!href.empty() && href[0] == '#') {
         PositionTo(href.substr(1));
         return;

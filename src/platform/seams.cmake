@@ -1,5 +1,11 @@
 # The seams to the operating system: settings, instance bus, single-instance lock, timers, sounds,
 # shell and processes, fonts, busy state. Fakes for tests live in eb_platform_fakes.
+# Waits that run events (modal windows, event loops of our own) and the deletion that waits for
+# them: a library of its own, since the HTML viewers below the other seams use it too.
+add_library(eb_nested_loop STATIC nested_loop.cpp nested_loop.h)
+target_include_directories(eb_nested_loop PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(eb_nested_loop PUBLIC Qt6::Core Qt6::Widgets)
+
 add_library(eb_platform STATIC
   busy.cpp busy.h
   content_file.cpp content_file.h
@@ -20,7 +26,7 @@ add_library(eb_platform STATIC
   system_shell.cpp system_shell.h
   warm_up.cpp warm_up.h)
 target_include_directories(eb_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(eb_platform PUBLIC eb_bookpath eb_store
+target_link_libraries(eb_platform PUBLIC eb_nested_loop eb_bookpath eb_store
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus ${CMAKE_DL_LIBS})
 # Qt's font database reads the system's fonts through fontconfig; the warm-up starts that reading
 # before the application object exists.

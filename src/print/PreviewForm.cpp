@@ -28,6 +28,7 @@
 #include "html/htmlviewer.h"
 #include "owners/Owners.h"
 #include "platform/instance_bus.h"
+#include "platform/nested_loop.h"
 #include "print/Gopage.h"
 #include "print/PreviewTools.h"
 #include "print/PrintStatusForm.h"
@@ -75,7 +76,7 @@ private:
 
 TPreviewForm::TPreviewForm(QWidget* owner, int pictureWidth, int pictureHeight, bool isPicture,
                            const html::THTMLViewer& viewer, RPreviewHooks hooks)
-    : QDialog(owner), viewer_(&viewer), hooks_(std::move(hooks)) {
+    : QDialog(owner), page_(html::PrintSourceOf(viewer)), hooks_(std::move(hooks)) {
     setWindowTitle(QStringLiteral("Предварительный просмотр"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowFlag(Qt::WindowMinimizeButtonHint);
@@ -87,7 +88,7 @@ TPreviewForm::TPreviewForm(QWidget* owner, int pictureWidth, int pictureHeight, 
     ZoomCursorBut->setChecked(true);
     // 2. The printer.
     try {
-        device_ = hooks_.makePrinter ? hooks_.makePrinter() : SystemPrinter(PdfNameFor(viewer.CurrentFile()));
+        device_ = hooks_.makePrinter ? hooks_.makePrinter() : SystemPrinter(PdfNameFor(page_.file));
     } catch (...) {
         device_.reset();
     }
@@ -271,7 +272,7 @@ void TPreviewForm::BuildForm() {
     connect(LastPageBut, &QToolButton::clicked, this, [this] { SetPage(PageCount() - 1); });
     connect(GoToPageBut, &QToolButton::clicked, this, [this] {
         TGoPageForm go(PageCount(), currentPage_, this);
-        if (go.exec() != QDialog::Accepted) return;
+        if (RunNestedLoop([&] { return go.exec(); }) != QDialog::Accepted) return;
         const int value = go.PageNum()->value();
         SetPage(value > 0 ? std::min(value, PageCount()) - 1 : 0);
     });
@@ -355,7 +356,7 @@ QWidget* TPreviewForm::PaintBox(int i) const { return paintBoxes_.at(static_cast
 bool TPreviewForm::Format(bool withStatus) {
     if (!printer_) return false;
     auto work = [this](const html::TMetaFilePrinter::TPageReport& report) {
-        return printer_->Format(*viewer_, printZoom_, report);
+        return printer_->Format(page_, printZoom_, report);
     };
     bool done = false;
     if (withStatus) {
@@ -583,7 +584,7 @@ void TPreviewForm::PageMouseUp(TPageBox*) {
 
 void TPreviewForm::Warn(const QString& text) {
     if (hooks_.warn) hooks_.warn(text);
-    else QMessageBox::warning(this, windowTitle(), text);
+    else RunNestedLoop([&] { return QMessageBox::warning(this, windowTitle(), text); });
 }
 
 void TPreviewForm::Help() {
@@ -602,7 +603,8 @@ void TPreviewForm::PrintButClick() {
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(1, std::max(1, count));
     dialog.setFromTo(1, std::max(1, count));
-    const bool confirmed = hooks_.runPrintDialog ? hooks_.runPrintDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    const bool confirmed =
+        RunNestedLoop([&] { return hooks_.runPrintDialog ? hooks_.runPrintDialog(dialog) : dialog.exec() == QDialog::Accepted; });
     if (!confirmed) return;
     try {
         // The dialog may have chosen another printer or paper: the pages are made again for it.

@@ -47,8 +47,9 @@ struct RPreviewHooks {
 class TPreviewForm : public QDialog {
     Q_OBJECT
 public:
-    // The viewer holds the document and must outlive the form. A picture page comes with its
-    // size in screen pixels. When Aborted() is true the caller does not show the form.
+    // The form prints a copy of the viewer's document: the viewer may change or go while the form
+    // is up. A picture page comes with its size in screen pixels. When Aborted() is true the
+    // caller does not show the form.
     TPreviewForm(QWidget* owner, int pictureWidth, int pictureHeight, bool isPicture, const html::THTMLViewer& viewer,
                  RPreviewHooks hooks = {});
     ~TPreviewForm() override;
@@ -108,7 +109,7 @@ private:
     void Warn(const QString& text);
     void NotifyCircuitWindow();
 
-    const html::THTMLViewer* viewer_;
+    const html::TPrintSource page_;
     RPreviewHooks hooks_;
     std::unique_ptr<QPrinter> device_;
     std::unique_ptr<html::TMetaFilePrinter> printer_;

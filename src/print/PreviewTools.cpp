@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include "owners/Owners.h"
+#include "platform/nested_loop.h"
 
 namespace eb {
 
@@ -189,13 +190,13 @@ void ShowPrinterMessage(int kind, QWidget* parent) {
                 if (Owners().dialog != d || !d->IsDialogVisible()) loop.quit();
             });
             poll.start(50);
-            loop.exec();
+            RunNestedLoop([&] { return loop.exec(); });
         }
         return;
     }
     const QString text = kind == 2 ? QStringLiteral("Принтер не установлен. Страницы можно напечатать в файл PDF.")
                                    : QStringLiteral("Принтер по умолчанию недоступен. Страницы можно напечатать в файл PDF.");
-    QMessageBox::information(parent, QStringLiteral("Печать"), text);
+    RunNestedLoop([&] { return QMessageBox::information(parent, QStringLiteral("Печать"), text); });
 }
 
 void ResetPrinterMessageOnce() { kindTwoShown = false; }

@@ -9,6 +9,8 @@
 
 #include <utility>
 
+#include "platform/nested_loop.h"
+
 namespace eb {
 
 TPrnStatusForm::TPrnStatusForm(QWidget* parent) : QDialog(parent) {
@@ -30,7 +32,7 @@ int TPrnStatusForm::Run(TMode mode, TWork work) {
     cancelled_ = false;
     // The work starts from the window's own event loop, once the window is up.
     QTimer::singleShot(0, this, [this] { RunWork(); });
-    const int result = exec();
+    const int result = RunNestedLoop([this] { return exec(); });
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
     return result;
 }
@@ -53,7 +55,7 @@ bool TPrnStatusForm::ReportPage(int page) {
     if (OnReport) OnReport(page);
     label_->setText(page == 0 ? QStringLiteral("Форматирование ...") : QStringLiteral("Номер страницы ") + QString::number(page));
     // The reader's key or click reaches the window between pages.
-    QApplication::processEvents();
+    RunNestedLoop([] { QApplication::processEvents(); });
     return !cancelled_;
 }
 

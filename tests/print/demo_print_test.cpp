@@ -12,6 +12,7 @@
 #include "content/pane/HtmlFrame.h"
 #include "html/frameviewer.h"
 #include "pdf_readback.h"
+#include "platform/instance_record.h"
 #include "print/PreviewForm.h"
 #include "print/PreviewTools.h"
 #include "print/PrintStatusForm.h"
@@ -90,6 +91,127 @@ TEST_F(DemoPrintTest, ThePrintCommandOpensThePreviewAndPrintsThePageWithItsNumbe
         }
     EXPECT_TRUE(found) << text.toStdString();
 }
+
+
+// What the reader (or another copy) does while printing waits: the printer message, the status
+// window and the preview each run events, and a page change then replaces the viewer that the
+// waiting code below holds. Replayed on the demo book through the main window; under ASan a viewer
+// freed too early aborts the test.
+enum class TStep { HistoryStep, OpenPageRecord };
+enum class TWhen { FirstWait, PreviewUp };
+enum class TStart { CtrlP, PrintCommand, PrintLink };
+struct RNestedCase {
+    const char* name;
+    TStart start;
+    TStep step;
+    TWhen when;
+    const char* shownAfter;  // the pane's page once everything is closed
+};
+
+class DemoNestedLoopTest : public OwnersTest, public ::testing::WithParamInterface<RNestedCase> {};
+
+// The text run of a page that contains the words, in viewport coordinates of its viewer.
+QPoint RunCentre(html::THTMLViewer& v, const QString& words) {
+    for (const auto& r : v.Document()->Runs())
+        if (r.text.contains(words)) {
+            v.SetVScrollBarPosition(std::max(0, r.rect.top() - 20));
+            return r.rect.center() - QPoint(0, v.VScrollBarPosition());
+        }
+    return {-1, -1};
+}
+
+TEST_P(DemoNestedLoopTest, APageChangeDuringAWaitFreesNothingTheWaitingCodeHolds) {
+    const RNestedCase& c = GetParam();
+    RStartup st;
+    st.programFolder = std::filesystem::path(EB_DEMO_BOOK) / "run";
+    auto f = std::make_unique<TMainForm>(st, Services());
+    f->OnApplicationEnd = [] {};
+    ASSERT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
+    f->CreateSkinnedDialog();  // the printer messages come through it, as in the program
+    ticks_.RunUntilIdle();
+    f->ExecuteCommand("2", "", 0, 0, 1);  // «Читать»
+    ticks_.RunUntilIdle();
+    ASSERT_NE(f->HtmlPane(), nullptr);
+    f->show();
+    f->HtmlPane()->OpenPage(20, "d:\\run\\moon.htm");
+    f->HtmlPane()->OpenPage(20, c.start == TStart::PrintLink ? "d:\\run\\files\\index.htm" : "d:\\run\\earth.htm");
+    QApplication::processEvents();
+    ResetPrinterMessageOnce();
+
+    const WindowHandle other = bus_.AddForeignWindow(QStringLiteral("Другая копия"));
+    bool changed = false, previewSeen = false, messageSeen = false;
+    int waits = 0;
+    auto change = [&] {
+        changed = true;
+        if (c.step == TStep::HistoryStep) {
+            f->HtmlPane()->GoToHistoryIndex(1);
+        } else {
+            InstanceRecord r;
+            r.text[0] = "sun.htm";
+            bus_.SendRecord(bus_.HandleOf(f.get()), other, r);
+        }
+    };
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        ticks_.AdvanceAll(10);  // the skinned dialog's fades
+        QWidget* w = QApplication::activeModalWidget();
+        ISkinnedDialog* d = Owners().dialog;
+        const bool message = (d && d->IsDialogVisible()) || qobject_cast<QMessageBox*>(w);
+        auto* preview = qobject_cast<TPreviewForm*>(w);
+        if (message || preview || qobject_cast<TPrnStatusForm*>(w)) ++waits;
+        messageSeen = messageSeen || message;
+        if (!changed && (c.when == TWhen::FirstWait ? waits > 0 : preview != nullptr)) {
+            change();
+            return;  // the next tick answers the window
+        }
+        if (d && d->IsDialogVisible()) d->CloseDialog();
+        else if (auto* box = qobject_cast<QMessageBox*>(w)) box->accept();
+        else if (preview) {
+            previewSeen = true;
+            EXPECT_GE(preview->PageCount(), 1);
+            QTest::keyClick(preview, Qt::Key_Escape);
+        }
+    });
+    reader.start(20);
+    html::THTMLViewer* v = f->HtmlPane()->CurrentViewer()->ActiveViewer();
+    ASSERT_NE(v, nullptr);
+    switch (c.start) {
+        case TStart::CtrlP:
+            v->setFocus();
+            QTest::keyClick(v, Qt::Key_P, Qt::ControlModifier);
+            break;
+        case TStart::PrintCommand: f->ExecuteCommand("printhtml", "", 0, 0, 1); break;
+        case TStart::PrintLink: {
+            const QPoint at = RunCentre(*v, QStringLiteral("Напечатать"));
+            ASSERT_GE(at.y(), 0);
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+            break;
+        }
+    }
+    reader.stop();
+    // The viewers dropped meanwhile go once the events are back in the main loop.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(f->HtmlPane()->CurrentViewer()->ActiveViewer(), Qt::Key_Escape);
+
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(previewSeen);
+    if (QPrinterInfo::availablePrinters().isEmpty()) EXPECT_TRUE(messageSeen);  // the first wait was the printer message
+    EXPECT_EQ(f->HtmlPane()->CurrentFile(), c.shownAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, DemoNestedLoopTest,
+    ::testing::Values(
+        RNestedCase{"CtrlPThenAnOpenPageRecord", TStart::CtrlP, TStep::OpenPageRecord, TWhen::FirstWait, "d:\\run\\sun.htm"},
+        RNestedCase{"PrintCommandThenAnOpenPageRecord", TStart::PrintCommand, TStep::OpenPageRecord, TWhen::FirstWait,
+                    "d:\\run\\sun.htm"},
+        RNestedCase{"CtrlPThenAHistoryStep", TStart::CtrlP, TStep::HistoryStep, TWhen::FirstWait, "d:\\run\\moon.htm"},
+        RNestedCase{"CtrlPThenAHistoryStepWhileThePreviewIsUp", TStart::CtrlP, TStep::HistoryStep, TWhen::PreviewUp,
+                    "d:\\run\\moon.htm"},
+        RNestedCase{"PrintLinkThenAnOpenPageRecordWhileThePreviewIsUp", TStart::PrintLink, TStep::OpenPageRecord,
+                    TWhen::PreviewUp, "d:\\run\\sun.htm"}),
+    [](const ::testing::TestParamInfo<RNestedCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace eb::test
