@@ -16,6 +16,7 @@
 #include "platform/sound.h"
 #include "skin/SkinPaint.h"
 #include "skin/StatusWidgets.h"
+#include "platform/nested_loop.h"
 
 namespace eb {
 
@@ -481,7 +482,7 @@ void TCoolDialog::ShowResults(const std::vector<std::string>& files, const QStri
     if (files.empty()) {
         if (results_) {
             results_->hide();
-            results_->deleteLater();  // may be the list whose click is being handled
+            DeleteWhenUnwound(results_);  // may be the list whose click is being handled
             results_ = nullptr;
         }
         if (isVisible() || shown_ >= 0) resize(width(), std::min(kHeightWithoutResults, std::max(1, fullHeight_)));
@@ -546,7 +547,7 @@ void TCoolDialog::ReleaseShown() {
     auto drop = [](QPointer<THitControl>& c) {
         if (!c) return;
         c->hide();
-        c->deleteLater();  // may be the control whose release is being handled
+        DeleteWhenUnwound(c);  // may be the control whose release is being handled
     };
     for (RBtnPic& p : btnPics_) {
         if (p.fade) p.fade->CancelCrossFade();

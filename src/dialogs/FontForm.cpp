@@ -9,6 +9,7 @@
 #include <QSpinBox>
 
 #include "html/htmlviewer.h"
+#include "platform/nested_loop.h"
 
 namespace eb {
 
@@ -297,7 +298,7 @@ std::optional<TPaneFonts> RunFontForm(const TPaneFonts& current, QWidget* parent
     form.SetFontSize(current.size);
     form.SetHotSpotColor(current.hotSpot);
     form.SetBackground(current.background);
-    const int result = exec ? exec(form) : form.exec();
+    const int result = RunNestedLoop([&] { return exec ? exec(form) : form.exec(); });
     if (result != QDialog::Accepted) return std::nullopt;
     return TPaneFonts{form.GetFontName(), form.ChosenFontColor(), form.ChosenFontSize(), form.ChosenHotSpotColor(),
                       form.GetBackground()};

@@ -25,6 +25,7 @@
 #include "store/bookpath.h"
 #include "store/stream.h"
 #include "store/text1251.h"
+#include "platform/nested_loop.h"
 
 namespace eb {
 
@@ -429,7 +430,7 @@ void TUnRar::ExtractArchive(bool intoListingFolder, const QString& destination) 
             ended = Arc().archive_errno(a) == ENOMEM ? kArcNoMemory : kArcBadData;
             break;
         }
-        if (n % 64 == 63) QCoreApplication::processEvents();
+        if (n % 64 == 63) RunNestedLoop([] { QCoreApplication::processEvents(); });
         const RRarFileHeader* h = src.haveRar && n < src.rar.files.size() ? &src.rar.files[n] : nullptr;
         last = EntryName(e, h);
         const QString shown = ShownName(last);

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "media/Codecs.h"
+#include "platform/nested_loop.h"
 
 namespace eb {
 
@@ -164,7 +165,7 @@ void TStartClip::FinishStartClip() {
     } catch (...) {
     }
     hide();
-    deleteLater();
+    DeleteWhenUnwound(this);
     if (host_.finished) host_.finished();
 }
 

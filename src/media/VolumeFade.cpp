@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/media_device.h"
+#include "platform/nested_loop.h"
 
 namespace eb {
 
@@ -120,7 +121,7 @@ bool TVolumeFade::WaitFadeOut(int limitMs) {
     connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(this, &TVolumeFade::fadedOut, &loop, &QEventLoop::quit);
     limit.start(limitMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    RunNestedLoop([&] { return loop.exec(QEventLoop::ExcludeUserInputEvents); });
     const bool ended = signalled_;
     signalled_ = false;
     return ended;

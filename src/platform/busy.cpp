@@ -1,5 +1,7 @@
 #include "platform/busy.h"
 
+#include "platform/nested_loop.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -21,7 +23,7 @@ void SetBusyCursor(bool on) {
     return;
   }
   // Events that arrived during the long operation run while commands are still refused.
-  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  if (QCoreApplication::instance()) RunNestedLoop([] { QCoreApplication::processEvents(); });
   g_busy = false;
   if (g_cursorPushed) {
     QGuiApplication::restoreOverrideCursor();

@@ -3,6 +3,7 @@
 #include "platform/runtime_folder.h"
 
 #include "platform/local_windows.h"
+#include "platform/nested_loop.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -234,7 +235,7 @@ struct LocalInstanceBus::Impl {
     while (QLocalSocket* s = server.nextPendingConnection()) {
       if (!PeerIsSameUser(s->socketDescriptor())) {
         s->abort();
-        s->deleteLater();
+        DeleteWhenUnwound(s);
         continue;
       }
       std::erase_if(connections, [](const QPointer<QLocalSocket>& p) { return p.isNull(); });
@@ -245,7 +246,7 @@ struct LocalInstanceBus::Impl {
                                  [](const QPointer<QLocalSocket>& c) { return !c->property("eb_busy").toBool(); });
         if (idle == connections.end()) {
           s->abort();
-          s->deleteLater();
+          DeleteWhenUnwound(s);
           continue;
         }
         QLocalSocket* old = *idle;
@@ -254,7 +255,8 @@ struct LocalInstanceBus::Impl {
       }
       connections.emplace_back(s);
       QObject::connect(s, &QLocalSocket::readyRead, q, [this, s] { OnReadable(s); });
-      QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+      // A request's handler may wait (a sound played to its end): the socket stays until it returns.
+      QObject::connect(s, &QLocalSocket::disconnected, s, [s] { DeleteWhenUnwound(s); });
       // The timer dies with the socket; it only fires for a connection that is still open.
       QTimer::singleShot(kIdleConnectionMs, s, [s] {
         if (!s->property("eb_busy").toBool()) s->abort();

@@ -4,6 +4,7 @@
 #include "platform/media_device.h"
 #include "platform/media_files.h"
 #include "platform/multimedia_module.h"
+#include "platform/nested_loop.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -48,7 +49,8 @@ int QtMediaDevice::Open(const QString& nativeFile) {
     if (const int err = CheckMediaFile(nativeFile)) return err;
     // Without the module no file can be decoded.
     ModuleMediaDevice* b = d_->Backend(this);
-    return b ? b->Open(nativeFile) : kMediaErrNoDriver;
+    // The module waits in an event loop of its own until the file is opened.
+    return b ? RunNestedLoop([&] { return b->Open(nativeFile); }) : kMediaErrNoDriver;
 }
 
 void QtMediaDevice::Close() {

@@ -5,6 +5,7 @@
 
 #include "platform/multimedia_module.h"
 #include "store/bookpath.h"
+#include "platform/nested_loop.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -51,7 +52,8 @@ void QtSoundPlayer::PlayAsync(const QString& file) {
 }
 
 void QtSoundPlayer::PlaySync(const QString& file) {
-  if (ModuleSoundPlayer* b = d_->For(file)) b->PlaySync(file);
+  // The module waits in an event loop of its own until the sound ends.
+  if (ModuleSoundPlayer* b = d_->For(file)) RunNestedLoop([&] { b->PlaySync(file); });
 }
 
 bool ButtonSoundWanted(std::string_view wavValue, bool wavSetting) {

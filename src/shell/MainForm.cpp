@@ -21,6 +21,7 @@
 #include "skin/SkinPaint.h"
 #include "store/stream.h"
 #include "store/text1251.h"
+#include "platform/nested_loop.h"
 
 namespace eb {
 
@@ -278,7 +279,7 @@ void TMainForm::ResizeBtnPics(std::size_t n) {
         last.fade.reset();
         if (last.control) {
             last.control->hide();
-            last.control->deleteLater();  // may be the widget whose event is being handled
+            DeleteWhenUnwound(last.control);  // may be the widget whose event is being handled
         }
         btnPics_.pop_back();
     }
@@ -298,7 +299,7 @@ void TMainForm::ResizeSwthPics(std::vector<RSwthPic>& pics, std::size_t n) {
         last.fade.reset();
         if (last.control) {
             last.control->hide();
-            last.control->deleteLater();
+            DeleteWhenUnwound(last.control);
         }
         pics.pop_back();
     }

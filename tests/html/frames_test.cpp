@@ -1,11 +1,15 @@
 // TFrameViewer: frame sets, link targets, history and visited links, as real widgets.
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
 
 #include "fixture_book.h"
+#include "platform/nested_loop.h"
 #include "html/frameviewer.h"
 #include "html_test_util.h"
 #include "store/container.h"
@@ -176,6 +180,35 @@ TEST_F(FramesTest, HandledClicksAreLeftToTheCaller) {
     ClickLink(fv_->FrameByName("toc"), "tob");
     EXPECT_EQ(fv_->FrameByName("main")->CurrentFile(), P("a.htm"));
     EXPECT_EQ(fv_->History().size(), 1u);
+}
+
+TEST_F(FramesTest, ViewersReplacedDuringAWaitTheirLinkStartedStayUntilItIsOver) {
+    fv_->LoadFromFile(P("frames.htm"));
+    QPointer<THTMLViewer> toc = fv_->FrameByName("toc");
+    ASSERT_TRUE(toc);
+    bool aliveAfterWait = false;
+    int mouseUps = 0;
+    fv_->OnMouseUp = [&](THTMLViewer*, QMouseEvent*) { ++mouseUps; };
+    fv_->OnHotSpotTargetClick = [&](TFrameViewer*, const std::string&, const std::string&, bool& handled) {
+        handled = true;
+        // A wait, as the print preview's, in which another page replaces the whole set.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            fv_->LoadFromFile(P("a.htm"));
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        });
+        RunNestedLoop([&] { return loop.exec(); });
+        aliveAfterWait = !toc.isNull();
+    };
+    ClickLink(toc, "tob");
+    EXPECT_TRUE(aliveAfterWait);
+    EXPECT_EQ(mouseUps, 0);  // a viewer that left the set reports nothing
+    EXPECT_EQ(fv_->FrameCount(), 1);
+    EXPECT_EQ(fv_->CurrentFile(), P("a.htm"));
+    EXPECT_FALSE(fv_->Shows(toc));
+    QApplication::processEvents();
+    EXPECT_TRUE(toc.isNull());  // gone from the event loop once the click is over
+    EXPECT_EQ(ObjectsKeptForUnwinding(), 0);
 }
 
 TEST_F(FramesTest, NestedFrameSetsAndPlainPages) {

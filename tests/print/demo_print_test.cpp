@@ -196,7 +196,9 @@ TEST_P(DemoNestedLoopTest, APageChangeDuringAWaitFreesNothingTheWaitingCodeHolds
 
     EXPECT_TRUE(changed);
     EXPECT_TRUE(previewSeen);
-    if (QPrinterInfo::availablePrinters().isEmpty()) EXPECT_TRUE(messageSeen);  // the first wait was the printer message
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        EXPECT_TRUE(messageSeen);  // the first wait was the printer message
+    }
     EXPECT_EQ(f->HtmlPane()->CurrentFile(), c.shownAfter);
 }
 

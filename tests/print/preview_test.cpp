@@ -146,6 +146,28 @@ protected:
     QStringList warnings_;
 };
 
+TEST_F(PreviewTest, PrintsThePageItWasGivenWhenTheViewerGoesDuringItsWaits) {
+    auto v = std::make_unique<html::THTMLViewer>();
+    v->SetContentSource(source_);
+    v->LoadFromString(LongPage(60), "d:\\run\\page.htm");
+    RPreviewHooks h = Hooks();
+    auto make = h.makePrinter;
+    // The printer message waits for the reader before the first format; meanwhile the page changes.
+    h.makePrinter = [&] {
+        v.reset();
+        return make();
+    };
+    auto f = Show(std::make_unique<TPreviewForm>(nullptr, 0, 0, false, *v, h));
+    ASSERT_FALSE(f->Aborted());
+    EXPECT_GE(f->PageCount(), 2);
+    // Later formats (another print zoom) and the print read the same copy.
+    f->ZoomCursorPrintBut->click();
+    Click(f->PaintBox(0), Qt::RightButton);
+    EXPECT_LT(f->PrintZoom(), 1.0);
+    f->PrintButClick();
+    EXPECT_TRUE(testsupport::PdfText(pdf_).contains("Paragraph 59 with words"));
+}
+
 TEST_F(PreviewTest, OpensWithItsCaptionsAndTheFirstPage) {
     auto f = Open(LongPage(150));
     ASSERT_FALSE(f->Aborted());

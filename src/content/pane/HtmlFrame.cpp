@@ -28,6 +28,7 @@
 #include "platform/system_shell.h"
 #include "store/stream.h"
 #include "store/text1251.h"
+#include "platform/nested_loop.h"
 
 namespace eb {
 
@@ -727,7 +728,7 @@ void THtmlFrame::PictureLink(const std::string& full) {
             host_->ClearPictureReply();
             bus->SendRecord(w.handle, *own, query);
             for (int i = 0; i < 10 && !host_->PictureReplyReceived(); ++i) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                RunNestedLoop([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
                 if (!host_->PictureReplyReceived()) QThread::msleep(50);
             }
             if (host_->PictureReplyReceived() && host_->PictureReplyPositive()) {

@@ -5,6 +5,7 @@
 #include <QFontDialog>
 
 #include "owners/Owners.h"
+#include "platform/nested_loop.h"
 
 namespace eb {
 
@@ -42,7 +43,7 @@ std::optional<TPaneFonts> THtmlFrameHost::RunFontDialog(const TPaneFonts& curren
     QFont initial(current.name);
     initial.setPointSize(std::max(1, current.size));
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, MainWindow());
+    const QFont chosen = RunNestedLoop([&] { return QFontDialog::getFont(&ok, initial, MainWindow()); });
     if (!ok) return std::nullopt;
     TPaneFonts f = current;
     f.name = chosen.family();
@@ -52,7 +53,7 @@ std::optional<TPaneFonts> THtmlFrameHost::RunFontDialog(const TPaneFonts& curren
 
 QString THtmlFrameHost::AskZipSaveName(const QString& initialFolder, const QString& proposedName, const QString& filter) {
     const QString start = initialFolder.isEmpty() ? proposedName : initialFolder + QStringLiteral("/") + proposedName;
-    return QFileDialog::getSaveFileName(MainWindow(), QString(), start, filter);
+    return RunNestedLoop([&] { return QFileDialog::getSaveFileName(MainWindow(), QString(), start, filter); });
 }
 
 }  // namespace eb

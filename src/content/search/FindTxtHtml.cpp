@@ -22,6 +22,7 @@
 #include "skin/StatusWidgets.h"
 #include "store/stream.h"
 #include "store/text1251.h"
+#include "platform/nested_loop.h"
 
 namespace eb {
 
@@ -312,7 +313,7 @@ bool TFindTxtHtml::Walk(RField& f, const std::string& word1251, bool skipStartPa
     const int length = bar ? bar->Right() - bar->Left() : 0;
     bool hit = false;
     while (position_ < count) {
-        QApplication::processEvents();
+        RunNestedLoop([] { QApplication::processEvents(); });
         if (idle_) break;
         const std::string& page = f.pages[static_cast<std::size_t>(position_)];
         if (skipStartPage && LowerCase1251(page) == start) {
@@ -326,7 +327,7 @@ bool TFindTxtHtml::Walk(RField& f, const std::string& word1251, bool skipStartPa
         search::TPageAnswer answer;
         while ((answer = scanner.Answer(static_cast<std::size_t>(position_), std::chrono::milliseconds(20))) ==
                search::TPageAnswer::Pending) {
-            QApplication::processEvents();
+            RunNestedLoop([] { QApplication::processEvents(); });
             if (idle_) break;
         }
         if (answer == search::TPageAnswer::Pending) break;  // stopped while waiting
