@@ -1,4 +1,5 @@
 #include "media/AviPlayer.h"
+#include "platform/nested_loop.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -253,7 +254,8 @@ void TMyAviPlayer::ReleaseClip() {
     }
     player_->SetDisplay(nullptr);
     player_->FileName.clear();
-    player_.reset();
+    // Its opening may be the wait during which the clip is given up: it goes once that is over.
+    ReleaseWhenUnwound(player_);
     active_ = false;
     if (video_) video_->hide();
 }

@@ -4,6 +4,7 @@
 // widget whose event is being handled, the viewer being printed, the socket being read), so an
 // object dropped during such a wait is deleted only once every wait has returned. Qt's own
 // deleteLater does not promise that: an object dropped inside a nested loop goes in that loop.
+#include <memory>
 #include <utility>
 
 class QObject;
@@ -33,6 +34,13 @@ int NestedLoopDepth();
 // during a wait the object is kept (a widget hidden) and deleted from the event loop once no wait
 // runs any more.
 void DeleteWhenUnwound(QObject* object);
+// The same for an owned object: freed now when no wait runs, else kept until every wait is over
+// (the object must have no parent then).
+template <class T>
+void ReleaseWhenUnwound(std::unique_ptr<T>& owned) {
+    if (NestedLoopDepth() == 0) owned.reset();
+    else DeleteWhenUnwound(owned.release());
+}
 // Objects kept now for deletion after the waits (for tests).
 int ObjectsKeptForUnwinding();
 

@@ -1,5 +1,6 @@
 // The start clip (its two layouts, the watch timers, Escape, failures) and the 3D clip (looping,
 // freezing into the window's picture, "2d", release) on the fake device.
+#include <QPointer>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include "media/AviPlayer.h"
 #include "media/StartClip.h"
 #include "platform/fake/fake_media_device.h"
+#include "platform/nested_loop.h"
 #include "store/bookpath.h"
 
 namespace eb::test {
@@ -324,6 +326,23 @@ TEST_F(Clip3DTest, HiddenWindowStopsTheClipAndReleaseLetsTheDeviceGo) {
     clip_->SetClipActive(true);  // nothing left to play
     clip_->FreezeClip();
     EXPECT_FALSE(clip_->IsClipActive());
+}
+
+TEST_F(Clip3DTest, GivenUpDuringAWaitThePlayerStaysUntilTheWaitIsOver) {
+    // The player's own opening waits in an event loop; a screen change then may give the clip up.
+    QPointer<TMPlayer> player = clip_->Player();
+    ASSERT_TRUE(player);
+    {
+        TNestedLoop wait;
+        clip_->ReleaseClip();
+        EXPECT_EQ(clip_->Player(), nullptr);
+        QApplication::processEvents();
+        EXPECT_TRUE(player);
+        EXPECT_FALSE(player->IsOpen());
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(player);
+    EXPECT_TRUE(world_->devices.empty());
 }
 
 TEST_F(Clip3DTest, BlankFileLeavesItUnset) {
