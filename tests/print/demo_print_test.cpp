@@ -108,6 +108,8 @@ struct RNestedCase {
     const char* shownAfter;  // the pane's page once everything is closed
 };
 
+void PrintTo(const RNestedCase& c, std::ostream* os) { *os << c.name; }
+
 class DemoNestedLoopTest : public OwnersTest, public ::testing::WithParamInterface<RNestedCase> {};
 
 // The text run of a page that contains the words, in viewport coordinates of its viewer.
