@@ -7,11 +7,14 @@
 // entry whose key occurs in it, so the command warns about entries an earlier key shadows, and
 // about pages it cannot find next to the index.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,21 +58,51 @@ bool pageExists(const fs::path& folder, const std::string& target1251) {
     return fs::is_regular_file(at, ec);
 }
 
+// The list's bytes. Opened without waiting and read only when it is a regular file: a FIFO or a
+// device in its place would block the command for ever. why: the reason when false.
+bool readList(const std::string& name, std::string& text, std::string& why) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "not a regular file";
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    text.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
 int runThesaurus(const std::vector<std::string>& args) {
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: bookpack thesaurus <list> <out>\n");
         return 2;
     }
     const std::string listName = args[0];
-    std::ifstream in(listName, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "bookpack thesaurus: cannot read %s\n", listName.c_str());
+    std::string text, why;
+    if (!readList(listName, text, why)) {
+        std::fprintf(stderr, "bookpack thesaurus: cannot read %s: %s\n", listName.c_str(), why.c_str());
         return 1;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
 
-    eb::index::TThesaurusList list = eb::index::ParseThesaurusList(text.str());
+    eb::index::TThesaurusList list = eb::index::ParseThesaurusList(text);
     for (const auto& e : list.errors)
         std::fprintf(stderr, "%s:%d: error: %s\n", listName.c_str(), e.line, e.message.c_str());
     for (const auto& w : list.warnings)

@@ -1,6 +1,8 @@
 // bookpack index and bookpack thesaurus, run as the authors run them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "content/index/MakeFindUsingIndex.h"
 #include "content/index/MakeTesaurusFindUsingIndex.h"
 #include "index_test_util.h"
@@ -144,6 +146,12 @@ TEST(BookpackThesaurus, FaultyListWritesNothing) {
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "tezaurus.idx"));
     }
     EXPECT_EQ(bookpack({"thesaurus", (dir.path() / "absent.txt").string(), dir.path().string()}), 1);
+    // A FIFO (nobody ever writes to it) or a folder in the list's place is refused at once.
+    const std::filesystem::path fifo = dir.path() / "list.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(bookpack({"thesaurus", fifo.string(), dir.path().string()}), 1);
+    EXPECT_EQ(bookpack({"thesaurus", dir.path().string(), dir.path().string()}), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "tezaurus.idx"));
     EXPECT_EQ(bookpack({"thesaurus", "only-one"}), 2);
 }
 
