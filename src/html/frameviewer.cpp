@@ -10,6 +10,7 @@
 
 #include "html/htmlpath.h"
 #include "platform/nested_loop.h"
+#include "store/container.h"
 #include "store/text1251.h"
 
 namespace eb::html {
@@ -337,6 +338,8 @@ void TFrameViewer::LoadFromFile(const std::string& rawPath) {
         std::string page;
         try {
             page = DecodePage(source_.read(path));
+        } catch (const EContentTooLarge&) {
+            page = TooLargePage();
         } catch (const std::exception& e) {
             throw ELoadError(e.what());
         }
@@ -377,7 +380,13 @@ void TFrameViewer::Restore(const THistory::Entry& e) {
     if (e.top != top_) {
         try {
             if (PageKindOf(e.top) == TPageKind::Html) {
-                Build(DecodePage(source_.read(e.top)), e.top);
+                std::string page;
+                try {
+                    page = DecodePage(source_.read(e.top));
+                } catch (const EContentTooLarge&) {
+                    page = TooLargePage();
+                }
+                Build(page, e.top);
             } else {
                 ClearFrames();
                 top_ = e.top;

@@ -7,6 +7,7 @@
 #include "html/htmlpath.h"
 #include "html/htmlviewer.h"
 #include "platform/nested_loop.h"
+#include "store/container.h"
 
 namespace eb::html {
 
@@ -33,6 +34,8 @@ QImage RenderPage(const std::string& rawPath, int width, const TViewSettings& se
             case TPageKind::Text: page = TextAsPage(source.read(path)); break;
             case TPageKind::Html: page = DecodePage(source.read(path)); break;
         }
+    } catch (const EContentTooLarge&) {
+        page = TooLargePage();
     } catch (const std::exception& e) {
         throw ELoadError(e.what());
     }

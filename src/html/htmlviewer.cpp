@@ -20,6 +20,7 @@
 #include "html/htmlpath.h"
 #include "html/htmltext.h"
 #include "platform/nested_loop.h"
+#include "store/container.h"
 #include "store/text1251.h"
 
 namespace eb::html {
@@ -97,6 +98,8 @@ void THTMLViewer::OpenFile(const std::string& rawPath, bool addHistory) {
             case TPageKind::Html: page = DecodePage(source_.read(path)); break;
             case TPageKind::Text: page = TextAsPage(source_.read(path)); break;
         }
+    } catch (const EContentTooLarge&) {
+        page = TooLargePage();
     } catch (const std::exception& e) {
         throw ELoadError(e.what());
     }

@@ -164,7 +164,16 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
             openFailure_ = openFailure_.arg(QString::fromStdString(startup_.programFolder.string()));
             return TCreateResult::CannotOpen;
         }
-        structLines_ = ReadDescriptionLines(folders_.exeFolder + "Struct.txt");
+        try {
+            structLines_ = ReadDescriptionLines(folders_.exeFolder + "Struct.txt");
+        } catch (const EContentTooLarge&) {
+            // The book cannot open: it says so rather than ending without a word.
+            openFailure_ = QStringLiteral("Описание окна Struct.txt слишком велико (больше %1 МБ).").arg(kMaxWholeEntry >> 20);
+            return TCreateResult::CannotOpen;
+        } catch (const EContentError& e) {
+            openFailure_ = QStringLiteral("Описание окна Struct.txt не читается (%1).").arg(QString::fromLocal8Bit(e.what()));
+            return TCreateResult::CannotOpen;
+        }
         ParseInterfaceHeader(structLines_, folders_, catalogue_);
         bookTitle_ = FromCp1251(catalogue_.header.title);
 

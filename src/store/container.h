@@ -18,6 +18,12 @@ class EContentError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// Content larger than a whole read may take (kMaxWholeEntry): the caller says so rather than
+// showing nothing.
+class EContentTooLarge : public EContentError {
+public:
+    using EContentError::EContentError;
+};
 
 // Mounts a container (closing any previous one). Throws EContentError when the file cannot be
 // opened or its directory is unreadable/corrupt; no container is mounted afterwards.

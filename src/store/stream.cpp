@@ -43,7 +43,8 @@ TComprStream::TComprStream(const std::string& fileName, std::uint16_t /*mode*/) 
     if (entry >= 0) {
         const int rc = ReadContainerEntry(entry, *this);
         if (rc == 0) return;
-        throw EContentError((rc == -2 ? "content too large: " : "corrupt content: ") + fileName);
+        if (rc == -2) throw EContentTooLarge("content too large: " + fileName);
+        throw EContentError("corrupt content: " + fileName);
     }
     auto native = DiskFile(fileName);
     if (!native) throw EContentError("content not found: " + fileName);
@@ -52,7 +53,7 @@ TComprStream::TComprStream(const std::string& fileName, std::uint16_t /*mode*/) 
     std::error_code ec;
     const auto status = std::filesystem::status(*native, ec);
     if (ec || !std::filesystem::is_regular_file(status)) throw EContentError("not a regular file: " + native->string());
-    if (std::filesystem::file_size(*native, ec) > kMaxWholeEntry) throw EContentError("content too large: " + native->string());
+    if (std::filesystem::file_size(*native, ec) > kMaxWholeEntry) throw EContentTooLarge("content too large: " + native->string());
     std::ifstream in(*native, std::ios::binary);
     if (!in) throw EContentError("cannot open " + native->string());
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

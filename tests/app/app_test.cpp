@@ -164,6 +164,9 @@ TEST_F(AppTest, ABookThatCannotOpenEndsWithItsReason) {
     std::filesystem::create_directories(fifo.ProgramFolder());
     ASSERT_EQ(mkfifo((fifo.ProgramFolder() / "interface.dat").c_str(), 0600), 0);
     testsupport::FixtureBook noScreen{{"run/Struct.txt", "title=no screens\r\n"}};
+    // Past the read cap (sparse: it takes no room on the disk).
+    testsupport::FixtureBook huge{{"run/Struct.txt", "title=huge\r\n"}};
+    std::filesystem::resize_file(huge.ProgramFolder() / "Struct.txt", (std::uintmax_t(256) << 20) + 1);
     struct Case {
         std::string name;
         std::filesystem::path folder;
@@ -174,6 +177,7 @@ TEST_F(AppTest, ABookThatCannotOpenEndsWithItsReason) {
         {"damaged container", garbage.Root(), "повреждён"},
         {"FIFO in the container's place", fifo.Root(), "повреждён"},
         {"no screen", noScreen.Root(), "экрана"},
+        {"Struct.txt over the read cap", huge.Root(), "Struct.txt слишком велико"},
     };
     for (const Case& c : cases) {
         const RRun r = RunToEnd({"--book", QString::fromStdString(c.folder.string())}, env_);

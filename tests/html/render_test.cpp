@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include "fixture_book.h"
+#include "html/frameviewer.h"
 #include "html/htmlrender.h"
 #include "html/htmlviewer.h"
 #include "store/container.h"
@@ -30,6 +31,43 @@ TEST(RenderPage, WholePageHeightFromTheContainer) {
     EXPECT_EQ(set.pixelColor(100, 150), QColor(0, 255, 0));
     EXPECT_EQ(set.pixelColor(300, 150), QColor(0, 255, 0));
     EXPECT_THROW(RenderPage("d:\\run\\pages\\none.htm", 300), ELoadError);
+    CloseContainer();
+}
+
+// Pages past the read cap (sparse files: they take no room on the disk) show the message in
+// their place, alone, in a frame and drawn by bookpack render.
+TEST(RenderPage, PagesPastTheReadCapShowTheMessage) {
+    testsupport::FixtureBook book{
+        {"run/pages/set.htm", "<frameset cols=\"50%,*\"><frame src=small.htm><frame src=huge.htm></frameset>"},
+        {"run/pages/small.htm", "<p>small</p>"},
+    };
+    book.Pack(false);
+    for (const char* name : {"huge.htm", "huge.txt"}) {
+        const auto file = book.ProgramFolder() / "pages" / name;
+        testsupport::WriteNativeFile(file, "<p>text");
+        std::filesystem::resize_file(file, (std::uintmax_t(256) << 20) + 1);
+    }
+    book.Mount();
+    const QString message = QString::fromUtf8("Страница слишком велика для показа.");
+    for (const char* page : {"d:\\run\\pages\\huge.htm", "d:\\run\\pages\\huge.txt"}) {
+        THTMLViewer v;
+        v.resize(400, 300);
+        ASSERT_NO_THROW(v.LoadFromFile(page)) << page;
+        EXPECT_TRUE(v.DocumentText().simplified().contains(message)) << page << ": " << v.DocumentText().toStdString();
+        TFrameViewer fv;
+        fv.resize(400, 300);
+        ASSERT_NO_THROW(fv.LoadFromFile(page)) << page;
+        ASSERT_NE(fv.ActiveViewer(), nullptr);
+        EXPECT_TRUE(fv.ActiveViewer()->DocumentText().simplified().contains(message)) << page;
+        EXPECT_NO_THROW(RenderPage(page, 300)) << page;
+    }
+    TFrameViewer set;
+    set.resize(400, 300);
+    set.LoadFromFile("d:\\run\\pages\\set.htm");
+    const auto frames = set.Viewers();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(frames[0]->DocumentText().contains("small"));
+    EXPECT_TRUE(frames[1]->DocumentText().simplified().contains(message)) << frames[1]->DocumentText().toStdString();
     CloseContainer();
 }
 
