@@ -15,7 +15,8 @@ namespace eb {
     X(archive_read_open_filename) X(archive_read_open_filenames) X(archive_read_next_header)      \
     X(archive_read_data) X(archive_errno) X(archive_error_string) X(archive_entry_pathname)       \
     X(archive_entry_pathname_w) X(archive_entry_mtime) X(archive_entry_mtime_is_set)              \
-    X(archive_entry_size) X(archive_entry_filetype) X(archive_entry_hardlink)
+    X(archive_entry_size) X(archive_entry_size_is_set) X(archive_entry_filetype)                 \
+    X(archive_entry_hardlink)
 
 struct ArchiveLib {
 #define EB_ARCHIVE_MEMBER(name) decltype(&::name) name = nullptr;

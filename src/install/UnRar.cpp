@@ -453,6 +453,7 @@ void TUnRar::ExtractArchive(bool intoListingFolder, const QString& destination) 
         }
         uLong crc = ::crc32(0L, Z_NULL, 0);
         int code = kArcOk;
+        std::uint64_t written = 0;
         for (;;) {
             const la_ssize_t got = Arc().archive_read_data(a, buffer.data(), buffer.size());
             if (got == 0) break;
@@ -471,13 +472,19 @@ void TUnRar::ExtractArchive(bool intoListingFolder, const QString& destination) 
                 }
                 put += static_cast<std::size_t>(w);
             }
+            written += put;
             if (code) break;
         }
         if (::close(fd) != 0 && !code) code = errno == ENOSPC ? kArcWrite : kArcClose;
         // libarchive checks the CRC of packed entries only: stored RAR entries are checked here.
         if (!code && h && h->method == kRarMethodStore && !h->directory && static_cast<std::uint32_t>(crc) != h->crc)
             code = kArcBadData;
+        // A stream that ends early without an error is damaged as well.
+        if (!code && Arc().archive_entry_size_is_set(e) && written != static_cast<std::uint64_t>(Arc().archive_entry_size(e)))
+            code = kArcBadData;
         if (code) {
+            // What came out of a failed entry is not the file: none is left that looks whole.
+            ::unlink(outPath.constData());
             ReportProcess(code, shown);
             // A full disk or a broken reader: the rest would fail the same way.
             if (code == kArcWrite || code == kArcRead || Arc().archive_errno(a) == ENOMEM) break;

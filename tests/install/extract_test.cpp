@@ -90,15 +90,76 @@ TEST_F(ExtractTest, HostileNamesStayInsideTheDestinationAndLinksAreNotMade) {
     EXPECT_FALSE(QFileInfo::exists("/escaped.txt"));
 }
 
-TEST_F(ExtractTest, DamagedEntriesAreReportedByNameAndTheOthersStillUnpack) {
+// A ZIP of good.txt, tables/bad.txt (long text, deflated) and after.txt, written by libarchive
+// with the options given; "" when it cannot be written.
+std::string ZipOfThree(const QString& file, const char* options, const char* passphrase, std::string& badText) {
+    badText.clear();
+    std::uint32_t x = 12345;
+    while (badText.size() < 40000) {
+        x = x * 1103515245u + 12345u;
+        badText += "word" + std::to_string(x >> 16) + (x & 0x100 ? "\n" : " ");
+    }
+    archive* w = archive_write_new();
+    archive_write_set_format_zip(w);
+    if (archive_write_set_options(w, options) != ARCHIVE_OK) return {};
+    if (passphrase && archive_write_set_passphrase(w, passphrase) != ARCHIVE_OK) return {};
+    if (archive_write_open_filename(w, QFile::encodeName(file).constData()) != ARCHIVE_OK) return {};
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"good.txt", "good"}, {"tables/bad.txt", badText}, {"after.txt", "after"}}) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, name.c_str());
+        archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_write_header(w, e);
+        archive_write_data(w, bytes.data(), bytes.size());
+        archive_entry_free(e);
+    }
+    archive_write_close(w);
+    archive_write_free(w);
+    return ReadBytes(file);
+}
+
+TEST_F(ExtractTest, DamagedEntriesAreReportedByNameLeaveNoFileAndTheOthersStillUnpack) {
+    // Stored in a RAR with a CRC that does not match.
     RarItem bad{"tables\\bad.txt", "the stored bytes", false, kWhen};
     bad.crc = 0x12345678;
-    const QString a = Archive("d.rar", {{"good.txt", "good", false, kWhen}, bad, {"after.txt", "after", false, kWhen}});
-    Open(a);
-    unrar_->ExtractArchive(false, dest_);
-    EXPECT_EQ(host_.messages, QStringList{QString::fromUtf8("У файла tables\\bad.txt ошика контрольной суммы.")});
-    EXPECT_EQ(ReadBytes(dest_ + "/d.rar/good.txt"), "good");
-    EXPECT_EQ(ReadBytes(dest_ + "/d.rar/after.txt"), "after");
+    const QString rar = Archive("d.rar", {{"good.txt", "good", false, kWhen}, bad, {"after.txt", "after", false, kWhen}});
+    // Deflated in a ZIP, a run of its packed bytes damaged.
+    std::string text;
+    const QString damaged = dir_.filePath("books/damaged.zip");
+    std::string zip = ZipOfThree(damaged, "zip:compression=deflate", nullptr, text);
+    ASSERT_FALSE(zip.empty());
+    const std::size_t data = zip.find("tables/bad.txt") + 14 + 200;  // inside the packed stream
+    for (std::size_t i = 0; i < 64; ++i) zip[data + i] = static_cast<char>(zip[data + i] ^ 0x5A);
+    WriteBytes(damaged, zip);
+    // Encrypted, and no password to read it with.
+    const QString secret = dir_.filePath("books/secret.zip");
+    ASSERT_FALSE(ZipOfThree(secret, "zip:compression=deflate,zip:encryption=zipcrypt", "secret", text).empty());
+
+    const auto sum = [](const char* name) { return QString::fromUtf8("У файла %1 ошика контрольной суммы.").arg(name); };
+    struct Case {
+        QString archive;
+        QStringList messages;  // every entry of the encrypted archive fails
+    } cases[] = {
+        {rar, {sum("tables\\bad.txt")}},
+        {damaged, {sum("tables\\bad.txt")}},
+        {secret, {sum("good.txt"), sum("tables\\bad.txt"), sum("after.txt")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive.toStdString());
+        host_.messages.clear();
+        Open(c.archive);
+        unrar_->ExtractArchive(false, dest_);
+        const QString out = dest_ + "/" + QFileInfo(c.archive).fileName();
+        EXPECT_EQ(host_.messages, c.messages);
+        EXPECT_FALSE(QFileInfo::exists(out + "/tables/bad.txt")) << ReadBytes(out + "/tables/bad.txt").size() << " bytes left";
+        // Good entries come out whole; failed ones leave nothing.
+        for (const auto& [name, bytes] : {std::pair<QString, std::string>{"good.txt", "good"}, {"after.txt", "after"}}) {
+            if (c.messages.size() == 1) EXPECT_EQ(ReadBytes(out + "/" + name), bytes);
+            else EXPECT_FALSE(QFileInfo::exists(out + "/" + name));
+        }
+    }
 }
 
 TEST_F(ExtractTest, ACorruptedHeaderEndsTheRunWithItsMessage) {
