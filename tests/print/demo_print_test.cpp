@@ -8,6 +8,7 @@
 #include <QPrinterInfo>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "content/pane/HtmlFrame.h"
 #include "html/frameviewer.h"
@@ -97,7 +98,7 @@ TEST_F(DemoPrintTest, ThePrintCommandOpensThePreviewAndPrintsThePageWithItsNumbe
 // window and the preview each run events, and a page change then replaces the viewer that the
 // waiting code below holds. Replayed on the demo book through the main window; under ASan a viewer
 // freed too early aborts the test.
-enum class TStep { HistoryStep, OpenPageRecord };
+enum class TStep { HistoryStep, OpenPageRecord, TreeClick };
 enum class TWhen { FirstWait, PreviewUp };
 enum class TStart { CtrlP, PrintCommand, PrintLink };
 struct RNestedCase {
@@ -147,6 +148,14 @@ TEST_P(DemoNestedLoopTest, APageChangeDuringAWaitFreesNothingTheWaitingCodeHolds
         changed = true;
         if (c.step == TStep::HistoryStep) {
             f->HtmlPane()->GoToHistoryIndex(1);
+        } else if (c.step == TStep::TreeClick) {
+            // The skinned message does not block the window: the reader clicks «Солнце» in the tree.
+            auto* tree = dynamic_cast<QTreeWidget*>(Owners().mainTree);
+            ASSERT_NE(tree, nullptr);
+            const QList<QTreeWidgetItem*> found = tree->findItems(QStringLiteral("Солнце"), Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_FALSE(found.isEmpty());
+            tree->scrollToItem(found.front());
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.front()).center());
         } else {
             InstanceRecord r;
             r.text[0] = "sun.htm";
@@ -208,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
     Waits, DemoNestedLoopTest,
     ::testing::Values(
         RNestedCase{"CtrlPThenAnOpenPageRecord", TStart::CtrlP, TStep::OpenPageRecord, TWhen::FirstWait, "d:\\run\\sun.htm"},
+        RNestedCase{"CtrlPThenAClickInTheTree", TStart::CtrlP, TStep::TreeClick, TWhen::FirstWait, "d:\\run\\sun.htm"},
         RNestedCase{"PrintCommandThenAnOpenPageRecord", TStart::PrintCommand, TStep::OpenPageRecord, TWhen::FirstWait,
                     "d:\\run\\sun.htm"},
         RNestedCase{"CtrlPThenAHistoryStep", TStart::CtrlP, TStep::HistoryStep, TWhen::FirstWait, "d:\\run\\moon.htm"},
