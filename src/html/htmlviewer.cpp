@@ -19,6 +19,7 @@
 #include "html/htmlcontainer.h"
 #include "html/htmlpath.h"
 #include "html/htmltext.h"
+#include "platform/letter_keys.h"
 #include "platform/nested_loop.h"
 #include "store/container.h"
 #include "store/text1251.h"
@@ -630,11 +631,12 @@ bool THTMLViewer::viewportEvent(QEvent* e) {
 void THTMLViewer::keyPressEvent(QKeyEvent* e) {
     if (OnKeyDown) OnKeyDown(this, e);
     const bool ctrl = (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) == Qt::ControlModifier;
-    if (ctrl && (e->key() == Qt::Key_C || e->key() == Qt::Key_Insert)) {
+    const int key = LayoutFreeKey(*e);
+    if (ctrl && (key == Qt::Key_C || key == Qt::Key_Insert)) {
         CopyToClipboard();
         return;
     }
-    if (ctrl && e->key() == Qt::Key_A) {
+    if (ctrl && key == Qt::Key_A) {
         SelectAll();
         return;
     }

@@ -10,6 +10,7 @@ add_library(eb_platform STATIC
   busy.cpp busy.h
   content_file.cpp content_file.h
   fonts.cpp fonts.h
+  letter_keys.h
   instance_bus.cpp instance_bus.h instance_record.h
   instance_lock.cpp instance_lock.h
   local_instance_bus.cpp local_instance_bus.h

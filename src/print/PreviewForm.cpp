@@ -28,6 +28,7 @@
 #include "html/htmlviewer.h"
 #include "owners/Owners.h"
 #include "platform/instance_bus.h"
+#include "platform/letter_keys.h"
 #include "platform/nested_loop.h"
 #include "print/Gopage.h"
 #include "print/PreviewTools.h"
@@ -644,7 +645,7 @@ void TPreviewForm::NotifyCircuitWindow() {
 }
 
 bool TPreviewForm::HandleKey(QKeyEvent* e) {
-    const int key = e->key();
+    const int key = LayoutFreeKey(*e);
     const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     switch (key) {
         case Qt::Key_Escape: close(); return true;

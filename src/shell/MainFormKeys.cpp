@@ -10,6 +10,7 @@
 
 #include "content/pane/HtmlFrame.h"
 #include "owners/Owners.h"
+#include "platform/letter_keys.h"
 #include "platform/qtext.h"
 #include "shell/MainForm.h"
 #include "store/bookpath.h"
@@ -157,7 +158,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
     seen = e;
     seenBy = w;
     auto* k = static_cast<QKeyEvent*>(e);
-    return FormKeyDown(watched, k->key(), k->modifiers());
+    return FormKeyDown(watched, LayoutFreeKey(*k), k->modifiers());
 }
 
 void TMainForm::FileDropped(const QString& name) {

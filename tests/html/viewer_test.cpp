@@ -446,6 +446,22 @@ TEST_F(ViewerTest, PointerSelectionCopyAndSelectAll) {
     EXPECT_TRUE(all.endsWith("to second"));
 }
 
+TEST_F(ViewerTest, CopyAndSelectAllKeysWorkUnderARussianLayout) {
+    viewer_->LoadFromFile("d:\\run\\pages\\index.htm");
+    ASSERT_TRUE(viewer_->FindEx("alpha beta", false));
+    // The C and A keys type "с" and "ф" there.
+    auto ctrl = [&](int key, const QString& text) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::ControlModifier, text);
+        QCoreApplication::sendEvent(viewer_.get(), &e);
+    };
+    QApplication::clipboard()->clear();
+    ctrl(0x421, QStringLiteral("с"));
+    EXPECT_EQ(QApplication::clipboard()->text(), "alpha beta");
+    ctrl(0x424, QStringLiteral("ф"));
+    EXPECT_TRUE(viewer_->SelText().startsWith("cell text"));
+    EXPECT_TRUE(viewer_->SelText().endsWith("to second"));
+}
+
 TEST_F(ViewerTest, DoubleClickSelectsAWordAndCellsReadApart) {
     viewer_->LoadFromString("<p>first second-third</p><table><tr><td>left</td><td>right</td></tr></table>", "d:\\run\\pages\\w.htm");
     const auto& runs = viewer_->Document()->Runs();

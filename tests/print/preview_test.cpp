@@ -378,6 +378,19 @@ TEST_F(PreviewTest, CtrlPPrintsAndPAloneDoesNothing) {
     EXPECT_TRUE(testsupport::PdfText(pdf_).contains("Paragraph 0 with words"));
 }
 
+TEST_F(PreviewTest, CtrlPIsTheKeyNotTheLetterItTypes) {
+    auto f = Open(LongPage(20));
+    // Under a Russian layout the P key types "з".
+    auto key = [&](Qt::KeyboardModifiers mods) {
+        QKeyEvent e(QEvent::KeyPress, 0x417, mods, QStringLiteral("з"));
+        QCoreApplication::sendEvent(f.get(), &e);
+    };
+    key(Qt::NoModifier);
+    EXPECT_EQ(dialogs_, 0);
+    key(Qt::ControlModifier);
+    EXPECT_EQ(dialogs_, 1);
+}
+
 TEST_F(PreviewTest, PrintDialogRangesPageNumbersOffAndCancel) {
     auto f = Open(LongPage(200));
     ASSERT_GE(f->PageCount(), 4);

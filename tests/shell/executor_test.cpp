@@ -1,5 +1,6 @@
 // The command executor on the skin book: command strings in, calls on recording owners out.
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -442,6 +443,43 @@ TEST_F(ExecutorTest, PressOnTheClipTogglesItAndAFrozenClipDragsTheWindow) {
     EXPECT_TRUE(f->Dragging());
     EXPECT_EQ(owners_.log.size(), 2u);
     QTest::mouseRelease(f.get(), Qt::LeftButton, {}, onClip);
+}
+
+TEST_F(ExecutorTest, ReadingKeysAreTheirKeysWhateverLetterTheLayoutTypes) {
+    // The reading keys need the window's page.
+    SkinBookOptions o = Titled(UniqueTitle("reading keys"));
+    o.extraLines = "_html 2\r\nvx=10 vy=80 vw=150 vh=200\r\nfn=start.htm\r\nnumber=20\r\n";
+    auto f = Open(o);
+    ASSERT_NE(f->HtmlPane(), nullptr);
+    f->ExecuteCommand("2", "", 0, kKindButton, 1);
+    ASSERT_EQ(f->CurrentScreen(), 1);
+    struct RCase {
+        int key;
+        const char* text;
+        Qt::KeyboardModifiers mods;
+        Log calls;
+    } cases[] = {
+        {Qt::Key_T, "T", Qt::ShiftModifier, {"LookUpThesaurus()"}},
+        {0x415, "Е", Qt::ShiftModifier, {"LookUpThesaurus()"}},
+        {Qt::Key_I, "", Qt::ControlModifier, {"AddFavorite()"}},
+        {0x428, "", Qt::ControlModifier, {"AddFavorite()"}},
+        {Qt::Key_P, "", Qt::ControlModifier, {"PrintPage()"}},
+        {0x417, "", Qt::ControlModifier, {"PrintPage()"}},
+        {Qt::Key_F, "", Qt::ControlModifier, {"ShowDialog(1,)"}},
+        {0x410, "", Qt::ControlModifier, {"ShowDialog(1,)"}},
+        // The letter alone, or with other modifiers, is no reading key.
+        {0x417, "з", Qt::NoModifier, {}},
+        {0x417, "", Qt::ControlModifier | Qt::AltModifier, {}},
+        {0x415, "е", Qt::ControlModifier | Qt::ShiftModifier, {}},
+    };
+    for (const RCase& c : cases) {
+        owners_.log.clear();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods, QString::fromUtf8(c.text));
+        QKeyEvent release(QEvent::KeyRelease, c.key, c.mods, QString::fromUtf8(c.text));
+        QCoreApplication::sendEvent(f.get(), &press);
+        QCoreApplication::sendEvent(f.get(), &release);
+        EXPECT_EQ(owners_.log, c.calls) << std::hex << c.key << " " << c.mods.toInt();
+    }
 }
 
 TEST_F(ExecutorTest, CaseCommandsSetMatchCase) {

@@ -7,6 +7,7 @@
 
 #include "content/pane/HtmlFrame.h"
 #include "html/frameviewer.h"
+#include "html/htmlviewer.h"
 #include "picture_bytes.h"
 #include "platform/instance_record.h"
 #include "platform/qtext.h"
@@ -64,7 +65,15 @@ protected:
     }
     static void Key(TMainForm& f, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &f;
-        QTest::keyClick(target, static_cast<Qt::Key>(key), mods);
+        if (key < 0x80 || key >= Qt::Key_Escape) {
+            QTest::keyClick(target, static_cast<Qt::Key>(key), mods);
+        } else {
+            // A letter of another script, as a non-Latin layout reports its key.
+            const QString text(QChar(static_cast<char16_t>(key)));
+            QKeyEvent press(QEvent::KeyPress, key, mods, text), release(QEvent::KeyRelease, key, mods, text);
+            QCoreApplication::sendEvent(target, &press);
+            QCoreApplication::sendEvent(target, &release);
+        }
         QApplication::processEvents();
     }
     testsupport::FixtureBook book_;
@@ -168,6 +177,19 @@ TEST_F(HelpWindowTest, TheReadingKeysNeedTheSecondScreenAndTheirExactModifiers) 
         EXPECT_EQ(switchState(0), c.tree1) << c.mods.toInt();
         EXPECT_EQ(switchState(1), c.offTree) << c.mods.toInt();
     }
+    // The same key under a Russian layout, where it types "Я": each switch goes back.
+    Key(*f, 0x42F, Qt::ShiftModifier);
+    EXPECT_FALSE(switchState(0));
+    EXPECT_TRUE(switchState(1));
+    Key(*f, 0x42F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(switchState(0));
+    EXPECT_FALSE(switchState(1));
+    // Ctrl+A where that key types "ф": the page's text is selected.
+    html::THTMLViewer* viewer = f->HtmlPane()->CurrentViewer()->ActiveViewer();
+    ASSERT_NE(viewer, nullptr);
+    viewer->ClearSelection();
+    Key(*f, 0x424, Qt::ControlModifier);
+    EXPECT_TRUE(viewer->SelText().contains("Second")) << viewer->SelText().toStdString();
     // Shift+Home: the first screen.
     Key(*f, Qt::Key_Home, Qt::ShiftModifier);
     EXPECT_EQ(f->CurrentScreen(), 0);
