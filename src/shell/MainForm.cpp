@@ -38,6 +38,9 @@ void Guarded(F&& f) {
 
 bool Contains(const std::string& text, std::string_view word) { return text.find(word) != std::string::npos; }
 
+// How long a clip's device is given to settle after a press froze or resumed it.
+constexpr int kClipSettleMs = 100;
+
 }  // namespace
 
 // ---- TMyControl ----
@@ -599,7 +602,15 @@ void TMainForm::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shif
     // A press on the 3D clip freezes or resumes it; a frozen clip is part of the window and
     // drags it like the background.
     if (IClip3D* clip = Owners().clip3d; clip && clip->ClipClick(x, y)) {
-        if (button == Qt::LeftButton && clip->IsClipStill()) StartDrag(dragPress_);
+        // Whether it now stands still is asked once the device has settled, while the window
+        // goes on painting; a press released by then moves nothing.
+        const unsigned press = pressSerial_;
+        QTimer::singleShot(kClipSettleMs, this, [this, press, button] {
+            if (press != pressSerial_ || !pressHeld_ || button != Qt::LeftButton) return;
+            Guarded([&] {
+                if (IClip3D* c = Owners().clip3d; c && c->IsClipStill()) StartDrag(dragPress_);
+            });
+        });
         return;
     }
     RScreen* scr = Screen();
@@ -707,10 +718,13 @@ void TMainForm::HandlePointerMove(const QPoint& p, const QPoint& global) {
 void TMainForm::HandlePointerPress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p,
                                    const QPoint& global) {
     dragPress_ = global;
+    ++pressSerial_;
+    pressHeld_ = true;
     Guarded([&] { FormMouseDown(button, mods, p.x(), p.y()); });
 }
 
 void TMainForm::HandlePointerRelease(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p) {
+    pressHeld_ = false;
     if (drag_.End()) return;
     Guarded([&] { FormMouseUp(button, mods, p.x(), p.y()); });
 }

@@ -428,6 +428,10 @@ private:
 
     TWindowDrag drag_;
     QPoint dragPress_;
+    // Presses counted, and whether the last one is still held: a press on the 3D clip decides on
+    // the drag only once the clip has settled.
+    unsigned pressSerial_ = 0;
+    bool pressHeld_ = false;
     int switchDepth_ = 0;
     bool matchCase_ = false;
     QTimer* clipTimer_ = nullptr;

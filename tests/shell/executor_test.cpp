@@ -430,18 +430,33 @@ TEST_F(ExecutorTest, PressOnTheClipTogglesItAndAFrozenClipDragsTheWindow) {
     auto f = Open();
     const QPoint onClip(200, 150);
     owners_.clipActive = true;
-    QTest::mousePress(f.get(), Qt::LeftButton, {}, onClip);  // freezes: the window is dragged
-    EXPECT_TRUE(f->Dragging());
+    // Freezes it; once the clip has settled, the held press drags the window.
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, onClip);
+    EXPECT_FALSE(f->Dragging());
+    QTRY_VERIFY(f->Dragging());
     QTest::mouseRelease(f.get(), Qt::LeftButton, {}, onClip);
     QTest::mousePress(f.get(), Qt::LeftButton, {}, onClip);  // resumes: no drag
+    QTest::qWait(300);
     EXPECT_FALSE(f->Dragging());
     QTest::mouseRelease(f.get(), Qt::LeftButton, {}, onClip);
-    EXPECT_EQ(owners_.log, (Log{"ClipClick(still)", "ClipClick(running)"}));
+    // The right button freezes it too, and never drags.
+    QTest::mousePress(f.get(), Qt::RightButton, {}, onClip);
+    QTest::qWait(300);
+    EXPECT_FALSE(f->Dragging());
+    QTest::mouseRelease(f.get(), Qt::RightButton, {}, onClip);
+    QTest::mouseClick(f.get(), Qt::LeftButton, {}, onClip);  // resumes
+    // Frozen by a press released at once: nothing to drag.
+    QTest::mouseClick(f.get(), Qt::LeftButton, {}, onClip);
+    QTest::qWait(300);
+    EXPECT_FALSE(f->Dragging());
+    EXPECT_EQ(owners_.log, (Log{"ClipClick(still)", "ClipClick(running)", "ClipClick(still)", "ClipClick(running)",
+                                "ClipClick(still)"}));
+    owners_.log.clear();
     // An inactive clip leaves the press to the skin: the empty spot drags the window.
     owners_.clipActive = false;
     QTest::mousePress(f.get(), Qt::LeftButton, {}, onClip);
     EXPECT_TRUE(f->Dragging());
-    EXPECT_EQ(owners_.log.size(), 2u);
+    EXPECT_TRUE(owners_.log.empty());
     QTest::mouseRelease(f.get(), Qt::LeftButton, {}, onClip);
 }
 
