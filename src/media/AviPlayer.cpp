@@ -71,6 +71,13 @@ void TMyAviPlayer::SetUpClip(const QRect& rect, const std::string& file) {
 
 bool TMyAviPlayer::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
+    if (t == QEvent::Show && watched == host_.window && playWhenShown_ && host_.window->isVisible()) {
+        // The book opens with the switches it was closed with: a clip asked for before the
+        // window showed starts now.
+        playWhenShown_ = false;
+        SetClipActive(true);
+        return false;
+    }
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseMove &&
         t != QEvent::MouseButtonDblClick)
         return false;
@@ -138,6 +145,8 @@ void TMyAviPlayer::PauseUntilStill() {
 }
 
 void TMyAviPlayer::PutIntoBackground(const QImage& picture, bool repaint) {
+    // The picture under the rectangle is the first screen's; another screen keeps its own.
+    if (!OnItsScreen()) return;
     if (QImage* bg = host_.background ? host_.background() : nullptr; bg && !bg->isNull() && !picture.isNull()) {
         QPainter p(bg);
         p.drawImage(rect_.topLeft(), picture);
@@ -149,6 +158,8 @@ void TMyAviPlayer::PutIntoBackground(const QImage& picture, bool repaint) {
         host_.window->update(rect_);
 }
 
+bool TMyAviPlayer::OnItsScreen() const { return !host_.currentScreen || host_.currentScreen() == 0; }
+
 void TMyAviPlayer::SetClipActive(bool on) {
     if (!player_) return;
     if (!host_.window || !host_.window->isVisible()) {
@@ -157,7 +168,13 @@ void TMyAviPlayer::SetClipActive(bool on) {
             player_->Stop();
         } catch (...) {
         }
+        playWhenShown_ = on;
         on = false;
+    } else if (on && !OnItsScreen()) {
+        // Switched on from another screen: it waits, frozen, for its own.
+        if (!active_) PauseUntilStill();
+        frozen_ = true;
+        if (video_) video_->hide();
     } else if (active_ && !on) {
         PauseUntilStill();
         frozen_ = true;
@@ -176,7 +193,7 @@ void TMyAviPlayer::SetClipActive(bool on) {
     active_ = on;
 }
 
-bool TMyAviPlayer::ClipContains(int x, int y) const { return rect_.isValid() && rect_.contains(x, y); }
+bool TMyAviPlayer::ClipContains(int x, int y) const { return rect_.isValid() && rect_.contains(x, y) && OnItsScreen(); }
 
 bool TMyAviPlayer::ClipClick(int x, int y) {
     if (!active_ || !ClipContains(x, y)) return false;
@@ -218,14 +235,18 @@ void TMyAviPlayer::FreezeClip() {
         snapshot_ = QImage(rect_.size(), QImage::Format_RGB32);
         snapshot_.fill(Qt::black);
     }
+    // Frozen already, its frame is the snapshot (and the window may show another screen there).
+    const bool wasFrozen = frozen_;
     PauseUntilStill();
     frozen_ = true;
-    if (QImage frame = CurrentFrame(); !frame.isNull()) snapshot_ = frame;
+    if (!wasFrozen)
+        if (QImage frame = CurrentFrame(); !frame.isNull()) snapshot_ = frame;
     if (video_) video_->hide();
     PutIntoBackground(snapshot_, true);
 }
 
 void TMyAviPlayer::UnfreezeClip() {
+    if (!OnItsScreen()) return;
     frozen_ = false;
     KeepClipLooping();
     PutIntoBackground(playBackground_, false);
@@ -238,11 +259,11 @@ void TMyAviPlayer::ResumeClipUnlessUserFrozen() {
 
 void TMyAviPlayer::PaintClipSnapshot(QImage& background) {
     if (!active_ || snapshot_.isNull() || !player_) return;
-    // The frame belongs to the first screen's picture, never to another screen's.
-    if (host_.currentScreen && host_.currentScreen() != 0) return;
     const TMediaMode m = player_->Mode();
     if (m != TMediaMode::kStopped && m != TMediaMode::kPaused) return;
     QPainter p(&background);
+    // Another screen's controls keep their own pictures.
+    if (!OnItsScreen() && host_.screenControls) p.setClipRegion(QRegion(rect_).subtracted(host_.screenControls()));
     p.drawImage(rect_.topLeft(), snapshot_);
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // TMyAviPlayer: the looping video in a fixed rectangle of the main window's first screen. A click
 // freezes it on the current frame, which then becomes part of the window's picture (so it moves
-// the window like the background does); another click lets it run on from there.
+// the window like the background does); another click lets it run on from there. It runs, takes
+// clicks and shows only on its own screen: on any other it is frozen and hidden, and its frame
+// never covers that screen's controls.
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -20,6 +23,8 @@ struct RClip3DHost {
     QWidget* window = nullptr;                 // host and display
     std::function<QImage*()> background;       // the window's background picture
     std::function<int()> currentScreen;        // 0-based; the clip lives on the first screen
+    // Where the current screen's own controls (buttons, switches) lie in the window.
+    std::function<QRegion()> screenControls;
     // Shows a changed part of the background picture (the window paints from its own copy).
     std::function<void(const QRect&)> repaint;
 };
@@ -46,6 +51,8 @@ public:
 
     void UnfreezeClip();
     bool IsFrozen() const { return frozen_; }
+    // A "3d" that came while the window was hidden, to be played when it shows.
+    bool PlaysWhenShown() const { return playWhenShown_; }
     bool FrozenByUser() const { return frozenByUser_; }
     const QImage& Snapshot() const { return snapshot_; }
     const QImage& SavedBackground() const { return savedBackground_; }
@@ -59,6 +66,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool OnItsScreen() const;
     void KeepClipLooping();
     void PlayFromHere();
     void PauseUntilStill();
@@ -71,7 +79,7 @@ private:
     QPointer<QWidget> video_;
     QRect rect_;
     QImage savedBackground_, playBackground_, snapshot_;
-    bool active_ = false, frozen_ = false, frozenByUser_ = false;
+    bool active_ = false, frozen_ = false, frozenByUser_ = false, playWhenShown_ = false;
 };
 
 }  // namespace eb

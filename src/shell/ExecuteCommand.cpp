@@ -330,7 +330,8 @@ void TMainForm::SwitchScreen(int target, int index, int kind) {
     }
 
     currentScreen_ = target;
-    if (target == 1 && o.clip3d) Guarded([&] { o.clip3d->FreezeClip(); });
+    // The 3D clip belongs to the first screen: any other freezes and hides it.
+    if (target != 0 && o.clip3d) Guarded([&] { o.clip3d->FreezeClip(); });
     unsetCursor();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct CursorGuard {

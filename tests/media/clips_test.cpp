@@ -186,6 +186,7 @@ protected:
         host.window = &window_;
         host.background = [this] { return &background_; };
         host.currentScreen = [this] { return screen_; };
+        host.screenControls = [this] { return controls_; };
         auto dev = std::make_unique<FakeMediaDevice>(world_);
         device_ = dev.get();
         clip_ = std::make_unique<TMyAviPlayer>(std::move(dev), std::move(host));
@@ -212,6 +213,7 @@ protected:
     QWidget window_;
     QImage background_;
     int screen_ = 0;
+    QRegion controls_;  // of the current screen
     std::unique_ptr<TMyAviPlayer> clip_;
 };
 
@@ -268,11 +270,6 @@ TEST_F(Clip3DTest, ClickFreezesOnTheFrameAndAgainContinuesFromIt) {
     other.fill(Qt::white);
     clip_->PaintClipSnapshot(other);
     EXPECT_EQ(QColor(other.pixel(kRect.left() + 5, kRect.top() + 5)), QColor(10, 200, 10));
-    screen_ = 2;  // another screen's picture keeps its own pixels
-    other.fill(Qt::white);
-    clip_->PaintClipSnapshot(other);
-    EXPECT_EQ(QColor(other.pixel(kRect.left() + 5, kRect.top() + 5)), QColor(Qt::white));
-    screen_ = 0;
 
     EXPECT_TRUE(clip_->ClipClick(50, 60));
     EXPECT_FALSE(clip_->IsFrozen());
@@ -280,6 +277,93 @@ TEST_F(Clip3DTest, ClickFreezesOnTheFrameAndAgainContinuesFromIt) {
     EXPECT_EQ(device_->Mode(), TMediaMode::kPlaying);
     EXPECT_EQ(device_->Position(), 1200);  // from that frame
     EXPECT_TRUE(clip_->VideoArea()->isVisible());
+}
+
+TEST_F(Clip3DTest, ItsFrameIsPaintedOnlyWhileItStandsStill) {
+    QImage picture(400, 300, QImage::Format_RGB32);
+    auto painted = [&] {
+        picture.fill(Qt::white);
+        clip_->PaintClipSnapshot(picture);
+        return QColor(picture.pixel(kRect.left() + 5, kRect.top() + 5)) == QColor(10, 200, 10);
+    };
+    clip_->SetClipActive(true);
+    EXPECT_FALSE(painted());  // no frame frozen yet
+    ShowFrame(QColor(10, 200, 10));
+    clip_->FreezeClip();
+    EXPECT_EQ(device_->Mode(), TMediaMode::kPaused);
+    EXPECT_TRUE(painted());
+    // Running again: the video shows its moving picture there, not the old frame.
+    clip_->UnfreezeClip();
+    ASSERT_EQ(device_->Mode(), TMediaMode::kPlaying);
+    EXPECT_FALSE(painted());
+    // At its end, before it starts again, it stands still on its frame.
+    device_->FinishPlay();
+    ASSERT_EQ(device_->Mode(), TMediaMode::kStopped);
+    EXPECT_TRUE(painted());
+    device_->DeliverReports();
+    ASSERT_EQ(device_->Mode(), TMediaMode::kPlaying);
+    EXPECT_FALSE(painted());
+    // Switched off: nothing of it.
+    clip_->SetClipActive(false);
+    EXPECT_FALSE(painted());
+}
+
+TEST_F(Clip3DTest, OnAnotherScreenItTakesNoClickAndItsFrameKeepsOffThatScreensControls) {
+    clip_->SetClipActive(true);
+    ShowFrame(QColor(10, 200, 10));
+    // The switch to a third screen freezes and hides it.
+    screen_ = 2;
+    clip_->FreezeClip();
+    EXPECT_EQ(device_->Mode(), TMediaMode::kPaused);
+    EXPECT_FALSE(clip_->VideoArea()->isVisible());
+    // Its rectangle is that screen's: no press, move or release there is the clip's.
+    EXPECT_FALSE(clip_->ClipContains(50, 60));
+    EXPECT_FALSE(clip_->ClipClick(50, 60));
+    EXPECT_EQ(device_->Mode(), TMediaMode::kPaused);
+    // Nothing there runs it on: neither the resume nor "3d".
+    clip_->ResumeClipUnlessUserFrozen();
+    clip_->SetClipActive(true);
+    EXPECT_EQ(device_->Mode(), TMediaMode::kPaused);
+    EXPECT_FALSE(clip_->VideoArea()->isVisible());
+    // Its frame goes into that screen's picture only where the screen has no control.
+    const QRect button(kRect.left() + 10, kRect.top() + 10, 30, 20);
+    controls_ = QRegion(button);
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    clip_->PaintClipSnapshot(picture);
+    EXPECT_EQ(QColor(picture.pixel(button.center())), QColor(Qt::white));
+    EXPECT_EQ(QColor(picture.pixel(button.topLeft())), QColor(Qt::white));
+    EXPECT_EQ(QColor(picture.pixel(kRect.left() + 5, kRect.top() + 5)), QColor(10, 200, 10));
+    EXPECT_EQ(QColor(picture.pixel(kRect.left() - 1, kRect.top())), QColor(Qt::white));
+    // "2d" there leaves that screen's picture alone.
+    background_.fill(Qt::white);
+    clip_->SetClipActive(false);
+    EXPECT_EQ(At(kRect.left() + 5, kRect.top() + 5), QColor(Qt::white));
+    // Back on its own screen it takes clicks and runs again.
+    screen_ = 0;
+    clip_->SetClipActive(true);
+    EXPECT_EQ(device_->Mode(), TMediaMode::kPlaying);
+    EXPECT_TRUE(clip_->VideoArea()->isVisible());
+    EXPECT_TRUE(clip_->ClipClick(50, 60));
+    EXPECT_EQ(device_->Mode(), TMediaMode::kPaused);
+}
+
+TEST_F(Clip3DTest, AClipAskedForWhileTheWindowIsHiddenRunsWhenItShows) {
+    window_.hide();
+    clip_->SetClipActive(true);
+    EXPECT_FALSE(clip_->IsClipActive());
+    EXPECT_NE(device_->Mode(), TMediaMode::kPlaying);
+    window_.show();
+    EXPECT_TRUE(clip_->IsClipActive());
+    EXPECT_EQ(device_->Mode(), TMediaMode::kPlaying);
+    EXPECT_TRUE(clip_->VideoArea()->isVisible());
+    // A "2d" that followed while hidden wins.
+    window_.hide();
+    clip_->SetClipActive(true);
+    clip_->SetClipActive(false);
+    window_.show();
+    EXPECT_FALSE(clip_->IsClipActive());
+    EXPECT_NE(device_->Mode(), TMediaMode::kPlaying);
 }
 
 TEST_F(Clip3DTest, ScreenSwitchFreezeResumesUnlessTheUserFroze) {

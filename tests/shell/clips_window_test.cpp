@@ -122,6 +122,77 @@ TEST_F(ClipsWindowTest, PressOnTheRunningClipShowsTheFrameInTheWindowAndTwoDTheO
     EXPECT_EQ(f->grab().toImage().pixelColor(inside), before);
 }
 
+TEST_F(ClipsWindowTest, TheThreeDClipRunsAndTakesClicksOnlyOnTheFirstScreen) {
+    // A third screen with a button where the first screen's clip lies.
+    SkinBookOptions o = Titled(UniqueTitle("3d screens"));
+    o.extraLines = "_screen3 bg2.bmp\r\nbutton 3\r\nvx=60 vy=160\r\nfn1=bup.bmp\r\nfn2=bmv.bmp\r\nfn3=bdn.bmp\r\n"
+                   "go=caseon\r\nhint=\r\nwav=no\r\n";
+    auto f = Make(o, true);
+    ticks_.RunUntilIdle();
+    // The first screen keeps the clip on, as the 3D switch does.
+    RSwthGrp& sw = f->Catalogue().screens[0].switchGroups[1];
+    sw.go = "3d";
+    sw.state = true;
+    f->ExecuteCommand("3d", "", 0, kKindSwitchGroup, 1);
+    auto* clip = dynamic_cast<TMyAviPlayer*>(Owners().clip3d);
+    ASSERT_NE(clip, nullptr);
+    FakeMediaDevice* device = nullptr;
+    for (FakeMediaDevice* d : media_->devices)
+        if (d->Display() == clip->VideoArea()) device = d;
+    ASSERT_NE(device, nullptr);
+    QImage frame(320, 240, QImage::Format_RGB32);
+    frame.fill(QColor(20, 210, 40));
+    device->ShowFrame(frame);
+    ASSERT_EQ(device->Mode(), TMediaMode::kPlaying);
+
+    f->ExecuteCommand("3", "", 0, kKindButton, 1);
+    ASSERT_EQ(f->CurrentScreen(), 2);
+    EXPECT_EQ(device->Mode(), TMediaMode::kPaused);
+    EXPECT_FALSE(clip->VideoArea()->isVisible());
+    // The third screen's button shows whole; the first screen's frame only beside it.
+    const QPoint button(90, 172);
+    QImage shown = f->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(button), kBtnUp);
+    EXPECT_EQ(shown.pixelColor(61, 161), kBtnUp);
+    EXPECT_EQ(shown.pixelColor(50, 150), QColor(20, 210, 40));
+    // A click on it is the button's, not the clip's.
+    QTest::mouseMove(f.get(), button);
+    QTest::mousePress(f.get(), Qt::LeftButton, {}, button);
+    QTest::mouseRelease(f.get(), Qt::LeftButton, {}, button);
+    EXPECT_TRUE(f->MatchCase());
+    EXPECT_EQ(device->Mode(), TMediaMode::kPaused);
+    EXPECT_FALSE(clip->VideoArea()->isVisible());
+
+    // Back on the first screen it runs on.
+    f->ExecuteCommand("1", "", 0, kKindButton, 1);
+    QTRY_COMPARE(device->Mode(), TMediaMode::kPlaying);
+    EXPECT_TRUE(clip->VideoArea()->isVisible());
+}
+
+TEST_F(ClipsWindowTest, ABookClosedWithTheClipOnOpensWithItRunning) {
+    SkinBookOptions o = Titled(UniqueTitle("3d stored"));
+    o.extraLines = "switchgrp 1\r\nvx=260 vy=40\r\nfn1=g1.bmp\r\nfn2=g2.bmp\r\nfn3=g3.bmp\r\nfn4=g4.bmp\r\n"
+                   "state=off\r\nstore=on\r\ngroup=2\r\ngo=3d\r\nhint=\r\nwav=no\r\n";
+    {
+        auto f = Make(o, true);
+        ticks_.RunUntilIdle();
+        QTest::mousePress(f.get(), Qt::LeftButton, {}, QPoint(280, 52));
+        QTest::mouseRelease(f.get(), Qt::LeftButton, {}, QPoint(280, 52));
+        ASSERT_NE(Owners().clip3d, nullptr);
+        ASSERT_TRUE(Owners().clip3d->IsClipActive());
+    }
+    Owners() = ROwners{};
+    auto f = Make(o, true);
+    ticks_.RunUntilIdle();
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->Catalogue().screens[0].switchGroups[2].state);
+    auto* clip = dynamic_cast<TMyAviPlayer*>(Owners().clip3d);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(clip->IsClipActive());
+    EXPECT_EQ(clip->Player()->Mode(), TMediaMode::kPlaying);
+    EXPECT_TRUE(clip->VideoArea()->isVisible());
+}
+
 TEST_F(ClipsWindowTest, PictureAreaStepsThroughItsFolderOnItsScreen) {
     SkinBookOptions o = Titled(UniqueTitle("slides"));
     o.extraLines = "_image 2\r\nvx=200 vy=50 vw=300 vh=150\r\ndir=pics\r\n";
