@@ -33,11 +33,19 @@ std::vector<std::string> ReadLinesIfThere(const std::string& file) {
 
 TMainForm::TCreateResult TMainForm::EnterThesaurusMode() {
     runMode_ = TRunMode::Thesaurus;
-    // The arguments are the page and "/t".
+    // The arguments are the page and "/t", as an argument of its own or " /t" inside one joined
+    // command line.
     QStringList rest;
-    for (const QString& a : startup_.arguments)
-        if (a != QLatin1String("/t")) rest << a;
-    const std::string page = ToCp1251(rest.join(' '));
+    bool taken = false;
+    for (const QString& a : startup_.arguments) {
+        if (!taken && a.trimmed() == QLatin1String("/t")) taken = true;
+        else rest << a;
+    }
+    QString line = rest.join(QLatin1Char(' '));
+    if (!taken)
+        if (const qsizetype at = line.indexOf(QLatin1String(" /t")); at >= 0) line.remove(at, 3);
+    line.remove(QLatin1Char('"'));
+    const std::string page = ToCp1251(line.trimmed());
 
     catalogue_ = ParseThesaurus(ReadLinesIfThere(folders_.exeFolder + "Tesaurus.txt"), folders_, &page);
     if (catalogue_.screens.empty()) catalogue_.screens.resize(1);

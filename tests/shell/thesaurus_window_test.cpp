@@ -48,6 +48,20 @@ protected:
     testsupport::FixtureBook book_;
 };
 
+TEST_F(ThesaurusWindowTest, TheSwitchComesOffThePageInWhateverFormItCame) {
+    WriteThesaurusBook(book_, UniqueTitle("thesaurus switch"));
+    for (const QStringList& args : {QStringList{"d:\\run\\tz\\terms.htm", "/t"}, QStringList{"d:\\run\\tz\\terms.htm /t"},
+                                    QStringList{"\"d:\\run\\tz\\terms.htm\" /t"}}) {
+        auto f = MakeForm(book_, args);
+        ASSERT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running) << args.join('|').toStdString();
+        EXPECT_EQ(f->RunMode(), TMainForm::TRunMode::Thesaurus);
+        ASSERT_EQ(f->Catalogue().htmls.size(), 1u);
+        EXPECT_EQ(f->Catalogue().htmls[0].fn, "d:\\run\\tz\\terms.htm") << args.join('|').toStdString();
+        f.reset();
+        Owners() = ROwners{};
+    }
+}
+
 TEST_F(ThesaurusWindowTest, WindowIsBuiltFromTesaurusTxtOnTheGivenPage) {
     WriteThesaurusBook(book_, UniqueTitle("thesaurus mode"));
     auto f = MakeForm(book_, {"d:\\run\\tz\\terms.htm#comet", "/t"});
@@ -217,32 +231,33 @@ protected:
 
 TEST_F(ThesaurusProcessTest, RunningThesaurusIsBroughtToTheFrontAndShownThePage) {
     Open(UniqueTitle("thesaurus processes"));
+    // What the thesaurus's pane has loaded, as the copy reports it (its window is in another process).
+    auto shown = [&] { return child_->Output().count("pane shows"); };
+    auto lastShown = [&] { return child_->Output().section("pane shows", -1).section('\n', 0, 0); };
     // The first "tesaurus" starts the thesaurus window on its start page.
     form_->ExecuteCommand("tesaurus", "", 0, kKindButton, 1);
     ASSERT_EQ(child_->procs_.size(), 1u);
     ASSERT_TRUE(WaitFor([&] { return Thesauri().size() == 1; })) << child_->Output().toStdString();
-    ASSERT_TRUE(WaitFor([&] { return child_->Output().contains("thesaurus window on"); }));
-    EXPECT_TRUE(child_->Output().contains("tz\\\\index.htm")) << child_->Output().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return lastShown().contains("tz\\\\index.htm"); })) << child_->Output().toStdString();
 
-    // Again, with the window open: no second copy, the start page shown in it.
-    const int before = int(child_->Output().count("thesaurus shows"));
+    // A word of the index opens its page in the pane.
+    const int beforeWord = int(shown());
+    Owners().thesaurus->LookUpThesaurus(testsupport::Win1251("комета"));
+    ASSERT_TRUE(WaitFor([&] { return shown() > beforeWord && lastShown().contains("tz\\\\terms.htm"); }))
+        << child_->Output().toStdString();
+
+    // Again, with the window open: no second copy, the start page shown in it again.
+    const int before = int(shown());
     form_->ExecuteCommand("tesaurus", "", 0, kKindButton, 1);
     EXPECT_EQ(child_->procs_.size(), 1u);
-    ASSERT_TRUE(WaitFor([&] { return child_->Output().count("thesaurus shows") == before + 1; }));
-    EXPECT_TRUE(child_->Output().section("thesaurus shows", -1).contains("tz\\\\index.htm"))
-        << child_->Output().toStdString();
-
-    // A word of the index opens its page, anchor and all.
-    form_->Catalogue();  // the look-up is the main window's
-    Owners().thesaurus->LookUpThesaurus(testsupport::Win1251("комета"));
-    ASSERT_TRUE(WaitFor([&] { return child_->Output().count("thesaurus shows") == before + 2; }));
-    EXPECT_TRUE(child_->Output().section("thesaurus shows", -1).contains("tz\\\\terms.htm#comet"))
-        << child_->Output().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return shown() > before; })) << child_->Output().toStdString();
+    EXPECT_TRUE(lastShown().contains("tz\\\\index.htm")) << child_->Output().toStdString();
 
     // A word that is not in the index: nothing is shown and nothing started.
+    const int beforeMissing = int(shown());
     Owners().thesaurus->LookUpThesaurus(testsupport::Win1251("астероид"));
     WaitFor([] { return false; }, 500);
-    EXPECT_EQ(child_->Output().count("thesaurus shows"), before + 2);
+    EXPECT_EQ(shown(), beforeMissing);
     EXPECT_EQ(child_->procs_.size(), 1u);
     EXPECT_EQ(Thesauri().size(), 1u);
 

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,6 +32,8 @@
 #include "platform/nested_loop.h"
 
 namespace eb {
+
+Q_LOGGING_CATEGORY(lcPane, "eb.pane", QtWarningMsg)
 
 using html::TFrameViewer;
 using html::THTMLViewer;
@@ -348,7 +351,10 @@ void THtmlFrame::HistoryChange(TFrameViewer* sender) {
         host_->SetFontFolder(file);
         // Text 1 names the page the reader sees: a hidden viewer preloading a page of another
         // screen leaves it alone, and a screen switch shows the title of that screen's page.
-        if (sender == CurrentViewer()) ShowTitle(sender);
+        if (sender == CurrentViewer()) {
+            ShowTitle(sender);
+            qCDebug(lcPane) << "pane shows" << FromCp1251(file);  // for authors: the page the reader sees
+        }
         host_->RefreshHistoryControls();
         host_->SyncToPage("fromhistory");
     } catch (...) {
