@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <algorithm>
+#include <limits>
 
 #include "platform/settings.h"
 
@@ -215,9 +216,10 @@ void TFormOptions::LoadSettings() {
     }
     if (pictures_) {
         values_.runSlideShow = readBool("RunSlideShow", false);
-        // A hand-edited time or order outside the controls' range is brought into it.
+        // A hand-edited time outside the control's range is brought into it; an order other than
+        // forward (0) or backward (1) is the random one and stays as stored.
         values_.slideShowTime = readInt("SlideShowTime", 5, kMinSlideTime, kMaxSlideTime);
-        values_.imageSequence = readInt("ImageSequence", 0, 0, 1);
+        values_.imageSequence = readInt("ImageSequence", 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     }
     // The variant starts automatic in every run; the stored one is only written.
     values_.sizeInterface = 0;
@@ -249,7 +251,14 @@ void TFormOptions::ShowOptionsDialog() {
     slideShow_->setChecked(values_.runSlideShow);
     slideTime_->setValue(std::clamp(values_.slideShowTime, kMinSlideTime, kMaxSlideTime));
     slideLabel_->setText(SlideTimeText(slideTime_->value()));
-    sequence_[std::clamp(values_.imageSequence, 0, 1)]->setChecked(true);
+    if (values_.imageSequence == 0 || values_.imageSequence == 1) {
+        sequence_[values_.imageSequence]->setChecked(true);
+    } else {
+        // The random order has no button of its own: neither is checked.
+        for (QRadioButton* r : sequence_) r->setAutoExclusive(false);
+        for (QRadioButton* r : sequence_) r->setChecked(false);
+        for (QRadioButton* r : sequence_) r->setAutoExclusive(true);
+    }
     if (!isVisible()) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (parentWidget() && parentWidget()->screen()) screen = parentWidget()->screen();
@@ -311,7 +320,7 @@ void TFormOptions::OkClick() {
             writeInt("SlideShowTime", values_.slideShowTime);
             if (show) show->SetSlideInterval(values_.slideShowTime * 1000 + 1);
         }
-        const int order = sequence_[1]->isChecked() ? 1 : 0;
+        const int order = sequence_[0]->isChecked() ? 0 : sequence_[1]->isChecked() ? 1 : values_.imageSequence;
         if (order != values_.imageSequence) {
             values_.imageSequence = order;
             writeInt("ImageSequence", order);

@@ -230,7 +230,7 @@ TEST_F(OptionsTest, CancelChangesNothing) {
     EXPECT_FALSE(f->isVisible());
 }
 
-TEST_F(OptionsTest, OutOfRangeStoredValuesComeIntoTheControlsRange) {
+TEST_F(OptionsTest, OutOfRangeStoredTimesComeIntoTheControlsRangeAndAnyOtherOrderIsKept) {
     struct Case {
         qint32 stored;
         int shown;
@@ -242,10 +242,22 @@ TEST_F(OptionsTest, OutOfRangeStoredValuesComeIntoTheControlsRange) {
         values_ = ROptionsValues{};
         auto f = Make(true, &store);
         EXPECT_EQ(values_.slideShowTime, c.shown) << c.stored;
-        EXPECT_TRUE(values_.imageSequence == 0 || values_.imageSequence == 1);
+        // 0 forward, 1 backward, any other value the random order.
+        EXPECT_EQ(values_.imageSequence, c.stored);
         f->ShowOptionsDialog();
         EXPECT_EQ(f->TrackBarSlideShow()->value(), c.shown);
         EXPECT_EQ(f->LabelSlideShow()->text(), TFormOptions::SlideTimeText(c.shown));
+        EXPECT_EQ(f->SequenceRadio(0)->isChecked(), c.stored == 0) << c.stored;
+        EXPECT_FALSE(f->SequenceRadio(1)->isChecked()) << c.stored;
+        // OK with the order untouched keeps it; choosing one stores that one.
+        QTest::mouseClick(f->OkBut(), Qt::LeftButton);
+        EXPECT_EQ(store.ReadInt("ImageSequence"), std::optional<qint32>(c.stored));
+        f->ShowOptionsDialog();
+        f->SequenceRadio(1)->setChecked(true);
+        EXPECT_FALSE(f->SequenceRadio(0)->isChecked());
+        QTest::mouseClick(f->OkBut(), Qt::LeftButton);
+        EXPECT_EQ(store.ReadInt("ImageSequence"), std::optional<qint32>(1));
+        EXPECT_EQ(values_.imageSequence, 1);
     }
 }
 

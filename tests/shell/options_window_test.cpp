@@ -10,6 +10,7 @@
 
 #include "dialogs/FontForm.h"
 #include "dialogs/FormOptions.h"
+#include "media/SlideImage.h"
 #include "shell_fixture.h"
 
 namespace eb::test {
@@ -106,6 +107,34 @@ TEST_F(OptionsWindowTest, AButtonSoundOnAnyScreenEnablesTheSoundBox) {
     EXPECT_FALSE(f->Options().wav);  // button sounds off for the run and the next
     QtSettingsStore s(StoredTitle(o));
     EXPECT_EQ(s.ReadBool("Wav"), std::optional<bool>(false));
+}
+
+TEST_F(OptionsWindowTest, AStoredOrderOtherThanForwardOrBackwardShowsTheSlidesAtRandom) {
+    testsupport::FixtureBook book;
+    SkinBookOptions o = Titled(UniqueTitle("random slides"));
+    o.extraLines = "_image 1\r\nvx=200 vy=100 vw=300 vh=200\r\ndir=pics\r\n";
+    WriteSkinBook(book, o);
+    for (const char* n : {"a", "b", "c", "d"})
+        book.Write(std::string("run/pics/") + n + ".bmp", BmpBytes(SolidImage(40, 30, QColor(10, 10, 10))));
+    {
+        QtSettingsStore s(StoredTitle(o));
+        s.WriteInt("ImageSequence", 2);
+    }
+    auto f = OpenBook(book);
+    auto* show = f->findChild<TSlideImage*>();
+    ASSERT_NE(show, nullptr);
+    ASSERT_EQ(show->PictureList(0).size(), 4);
+    // Forty steps in order forward or backward by chance: one in 4^40.
+    int forward = 0, backward = 0;
+    for (int i = 0; i < 40; ++i) {
+        const int before = show->CurrentPicture();
+        show->SlideTimerTick();
+        const int step = (show->CurrentPicture() - before + 4) % 4;
+        forward += step == 1;
+        backward += step == 3;
+    }
+    EXPECT_LT(forward, 40);
+    EXPECT_LT(backward, 40);
 }
 
 TEST_F(OptionsWindowTest, ThePanesFontChoiceShowsTheFontDialog) {
