@@ -242,7 +242,10 @@ void TAboutBox::PointerDown(int x, int y, const QPoint& global) {
         if (setup_.sound)
             PlayButtonSound(*setup_.sound, setup_.exeFolder, b.wav, !setup_.soundsOn || setup_.soundsOn());
         if (b.link) {
-            const QUrl url(FromCp1251(b.target));
+            const QString target = FromCp1251(b.target).trimmed();
+            QUrl url(target);
+            // A bare "www.site.ru" is a web address; a local path that reads as one stays refused.
+            if (url.scheme().isEmpty()) url = QUrl::fromUserInput(target);
             if (setup_.shell && IsSystemLink(url)) setup_.shell->OpenUrl(url);
             return;
         }

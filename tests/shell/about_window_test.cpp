@@ -28,6 +28,10 @@ protected:
                           "value=https://example.org/book; idenf=url",
                           "text vx=20 vy=100 font=liberation sans; size=12 style=; color=255,255,255",
                           "value=file:///etc/passwd; idenf=url",
+                          "text vx=150 vy=100 font=liberation sans; size=12 style=; color=255,255,255",
+                          "value=www.example.ru; idenf=url",
+                          "text vx=150 vy=130 font=liberation sans; size=12 style=; color=255,255,255",
+                          "value=/etc/passwd; idenf=url",
                           "text vx=20 vy=140 font=liberation sans; size=12 style=; color=255,255,255",
                           "value=plain words; idenf=", "button", "vx=240 vy=160", "fn1=ab\\ok1.bmp",
                           "fn2=ab\\ok2.bmp", "hint=Закрыть", "wav=no"}));
@@ -63,7 +67,7 @@ TEST_F(AboutWindowTest, LinksOpenOnlyWebAndMailAddresses) {
     ASSERT_TRUE(box->isVisible());
     EXPECT_EQ(box->size(), QSize(300, 200));
     EXPECT_TRUE(box->isModal());
-    ASSERT_EQ(box->Buttons().size(), 4u);  // the picture button, then the three links
+    ASSERT_EQ(box->Buttons().size(), 6u);  // the picture button, then the five links
     const auto& mail = box->Buttons()[1];
     EXPECT_TRUE(mail.link);
     EXPECT_EQ(mail.target, "mailto:authors@example.org?subject=book");
@@ -77,10 +81,12 @@ TEST_F(AboutWindowTest, LinksOpenOnlyWebAndMailAddresses) {
     Move(box, QPoint(150, 190));
     EXPECT_EQ(box->cursor().shape(), Qt::ArrowCursor);
 
-    for (std::size_t i = 1; i < 4; ++i) QTest::mouseClick(box, Qt::LeftButton, {}, box->Buttons()[i].rect.center());
-    ASSERT_EQ(shell_.OpenedUrls().size(), 2u);
+    for (std::size_t i = 1; i < 6; ++i) QTest::mouseClick(box, Qt::LeftButton, {}, box->Buttons()[i].rect.center());
+    // A web address without its scheme is one; files, by scheme or by path, are never opened.
+    ASSERT_EQ(shell_.OpenedUrls().size(), 3u);
     EXPECT_EQ(shell_.OpenedUrls()[0], QUrl("mailto:authors@example.org?subject=book"));
     EXPECT_EQ(shell_.OpenedUrls()[1], QUrl("https://example.org/book"));
+    EXPECT_EQ(shell_.OpenedUrls()[2], QUrl("http://www.example.ru"));
     // Links leave the box open; the plain text is drawn but is no link.
     EXPECT_TRUE(box->isVisible());
     bool drawn = false;
