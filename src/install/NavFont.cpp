@@ -1,7 +1,6 @@
 #include "install/NavFont.h"
 
 #include "describe/values.h"
-#include "install/InstallMessage.h"
 #include "platform/busy.h"
 #include "platform/fonts.h"
 #include "platform/qtext.h"
@@ -34,11 +33,8 @@ void TNavFont::InstallFonts() {
             // The copy is registered with this program (Qt's font database tells the pages'
             // engine, which reads the font list again); other programs are not told: fontconfig
             // finds new files in the user's font folder on its own at their next rescan.
-            if (fonts_->InstallFont(QString::fromStdString(native->string())) == FontInstall::kDiskFull) {
-                // The archive part's text for a write that failed.
-                ShowInstallMessage("Write error");
-                break;
-            }
+            // A full disk ends the copying; the fonts copied so far stay installed.
+            if (fonts_->InstallFont(QString::fromStdString(native->string())) == FontInstall::kDiskFull) break;
         }
     } catch (...) {
     }

@@ -86,7 +86,7 @@ TEST_F(FontsTest, AFontInstalledAfterAPageIsUsedByTheNextPage) {
     EXPECT_EQ(QFontInfo(after.Run("Orbit")->font).family(), "Liberation Serif");
 }
 
-TEST_F(FontsTest, AFullDiskStopsTheCopyingWithItsMessage) {
+TEST_F(FontsTest, AFullDiskStopsTheCopyingWithoutAWord) {
     Ship("LiberationMono-Regular.ttf");
     Ship("LiberationSans-Regular.ttf");
     Ship("LiberationSerif-Regular.ttf");
@@ -99,7 +99,7 @@ TEST_F(FontsTest, AFullDiskStopsTheCopyingWithItsMessage) {
     fonts.InstallFonts();
     Owners().dialog = nullptr;
     EXPECT_EQ(service.Installed(), QStringList{pages_ + "/LiberationMono-Regular.ttf"});
-    EXPECT_EQ(dialog.shown, (std::vector<std::pair<int, std::string>>{{0, "Write error"}}));
+    EXPECT_TRUE(dialog.shown.empty());  // the copying ends without a word
 
     // No page shown yet: nothing to install.
     FakeFontService idle;
