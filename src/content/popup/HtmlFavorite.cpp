@@ -24,16 +24,34 @@ RHistoryItem HistoryItem(const QStringList& titles, int entry) {
 
 RFavoriteCaption ParseFavoriteValue(const QString& value) {
     const qsizetype open = value.indexOf(QLatin1Char('{'));
-    const qsizetype close = value.indexOf(QLatin1Char('}'));
+    qsizetype close = value.indexOf(QLatin1Char('}'));
     const qsizetype start = open + 1;  // without "{" the caption starts at the beginning
     RFavoriteCaption f;
-    if (close >= start) f.caption = value.mid(start, close - start);
+    if (close >= start) {
+        // A title holding "}" is stored with it doubled; the caption ends at the first single "}".
+        // A value that has no single one after its pairs is of the plain form: the first "}" ends it.
+        QString caption;
+        qsizetype from = start, end = close;
+        while (end >= 0 && end + 1 < value.size() && value[end + 1] == QLatin1Char('}')) {
+            caption += value.mid(from, end - from + 1);
+            from = end + 2;
+            end = value.indexOf(QLatin1Char('}'), from);
+        }
+        if (end >= 0) {
+            f.caption = caption + value.mid(from, end - from);
+            close = end;
+        } else {
+            f.caption = value.mid(start, close - start);
+        }
+    }
     f.command = ToCp1251(close >= 0 ? value.mid(close + 1) : value);
     return f;
 }
 
 QString FavoriteValue(const RFavoriteCaption& favorite) {
-    return QLatin1Char('{') + favorite.caption + QLatin1Char('}') + FromCp1251(favorite.command);
+    QString caption = favorite.caption;
+    caption.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + caption + QLatin1Char('}') + FromCp1251(favorite.command);
 }
 
 TDynamicFavoriteCaption LoadFavorites(const SettingsStore& store) {

@@ -35,6 +35,17 @@ TEST(FavoriteValue, CaptionBetweenTheFirstBracesCommandAfterTheFirstClosingBrace
     EXPECT_EQ(ParseFavoriteValue(FavoriteValue(cyr)), cyr);
 }
 
+TEST(FavoriteValue, EveryTitleReadsBackWholeAndPlainValuesReadAsBefore) {
+    for (const char* title : {"Plain", "a}b", "}", "}}", "end}", "{x}", "{a}}b}", "a}htmlpos=x=1", ""}) {
+        const RFavoriteCaption f{QString::fromUtf8(title), "htmlpos=d:\\run\\a.htm=7"};
+        EXPECT_EQ(ParseFavoriteValue(FavoriteValue(f)), f) << title << " stored as " << FavoriteValue(f).toStdString();
+    }
+    // A title without "}" is stored in the plain form, as it always was.
+    EXPECT_EQ(FavoriteValue({QStringLiteral("Page"), "htmlpos=x=1"}), QStringLiteral("{Page}htmlpos=x=1"));
+    // A value of the plain form whose command begins with "}" still reads as it did.
+    EXPECT_EQ(ParseFavoriteValue(QStringLiteral("{A}}c")), (RFavoriteCaption{QStringLiteral("A"), "}c"}));
+}
+
 TEST(FavoriteStore, AMissingPositionIsSkippedAndTheSaveCloseTheGap) {
     MemorySettingsStore store;
     store.WriteString("Favorite1", "{One}htmlpos=d:\\run\\1.htm=0");
