@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <windows.h>
 #endif
 
@@ -88,6 +87,15 @@ std::vector<RCodecStep> MpegDriverSteps(const RCodecFolders& f) {
     return s;
 }
 
+std::optional<RRegistryWrite> RegistryWriteOf(const RCodecStep& s) {
+    if (s.kind != K::RegistryString && s.kind != K::RegistryBinaryZero) return std::nullopt;
+    const std::string::size_type cut = s.a.find('\\');
+    if (cut == std::string::npos || cut == 0) return std::nullopt;
+    RRegistryWrite w{s.a.substr(0, cut), s.a.substr(cut + 1), s.b};
+    while (!w.key.empty() && w.key.back() == '\\') w.key.pop_back();
+    return w;
+}
+
 void RunCodecSteps(ICodecStepRunner& runner, const std::vector<RCodecStep>& steps, bool stopOnFailure) {
     for (const RCodecStep& s : steps) {
         try {
@@ -120,17 +128,32 @@ public:
             case K::CopyOverwrite:
                 if (QFile::exists(b)) QFile::remove(b);
                 return QFile::copy(a, b);
-            case K::RegistryString: {
-                QSettings reg(a, QSettings::NativeFormat);
-                reg.setValue(b.isEmpty() ? QStringLiteral(".") : b, c);
-                reg.sync();
-                return reg.status() == QSettings::NoError;
-            }
+            case K::RegistryString:
             case K::RegistryBinaryZero: {
-                QSettings reg(a, QSettings::NativeFormat);
-                reg.setValue(b, QByteArray(4, '\0'));
-                reg.sync();
-                return reg.status() == QSettings::NoError;
+                // The registry's own calls: a settings layer would read every "\" of a value name
+                // that is a path as one more key.
+                const auto w = RegistryWriteOf(s);
+                if (!w) return false;
+                HKEY root = nullptr;
+                if (w->root == "HKEY_LOCAL_MACHINE") root = HKEY_LOCAL_MACHINE;
+                else if (w->root == "HKEY_CLASSES_ROOT") root = HKEY_CLASSES_ROOT;
+                else if (w->root == "HKEY_CURRENT_USER") root = HKEY_CURRENT_USER;
+                else return false;
+                const QString key = QString::fromLocal8Bit(w->key), name = QString::fromLocal8Bit(w->valueName);
+                HKEY k = nullptr;
+                if (RegCreateKeyExW(root, reinterpret_cast<LPCWSTR>(key.utf16()), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k,
+                                    nullptr) != ERROR_SUCCESS)
+                    return false;
+                LONG r;
+                if (s.kind == K::RegistryString) {
+                    r = RegSetValueExW(k, name.isEmpty() ? nullptr : reinterpret_cast<LPCWSTR>(name.utf16()), 0, REG_SZ,
+                                       reinterpret_cast<const BYTE*>(c.utf16()), DWORD((c.size() + 1) * sizeof(wchar_t)));
+                } else {
+                    const BYTE zero[4] = {0, 0, 0, 0};
+                    r = RegSetValueExW(k, reinterpret_cast<LPCWSTR>(name.utf16()), 0, REG_BINARY, zero, DWORD(sizeof zero));
+                }
+                RegCloseKey(k);
+                return r == ERROR_SUCCESS;
             }
             case K::IniString: {
                 const int slash = b.indexOf(QLatin1Char('/'));

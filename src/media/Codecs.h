@@ -4,6 +4,7 @@
 // framework brings its own decoders and there is nothing to install: a clip it cannot decode
 // simply fails to open.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,15 @@ struct RCodecFolders {
 std::vector<RCodecStep> IndeoSteps(const RCodecFolders& f);
 std::vector<RCodecStep> Mp3CodecSteps(const RCodecFolders& f);
 std::vector<RCodecStep> MpegDriverSteps(const RCodecFolders& f);
+
+// Where a registry step writes: the root key's name ("HKEY_LOCAL_MACHINE"), the key below it, and
+// the value name as one name whatever "\" it holds (a driver's path names its description).
+struct RRegistryWrite {
+    std::string root, key, valueName;
+    bool operator==(const RRegistryWrite&) const = default;
+};
+// nullopt for steps that are no registry writes and for keys without a root.
+std::optional<RRegistryWrite> RegistryWriteOf(const RCodecStep& step);
 
 // Carries out steps; a step that fails is skipped; one that raises ends the run when
 // stopOnFailure (the MPEG driver's run).

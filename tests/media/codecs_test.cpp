@@ -2,6 +2,7 @@
 // the steps of each installation carried out on folders of a test.
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "fixture_book.h"
@@ -136,6 +137,26 @@ TEST(CodecsTest, IndeoIsCopiedOnceAndRegisteredEveryTime) {
     system->InstallIndeo();
     system->InstallMp3Codec();
     system->InstallMpegDriver();
+}
+
+TEST(CodecsTest, RegistryValueNamesThatArePathsStayOneName) {
+    RCodecFolders f;
+    f.programFolder = "D:\\RUN\\";
+    f.systemFolder = "C:\\WINDOWS\\SYSTEM32";
+    f.windowsFolder = "C:\\WINDOWS";
+    f.shortPath = [](const std::string& p) { return p; };
+    std::vector<RRegistryWrite> writes;
+    for (const RCodecStep& s : MpegDriverSteps(f))
+        if (auto w = RegistryWriteOf(s)) writes.push_back(*w);
+    // The driver's description is named by the driver's path, under the descriptions' key.
+    const RRegistryWrite desc{"HKEY_LOCAL_MACHINE", "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\drivers.desc",
+                              "C:\\WINDOWS\\SYSTEM32\\xmdriver.dll"};
+    EXPECT_NE(std::find(writes.begin(), writes.end(), desc), writes.end());
+    const RRegistryWrite player{"HKEY_CLASSES_ROOT", "Software\\Xing\\XingMPEG Player\\XMPDriver", ""};
+    EXPECT_NE(std::find(writes.begin(), writes.end(), player), writes.end());
+    // Copies, INI lines and programs are no registry writes; a key without its root is none either.
+    EXPECT_FALSE(RegistryWriteOf({RCodecStep::TKind::CopyOverwrite, "a", "b", ""}));
+    EXPECT_FALSE(RegistryWriteOf({RCodecStep::TKind::RegistryString, "SOFTWARE", "x", "y"}));
 }
 
 }  // namespace
