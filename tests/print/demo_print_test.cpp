@@ -77,7 +77,8 @@ TEST_F(DemoPrintTest, ThePrintCommandOpensThePreviewAndPrintsThePageWithItsNumbe
     const QString text = testsupport::PdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Солнце"))) << text.toStdString();
     ASSERT_EQ(testsupport::PdfPageCount(pdf), 1);
-    // "Страница 1": right-aligned 50 device pixels from the printable area's right edge, 40 below its top.
+    // "Страница 1": right-aligned 50 screen pixels (96 dpi) from the printable area's right edge, 40
+    // below its top, whatever the printer's resolution.
     QPrinter a4(QPrinter::HighResolution);
     a4.setOutputFormat(QPrinter::PdfFormat);
     const QRectF page = a4.pageRect(QPrinter::Point);
@@ -87,8 +88,8 @@ TEST_F(DemoPrintTest, ThePrintCommandOpensThePreviewAndPrintsThePageWithItsNumbe
     for (std::size_t i = 0; i + 1 < words.size(); ++i)
         if (words[i].text == QStringLiteral("Страница") && words[i + 1].text == "1") {
             found = true;
-            EXPECT_NEAR(words[i + 1].box.right(), page.right() - 50 * 72.0 / dpi, 1.5);
-            EXPECT_NEAR(words[i].box.top(), page.top() + 40 * 72.0 / dpi, 2.0);
+            EXPECT_NEAR(words[i + 1].box.right(), page.right() - 50 * 72.0 / 96, 1.5) << dpi;
+            EXPECT_NEAR(words[i].box.top(), page.top() + 40 * 72.0 / 96, 2.0) << dpi;
         }
     EXPECT_TRUE(found) << text.toStdString();
 }

@@ -3,6 +3,8 @@
 // ranges, page numbers and backgrounds, and the PDF that comes out.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -44,14 +46,18 @@ std::string LongPage(int paragraphs) {
 }
 const std::string kShortPage = "<body><p>Only one short line</p></body>";
 
-// The page numbers as the pane draws them: Arial 8 pt, right-aligned at page width - 50, y = 40.
+// The page numbers as the pane draws them: Arial 8 pt, right-aligned at page width - 50, y = 40,
+// in pixels of a 96 dpi screen.
 void PageNumber(QPainter* p, int page, int width) {
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(8);
     p->setFont(f);
     p->setPen(Qt::black);
     const QString text = QStringLiteral("Страница ") + QString::number(page);
-    p->drawText(QPoint(width - 50 - p->fontMetrics().horizontalAdvance(text), 40 + p->fontMetrics().ascent()), text);
+    const double k = p->device()->logicalDpiX() / 96.0;
+    p->drawText(QPoint(width - int(std::lround(50 * k)) - p->fontMetrics().horizontalAdvance(text),
+                       int(std::lround(40 * p->device()->logicalDpiY() / 96.0)) + p->fontMetrics().ascent()),
+                text);
 }
 
 // Shown until the reader closes it (after a few turns of the event loop).
@@ -166,6 +172,34 @@ TEST_F(PreviewTest, PrintsThePageItWasGivenWhenTheViewerGoesDuringItsWaits) {
     EXPECT_LT(f->PrintZoom(), 1.0);
     f->PrintButClick();
     EXPECT_TRUE(testsupport::PdfText(pdf_).contains("Paragraph 59 with words"));
+}
+
+TEST_F(PreviewTest, ANarrowWindowWrapsTheToolBarOntoMoreRows) {
+    auto f = Open(kShortPage);
+    ASSERT_FALSE(f->Aborted());
+    auto* bar = f->findChild<QWidget*>(QStringLiteral("ToolBar"));
+    ASSERT_NE(bar, nullptr);
+    for (const bool captions : {false, true}) {
+        f->setWindowState(Qt::WindowNoState);
+        f->resize(captions ? 600 : 300, 400);
+        QApplication::processEvents();
+        // Every button stays on the bar, the last ones on rows below the first.
+        std::set<int> rows;
+        for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+            if (b->objectName().isEmpty()) continue;
+            EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+            EXPECT_TRUE(bar->rect().contains(b->geometry())) << b->objectName().toStdString();
+            rows.insert(b->y());
+        }
+        EXPECT_GT(rows.size(), 1u) << captions;
+        EXPECT_GT(f->CloseBut->y(), f->PrintBut->y()) << captions;
+        // The pages start below the bar's last row.
+        EXPECT_GE(f->findChild<QWidget*>(QStringLiteral("ScrollBox"))->y(), bar->geometry().bottom()) << captions;
+        if (!captions) {
+            f->CapionsShow()->trigger();
+            QApplication::processEvents();
+        }
+    }
 }
 
 TEST_F(PreviewTest, OpensWithItsCaptionsAndTheFirstPage) {
@@ -355,8 +389,8 @@ TEST_F(PreviewTest, CtrlPPrintsAndPAloneDoesNothing) {
     EXPECT_EQ(dialogMax_, count);
     EXPECT_TRUE(warnings_.isEmpty());
     ASSERT_EQ(testsupport::PdfPageCount(pdf_), count);
-    // Every sheet has its text and its page number, right-aligned 50 device pixels from the right
-    // edge and 40 below the top of the printable area.
+    // Every sheet has its text and its page number, right-aligned 50 screen pixels (96 dpi) from the
+    // right edge and 40 below the top of the printable area, whatever the printer's resolution.
     const QPrinter& p = f->Printer();
     const QRectF page = p.pageRect(QPrinter::Point);
     const double dpi = p.resolution();
@@ -371,8 +405,8 @@ TEST_F(PreviewTest, CtrlPPrintsAndPAloneDoesNothing) {
                 number = &words[i + 1];
             }
         ASSERT_TRUE(label && number);
-        EXPECT_NEAR(number->box.right(), page.left() + page.width() - 50 * 72.0 / dpi, 1.5);
-        EXPECT_NEAR(label->box.top(), page.top() + 40 * 72.0 / dpi, 2.0);
+        EXPECT_NEAR(number->box.right(), page.left() + page.width() - 50 * 72.0 / 96, 1.5) << dpi;
+        EXPECT_NEAR(label->box.top(), page.top() + 40 * 72.0 / 96, 2.0) << dpi;
         EXPECT_NEAR(label->box.height(), 8 * 1.15, 3.0);  // 8 pt
     }
     EXPECT_TRUE(testsupport::PdfText(pdf_).contains("Paragraph 0 with words"));

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "content/pane/PaneRules.h"
@@ -58,9 +59,13 @@ void DrawPageNumber(QPainter* canvas, int page, int pageWidth) {
     canvas->setBackgroundMode(Qt::TransparentMode);
     canvas->setPen(Qt::black);
     const QString text = QStringLiteral("Страница ") + QString::number(page);
-    const int x = pageWidth - 50;
+    // 50 and 40 pixels of a 96 dpi screen, so the number keeps its place on the sheet whatever
+    // the printer's resolution.
+    const QPaintDevice* device = canvas->device();
+    const double kx = device ? device->logicalDpiX() / 96.0 : 1.0, ky = device ? device->logicalDpiY() / 96.0 : 1.0;
+    const int x = pageWidth - static_cast<int>(std::lround(50 * kx));
     const int w = canvas->fontMetrics().horizontalAdvance(text);
-    canvas->drawText(QPoint(x - w, 40 + canvas->fontMetrics().ascent()), text);
+    canvas->drawText(QPoint(x - w, static_cast<int>(std::lround(40 * ky)) + canvas->fontMetrics().ascent()), text);
     canvas->restore();
 }
 
