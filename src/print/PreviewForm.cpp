@@ -19,7 +19,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QToolBar>
+#include <QFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -145,7 +145,8 @@ QToolButton* TPreviewForm::AddButton(const char* name, int icon, const QString& 
     b->setCheckable(checkable);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
-    toolBar_->addWidget(b);
+    b->setIconSize(QSize(20, 20));
+    toolBar_->layout()->addWidget(b);
     return b;
 }
 
@@ -153,21 +154,28 @@ void TPreviewForm::BuildForm() {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    toolBar_ = new QToolBar(this);
+    toolBar_ = new QWidget(this);
     toolBar_->setObjectName(QStringLiteral("ToolBar"));
-    toolBar_->setIconSize(QSize(20, 20));
+    new TWrapLayout(toolBar_);
     lay->addWidget(toolBar_);
+    auto addSeparator = [this] {
+        auto* line = new QFrame(toolBar_);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        line->setFixedSize(8, 22);
+        toolBar_->layout()->addWidget(line);
+    };
 
     using I = TToolIcon;
     PrintBut = AddButton("PrintBut", int(I::Print), QStringLiteral("Печать"), QStringLiteral("Печать"), false);
     PageOrientationBut = AddButton("PageOrientationBut", int(I::Orientation), QStringLiteral("Ориентация листа"), QString(), true);
-    toolBar_->addSeparator();
+    addSeparator();
     FirstPageBut = AddButton("FirstPageBut", int(I::First), QStringLiteral("На первую страницу"), QStringLiteral("Первая станица"), false);
     PrevPageBut = AddButton("PrevPageBut", int(I::Prev), QStringLiteral("На предыдущую страницу"), QStringLiteral("Предыдущая страница"), false);
     NextPageBut = AddButton("NextPageBut", int(I::Next), QStringLiteral("На следующую страницу"), QStringLiteral("Следующая страница"), false);
     LastPageBut = AddButton("LastPageBut", int(I::Last), QStringLiteral("На последнюю страницу"), QStringLiteral("Последняя страница"), false);
     GoToPageBut = AddButton("GoToPageBut", int(I::GoTo), QStringLiteral("Переход на страницу"), QStringLiteral("Переход на страницу"), false);
-    toolBar_->addSeparator();
+    addSeparator();
     zoomBox_ = new QComboBox(toolBar_);
     zoomBox_->setObjectName(QStringLiteral("ZoomBox"));
     zoomBox_->setToolTip(QStringLiteral("Выбор масштаба отображения документа"));
@@ -175,21 +183,21 @@ void TPreviewForm::BuildForm() {
     zoomBox_->addItems({QStringLiteral("Страница целиком"), QStringLiteral("По ширине страницы"), QStringLiteral("Вручную"),
                         "25%", "50%", "75%", "100%", "125%", "150%", "200%", "300%", "400%"});
     zoomBox_->setFocusPolicy(Qt::ClickFocus);
-    toolBar_->addWidget(zoomBox_);
+    toolBar_->layout()->addWidget(zoomBox_);
     FitPageBut = AddButton("FitPageBut", int(I::FitPage), QStringLiteral("Лист целиком"), QStringLiteral("Лист целиком"), true);
     FitWidthBut = AddButton("FitWidthBut", int(I::FitWidth), QStringLiteral("По ширине"), QStringLiteral("По ширине"), true);
     RestoreStartPrintZoomBut = AddButton("RestoreStartPrintZoomBut", int(I::RestoreZoom), QStringLiteral("Восстановить исходный масштаб печати"),
                                          QStringLiteral("Восстановить масштаб"), false);
-    toolBar_->addSeparator();
+    addSeparator();
     ZoomCursorPrintBut = AddButton("ZoomCursorPrintBut", int(I::PrintZoom), QStringLiteral("Увеличение/уменьшение масштаба печати"),
                                    QStringLiteral("Масштаб печати"), true);
     ZoomCursorBut = AddButton("ZoomCursorBut", int(I::ViewZoom), QStringLiteral("Увеличение/уменьшение масштаба просмотра"),
                               QStringLiteral("Масштаб просмотра"), true);
     HandCursorBut = AddButton("HandCursorBut", int(I::Hand), QStringLiteral("Перемещение"), QStringLiteral("Перемещение"), true);
-    toolBar_->addSeparator();
+    addSeparator();
     OnePageBut = AddButton("OnePageBut", int(I::OnePage), QStringLiteral("Один лист на странице"), QStringLiteral("Один лист"), true);
     TwoPageBut = AddButton("TwoPageBut", int(I::TwoPages), QStringLiteral("Два листа на странице"), QStringLiteral("Два листа"), true);
-    toolBar_->addSeparator();
+    addSeparator();
     HelpBut = AddButton("HelpBut", int(I::Help), QStringLiteral("Помощь"), QStringLiteral("Помощь"), false);
     CloseBut = AddButton("CloseBut", int(I::Close), QStringLiteral("Завершить просмотр"), QStringLiteral("Выход"), false);
 
@@ -335,9 +343,8 @@ void TPreviewForm::BuildForm() {
 
 void TPreviewForm::ApplyCaptions() {
     const bool captions = capionsShow_->isChecked();
-    toolBar_->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     for (QToolButton* b : toolBar_->findChildren<QToolButton*>()) {
-        if (b->objectName().isEmpty()) continue;  // the tool bar's own extension button
+        if (b->objectName().isEmpty()) continue;  // not one of the tool buttons
         b->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
         if (captions) {
             b->setMinimumSize(0, 0);

@@ -19,7 +19,6 @@ class QAction;
 class QPrintDialog;
 class QPrinter;
 class QScrollArea;
-class QToolBar;
 class QToolButton;
 
 namespace eb {
@@ -126,7 +125,7 @@ private:
     QRect formattedPaper_;
     int formattedDpi_ = 0;
 
-    QToolBar* toolBar_ = nullptr;
+    QWidget* toolBar_ = nullptr;  // its buttons wrap onto more rows when the window is narrow
     QComboBox* zoomBox_ = nullptr;
     QScrollArea* scrollBox_ = nullptr;
     QWidget* container_ = nullptr;

@@ -1,5 +1,7 @@
 #include "print/PreviewTools.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -218,6 +220,72 @@ std::unique_ptr<QPrinter> SystemPrinter(const QString& pdfName) {
         return PdfPrinter(pdfName);
     }
     return printer;
+}
+
+TWrapLayout::TWrapLayout(QWidget* parent) : QLayout(parent) {
+    setContentsMargins(2, 2, 2, 2);
+    setSpacing(1);
+}
+
+TWrapLayout::~TWrapLayout() {
+    for (QLayoutItem* item : items_) delete item;
+}
+
+void TWrapLayout::addItem(QLayoutItem* item) { items_.push_back(item); }
+int TWrapLayout::count() const { return static_cast<int>(items_.size()); }
+QLayoutItem* TWrapLayout::itemAt(int index) const {
+    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+}
+QLayoutItem* TWrapLayout::takeAt(int index) {
+    if (index < 0 || index >= count()) return nullptr;
+    QLayoutItem* item = items_[static_cast<std::size_t>(index)];
+    items_.erase(items_.begin() + index);
+    return item;
+}
+
+int TWrapLayout::heightForWidth(int width) const { return Arrange(QRect(0, 0, width, 0), false); }
+
+QSize TWrapLayout::sizeHint() const {
+    // One row when there is room for it.
+    int w = 0, h = 0;
+    for (QLayoutItem* item : items_) {
+        if (item->isEmpty()) continue;
+        w += item->sizeHint().width() + spacing();
+        h = std::max(h, item->sizeHint().height());
+    }
+    const QMargins m = contentsMargins();
+    return QSize(w + m.left() + m.right(), h + m.top() + m.bottom());
+}
+
+QSize TWrapLayout::minimumSize() const {
+    QSize size;
+    for (QLayoutItem* item : items_)
+        if (!item->isEmpty()) size = size.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void TWrapLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    Arrange(rect, true);
+}
+
+int TWrapLayout::Arrange(const QRect& rect, bool apply) const {
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    int x = area.x(), y = area.y(), rowHeight = 0;
+    for (QLayoutItem* item : items_) {
+        if (item->isEmpty()) continue;
+        const QSize hint = item->sizeHint();
+        if (x > area.x() && x + hint.width() > area.right() + 1) {
+            x = area.x();
+            y += rowHeight + spacing();
+            rowHeight = 0;
+        }
+        if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
+        x += hint.width() + spacing();
+        rowHeight = std::max(rowHeight, hint.height());
+    }
+    return y + rowHeight - rect.y() + contentsMargins().bottom();
 }
 
 }  // namespace eb

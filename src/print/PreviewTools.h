@@ -4,9 +4,11 @@
 // messages about printers.
 #include <QCursor>
 #include <QIcon>
+#include <QLayout>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QPrinter;
 class QWidget;
@@ -24,6 +26,27 @@ enum class TToolIcon {
     OnePage, TwoPages, Help, Close
 };
 QIcon PreviewToolIcon(TToolIcon kind);
+
+// A tool bar's layout that wraps: items left to right, on as many rows as the width needs.
+class TWrapLayout final : public QLayout {
+public:
+    explicit TWrapLayout(QWidget* parent = nullptr);
+    ~TWrapLayout() override;
+    void addItem(QLayoutItem* item) override;
+    int count() const override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    int Arrange(const QRect& rect, bool apply) const;
+    std::vector<QLayoutItem*> items_;
+};
 
 // The printer the preview paginates for: the system's default printer through Qt Print Support;
 // with no printer installed, the skinned dialog's kind 2 (once a run) and then a PDF file; when
