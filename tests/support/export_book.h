@@ -1,0 +1,13 @@
+#pragma once
+// A small book for the EPUB export: a contents tree three levels deep (with an entry whose page
+// is missing), a frame set of two pages, a Windows-1251 page without a charset, a Windows-1251
+// page that declares it, a UTF-8 page that declares it, a page reached only by a link, BMP
+// pictures (a page picture and the first screen's background), old presentational markup and
+// links to an archive, a sound and a missing page.
+#include "fixture_book.h"
+
+namespace eb::testsupport {
+
+FixtureFiles ExportBookFiles();
+
+}  // namespace eb::testsupport
