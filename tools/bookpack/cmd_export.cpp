@@ -25,6 +25,8 @@ int RunExport(const std::vector<std::string>& args) {
     static int argc = 1;
     static char name[] = "bookpack";
     static char* argv[] = {name, nullptr};
+    // Qt's own notes (a missing runtime folder, font warnings) are no news for the author.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QGuiApplication app(argc, argv);
     auto log = [](const std::string& line) {
         const std::string text = "bookpack export: " + bookpack::Printable(line) + "\n";
