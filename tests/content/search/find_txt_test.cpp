@@ -211,7 +211,7 @@ TEST_F(FindTxtTest, WholeScopeSkipsTheStartPageAndContinuesAfterEachHit) {
         search->FindNext(1);
         if (Shown() != seen.back()) seen.push_back(Shown());
     }
-    EXPECT_GE(search->PagePosition() == -1 ? 1 : 0, 1);  // the walk ran past the list at last
+    EXPECT_EQ(search->PagePosition(), -1);  // the walk ran past the list at last
     EXPECT_NE(std::find(seen.begin(), seen.end(), LowerCase1251(program + "p3.htm")), seen.end());
     EXPECT_NE(std::find(seen.begin(), seen.end(), LowerCase1251(program + "help\\h.htm")), seen.end());
     EXPECT_EQ(std::find(seen.begin(), seen.end(), LowerCase1251(program + "p1.htm")), seen.end());
@@ -377,6 +377,7 @@ TEST_F(FindTxtTest, IndexMessagesReachTheReader) {
     // of the message but the last status.
     EXPECT_EQ(dialog.results.size(), 2u);
     EXPECT_TRUE(dialog.shown.empty());
+    EXPECT_EQ(status.Message(), FromCp1251(MsgIndexFilesMissing()));
 
     dialog.visible = false;  // no search dialog showing: the message dialog tells it
     ShowIndexMessage(TIndexMessageKind::Plain, MsgIndexFilesMissing());
