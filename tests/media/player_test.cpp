@@ -57,6 +57,30 @@ TEST_F(PlayerTest, AStepForwardToTheEndOfAClipEndsItAndClosesTheDevice) {
     EXPECT_FALSE(SoundDevice().IsOpen());
 }
 
+TEST_F(PlayerTest, OnlyASuccessfulEndRunsTheAfterEndAction) {
+    // A clip stopped by the reader: the stop's report closes nothing.
+    MakeSound();
+    sound_->PlayMedia("d:\\run\\clip.avi", "", TPlayKind::Clip);
+    ASSERT_EQ(sound_->AfterEnd(), TSound::TAfterEnd::CloseDevice);
+    sound_->Stop();
+    ASSERT_EQ(SoundDevice().PendingReports(), std::vector<TMediaNotify>{TMediaNotify::kAborted});
+    SoundDevice().DeliverReports();
+    EXPECT_TRUE(SoundDevice().IsOpen());
+    EXPECT_EQ(SoundDevice().FileOpen(), "clip.avi");
+
+    // A sound that cut into the music, stopped: the music stays off.
+    MakeMusic({"d:\\run\\music\\song1.wav"});
+    bgSound_ = true;
+    music_->StartBackgroundMusic();
+    sound_->PlayMedia("d:\\run\\sounds\\ding.wav", "", TPlayKind::InterruptingSound);
+    ASSERT_EQ(sound_->AfterEnd(), TSound::TAfterEnd::ResumeMusic);
+    ASSERT_FALSE(MusicDevice().IsOpen());
+    sound_->Stop();
+    SoundDevice().DeliverReports();
+    EXPECT_FALSE(MusicDevice().IsOpen());
+    EXPECT_FALSE(bgSound_);
+}
+
 TEST_F(PlayerTest, PauseTogglesAPlayingClipAndKeepsItsEndNotice) {
     MakeSound();
     sound_->PlayMedia("d:\\run\\clip.avi", "", TPlayKind::Clip);
