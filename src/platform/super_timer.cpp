@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -47,6 +48,11 @@ public:
 
 }  // namespace
 
+qint64 NextTimerSleep(qint64 slept, qint64 interval, bool drift, qint64 elapsed, qint64 expected) {
+  if (!drift) return interval;  // follows interval changes
+  return std::max<qint64>(0, slept - (elapsed - expected));
+}
+
 TTimerThread::TTimerThread(std::shared_ptr<detail::TimerShared> shared)
     : shared_(std::move(shared)) {}
 
@@ -81,12 +87,7 @@ void TTimerThread::run() {
     if (s.terminated) return;
     if (s.suspended || generation != s.generation) continue;
     s.expectedMs += s.interval;
-    if (s.drift) {
-      d -= NowMs() - s.startMs - s.expectedMs;
-      if (d < 0) d = 0;
-    } else {
-      d = s.interval;  // follows interval changes
-    }
+    d = NextTimerSleep(d, s.interval, s.drift, NowMs() - s.startMs, s.expectedMs);
     const quint64 id = ++s.posted;
     QCoreApplication::postEvent(s.receiver, new TickEvent(generation, id), Qt::HighEventPriority);
     s.cv.wait(lock, [&] { return s.terminated || s.handled >= id; });

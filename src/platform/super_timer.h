@@ -16,6 +16,11 @@ class TSuperTimer;
 
 namespace detail { struct TimerShared; }
 
+// The ticking thread's next sleep after a tick, in ms: the interval; with drift correction the
+// sleep just slept, shortened by how late the ticks are overall (elapsed since the start less the
+// intervals counted so far, both counted to this tick), never below 0.
+qint64 NextTimerSleep(qint64 slept, qint64 interval, bool drift, qint64 elapsed, qint64 expected);
+
 // Sleeps, counts and hands ticks over; it never touches the timer once destruction has begun.
 class TTimerThread final : public QThread {
 public:

@@ -27,6 +27,25 @@ TEST_F(SuperTimerTest, StartsDisabledWithItsDefaults) {
   EXPECT_FALSE(t.Thread()->isRunning());  // born suspended: nothing runs until enabled
 }
 
+TEST(TimerSleep, DriftCorrectionShortensTheSleepsByTheLatenessSoFar) {
+  struct Case {
+    qint64 slept, interval;
+    bool drift;
+    qint64 elapsed, expected, next;
+  } cases[] = {
+      {1, 1, false, 9, 5, 1},     // without correction: the interval, however late
+      {2, 3, false, 2, 6, 3},     // ... and after an interval change, the new one
+      {1, 1, true, 5, 5, 1},      // on time: the same sleep
+      {20, 20, true, 27, 20, 13},  // 7 ms late: 7 ms shorter
+      {13, 20, true, 44, 40, 9},   // later still: shorter again, from the last sleep
+      {20, 20, true, 90, 20, 0},   // later than a sleep: no sleep at all
+      {20, 20, true, 38, 40, 22},  // early: longer
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NextTimerSleep(c.slept, c.interval, c.drift, c.elapsed, c.expected), c.next)
+        << c.slept << " " << c.interval << " " << c.drift << " " << c.elapsed << " " << c.expected;
+}
+
 TEST_F(SuperTimerTest, TicksAtOneMillisecondArriveOnTheGuiThreadCountingUp) {
   TSuperTimer t;
   std::vector<quint32> seen;
