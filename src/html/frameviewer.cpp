@@ -2,6 +2,7 @@
 
 #include <gumbo.h>
 
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -12,6 +13,8 @@
 #include "platform/nested_loop.h"
 #include "store/container.h"
 #include "store/text1251.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcHtml)
 
 namespace eb::html {
 
@@ -47,7 +50,15 @@ std::string LowerAttr(const GumboElement& e, const char* name) {
 
 bool Off(const std::string& v) { return v == "0" || v == "no" || v == "false"; }
 
-std::unique_ptr<TFrameSet> ReadSet(const GumboNode* node, int depth, bool framesBordered) {
+// Frames of a set and of the sets nested in it.
+std::size_t CountFrames(const TFrameSet& fs) {
+    std::size_t n = 0;
+    for (const auto& item : fs.items) n += item.nested ? CountFrames(*item.nested) : 1;
+    return n;
+}
+
+// `frames` counts the frames read so far; reading stops once they are past the bound.
+std::unique_ptr<TFrameSet> ReadSet(const GumboNode* node, int depth, bool framesBordered, std::size_t& frames) {
     auto fs = std::make_unique<TFrameSet>();
     const GumboElement& e = node->v.element;
     std::string rows = AttrOf(e, "rows"), cols = AttrOf(e, "cols");
@@ -61,7 +72,7 @@ std::unique_ptr<TFrameSet> ReadSet(const GumboNode* node, int depth, bool frames
         framesBordered = false;
     }
     if (fs->border == 0) framesBordered = false;
-    for (unsigned i = 0; i < e.children.length && fs->items.size() < 64; ++i) {
+    for (unsigned i = 0; i < e.children.length && fs->items.size() < 64 && frames <= kMaxFrames; ++i) {
         auto* c = static_cast<const GumboNode*>(e.children.data[i]);
         if (c->type != GUMBO_NODE_ELEMENT) continue;
         if (c->v.element.tag == GUMBO_TAG_FRAME) {
@@ -71,9 +82,10 @@ std::unique_ptr<TFrameSet> ReadSet(const GumboNode* node, int depth, bool frames
             item.scrolling = LowerAttr(c->v.element, "scrolling") != "no";
             item.frameBorder = framesBordered && !Off(LowerAttr(c->v.element, "frameborder"));
             fs->items.push_back(std::move(item));
+            ++frames;
         } else if (c->v.element.tag == GUMBO_TAG_FRAMESET && depth < 8) {
             TFrameSet::Item item;
-            item.nested = ReadSet(c, depth + 1, framesBordered);
+            item.nested = ReadSet(c, depth + 1, framesBordered, frames);
             fs->items.push_back(std::move(item));
         }
     }
@@ -132,9 +144,12 @@ QString TitleOf(const std::string& page) {
 
 std::unique_ptr<TFrameSet> ParseFrameSet(const std::string& utf8) {
     if (!MentionsFrameSet(utf8)) return nullptr;
-    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.c_str(), utf8.size());
+    // Hostile nesting is bounded first, as for any page the parser reads.
+    const std::string page = PageTooLarge(utf8) ? std::string() : BoundPage(utf8);
+    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, page.c_str(), page.size());
     std::unique_ptr<TFrameSet> fs;
-    if (const GumboNode* node = FindFrameSet(out->document)) fs = ReadSet(node, 0, true);
+    std::size_t frames = 0;
+    if (const GumboNode* node = FindFrameSet(out->document)) fs = ReadSet(node, 0, true, frames);
     gumbo_destroy_output(&kGumboDefaultOptions, out);
     if (fs && fs->items.empty()) fs.reset();
     return fs;
@@ -224,6 +239,17 @@ THTMLViewer* TFrameViewer::NewViewer(QWidget* parent, const std::string& name) {
     v->setObjectName(QString::fromStdString(name));
     if (!(options_ & fvNoBorder) && !name.empty()) v->setFrameShape(QFrame::StyledPanel);
     v->IsVisited = [this](const std::string& e) { return IsVisited(e); };
+    // The bounds of a page hold for the whole frame set: a frame takes what the others leave.
+    v->Allowance = [this, v] {
+        TPageAllowance left;
+        for (const Frame& f : frames_) {
+            const THtmlDocument* doc = f.viewer != v ? f.viewer->Document() : nullptr;
+            if (!doc) continue;
+            left.bytes -= std::min(left.bytes, doc->Cost().bytes);
+            left.memory -= std::min(left.memory, doc->Cost().Memory());
+        }
+        return left;
+    };
     // A viewer that left the set (it stays until the event or wait that holds it is over) reports nothing.
     v->OnHotSpotCovered = [this](THTMLViewer* w, const std::string& t, const std::string& u) {
         if (Shows(w) && OnHotSpotTargetCovered) OnHotSpotTargetCovered(this, t, u);
@@ -291,6 +317,12 @@ void TFrameViewer::Build(const std::string& page, const std::string& file) {
     ClearFrames();
     top_ = file;
     frameSet_ = ParseFrameSet(page);
+    std::string shown = page;
+    if (frameSet_ && CountFrames(*frameSet_) > kMaxFrames) {
+        qCDebug(lcHtml) << "frame set too large to show:" << file.c_str() << "(more than" << kMaxFrames << "frames)";
+        frameSet_.reset();
+        shown = TooLargePage();
+    }
     if (frameSet_) {
         topTitle_ = TitleOf(page);
         root_ = BuildSet(*frameSet_, file, this);
@@ -301,7 +333,7 @@ void TFrameViewer::Build(const std::string& page, const std::string& file) {
         THTMLViewer* v = NewViewer(this, "");
         root_ = v;
         layout()->addWidget(v);
-        v->LoadDocument(page, file, false);
+        v->LoadDocument(shown, file, false);
     }
     active_ = frames_.empty() ? nullptr : frames_.front().viewer;
     root_->show();

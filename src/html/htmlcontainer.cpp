@@ -454,6 +454,9 @@ void TDocContainer::import_css(litehtml::tstring& text, const litehtml::tstring&
     } catch (const std::exception& e) {
         qCDebug(lcHtml) << "imported style sheet unreadable:" << e.what();
     }
+    std::size_t dropped = 0;
+    text = BoundSheet(text, selectorsLeft_, dropped);
+    if (dropped) qCDebug(lcHtml) << "style rules left out of" << path.c_str() << "(too many, or selectors too long):" << dropped;
     baseurl = url;
 }
 
@@ -479,6 +482,7 @@ void TDocContainer::get_client_rect(litehtml::position& client) const {
 
 std::shared_ptr<litehtml::element> TDocContainer::create_element(const litehtml::tchar_t* tag_name, const litehtml::string_map& attributes,
                                                                  const std::shared_ptr<litehtml::document>& doc) {
+    Made(kTagMemory);  // the engine makes the element anyway: the document is told too large once built
     return CreateFidelityElement(tag_name ? tag_name : "", attributes, doc, this);
 }
 
@@ -522,38 +526,42 @@ void TDocContainer::split_text(const char* text, const std::function<void(const 
                                const std::function<void(const litehtml::tchar_t*)>& on_space) {
     // As the engine splits: every white-space character a space of its own, every CJK ideograph a
     // word of its own, the rest words; for text it would read back unchanged.
-    if (!text) return;
+    // Past the allowance the rest of the text makes nothing: the document is refused.
+    if (!text || overAllowance_) return;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     for (const unsigned char* p = bytes; *p;) {
         char32_t c = 0;
         const int n = Utf8Char(p, c);
-        if (!n) return document_container::split_text(text, on_word, on_space);
+        if (!n)
+            return document_container::split_text(
+                text, [&](const litehtml::tchar_t* w) { if (Made(kTextMemory)) on_word(w); },
+                [&](const litehtml::tchar_t* w) { if (Made(kTextMemory)) on_space(w); });
         p += n;
     }
     std::string word;
-    for (const unsigned char* p = bytes; *p;) {
+    for (const unsigned char* p = bytes; *p && !overAllowance_;) {
         char32_t c = 0;
         const int n = Utf8Char(p, c);
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
             if (!word.empty()) {
-                on_word(word.c_str());
+                if (Made(kTextMemory)) on_word(word.c_str());
                 word.clear();
             }
             const char space[2] = {static_cast<char>(c), 0};
-            on_space(space);
+            if (Made(kTextMemory)) on_space(space);
         } else if (c >= 0x4E00 && c <= 0x9FCC) {
             if (!word.empty()) {
-                on_word(word.c_str());
+                if (Made(kTextMemory)) on_word(word.c_str());
                 word.clear();
             }
             const std::string one(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
-            on_word(one.c_str());
+            if (Made(kTextMemory)) on_word(one.c_str());
         } else {
             word.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
         }
         p += n;
     }
-    if (!word.empty()) on_word(word.c_str());
+    if (!word.empty() && Made(kTextMemory)) on_word(word.c_str());
 }
 
 void TDocContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {

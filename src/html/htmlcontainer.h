@@ -67,6 +67,18 @@ public:
     // What the elements of the document being built share (the attribute layer's own); dropped
     // once the document is built.
     std::shared_ptr<void>& BuildCache() { return buildCache_; }
+    // The selector matches kept while no element changes state (see NewMatchCache).
+    std::shared_ptr<void>& MatchCache() { return matchCache_; }
+    // The memory the engine's elements, words and blanks may still take in the document being
+    // built (counted as TPageCost counts it); past it, text is no longer split into words and the
+    // document is told too large.
+    void SetMemoryAllowance(std::size_t bytes) {
+        memoryLeft_ = bytes;
+        overAllowance_ = false;
+    }
+    bool OverAllowance() const { return overAllowance_; }
+    // Style rules kept of the document's sheets.
+    std::size_t& SelectorsLeft() { return selectorsLeft_; }
 
     std::function<void(const std::string& href, const std::string& target)> onAnchorClick;
     std::function<bool(const std::string& expanded)> isVisited;
@@ -124,6 +136,18 @@ private:
     std::map<std::string, QSize> controls_;
     TLayerState layer_;
     std::shared_ptr<void> buildCache_;
+    std::shared_ptr<void> matchCache_;
+    std::size_t memoryLeft_ = kMaxPageMemory;
+    bool overAllowance_ = false;
+    std::size_t selectorsLeft_ = kMaxPageSelectors;
+    bool Made(std::size_t memory) {
+        if (memoryLeft_ >= memory) {
+            memoryLeft_ -= memory;
+            return true;
+        }
+        overAllowance_ = true;
+        return false;
+    }
     bool authorStyles_ = true;
     bool quirks_ = true;
 };
@@ -134,6 +158,9 @@ std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& tag,
 // A new cache for the elements of a document to share while it is built (null with the load
 // shortcuts off).
 std::shared_ptr<void> NewBuildCache();
+// Selector matches kept while it lives (no element may change state meanwhile); matching past
+// `budget` steps throws ETooLarge. Null with the load shortcuts off.
+std::shared_ptr<void> NewMatchCache(unsigned long budget);
 // Every link of the tree takes the colour of its visited state again (no new layout: colours only).
 void RemarkVisitedLinks(const std::shared_ptr<litehtml::element>& root);
 // Current text and reserved-box key of a form-control element (empty for other elements).

@@ -1,6 +1,7 @@
 #include <litehtml.h>
 #include <el_text.h>
 
+#include <QLoggingCategory>
 #include <QPainter>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 
 #include "html/htmlcontainer.h"
 #include "html/htmlengine.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcHtml)
 
 namespace eb::html {
 
@@ -32,7 +35,57 @@ THtmlDocument::~THtmlDocument() {
     doc_.reset();
 }
 
-void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
+namespace {
+// Selector matches are kept while no element changes state: for the build of a document, and for
+// each pointer event (its state changes come first, the restyling after).
+class TMatching {
+public:
+    explicit TMatching(TDocContainer* c) : c_(c) { c_->MatchCache() = NewMatchCache(kMaxMatchWork); }
+    ~TMatching() { c_->MatchCache().reset(); }
+    TMatching(const TMatching&) = delete;
+    TMatching& operator=(const TMatching&) = delete;
+
+private:
+    TDocContainer* c_;
+};
+
+// Why a page is not built, or nothing when it fits the allowance.
+std::string PastAllowance(const TPageCost& cost, const TPageAllowance& allowance) {
+    if (cost.bytes > allowance.bytes) return std::to_string(cost.bytes) + " bytes";
+    if (cost.Memory() > allowance.memory)
+        return std::to_string(cost.tags) + " elements and " + std::to_string(cost.texts) + " words and blanks, about " +
+               std::to_string(cost.Memory() >> 20) + " MiB";
+    return {};
+}
+}  // namespace
+
+void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile, const TPageAllowance& allowance) {
+    refused_ = false;
+    cost_ = {};
+    try {
+        Build(utf8, baseFile, allowance);
+    } catch (const std::bad_alloc&) {
+        qCDebug(lcHtml) << "page too large to show:" << baseFile.c_str() << "(out of memory while it was built)";
+        Refuse(baseFile);
+    } catch (const ETooLarge& e) {
+        qCDebug(lcHtml) << "page too large to show:" << baseFile.c_str() << "(" << e.what() << ")";
+        Refuse(baseFile);
+    }
+}
+
+void THtmlDocument::Refuse(const std::string& baseFile) {
+    runs_.clear();
+    order_.clear();
+    doc_.reset();
+    container_->MatchCache().reset();
+    container_->BuildCache().reset();
+    cost_ = {};
+    refused_ = true;
+    Build(TooLargePage(), baseFile, {});
+    refused_ = true;
+}
+
+void THtmlDocument::Build(const std::string& utf8, const std::string& baseFile, const TPageAllowance& allowance) {
     bands_.clear();
     runs_.clear();
     order_.clear();
@@ -52,7 +105,33 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
     if (settings_.OverLinksActive) master += "a[href]:hover { color: " + settings_.DefOverLinkColor.name().toStdString() + " !important; }\n";
     master += "body { color: " + settings_.DefFontColor.name().toStdString() + "; }\n";
     std::optional<TTagNames> tags;
-    const std::string page = PageTooLarge(utf8) ? TooLargePage() : BoundPage(utf8, tags);
+    std::string page;
+    if (PageTooLarge(utf8)) {
+        page = TooLargePage();
+        refused_ = true;
+    } else {
+        if (utf8 == TooLargePage()) refused_ = true;  // told so by the frame set
+        const char* past = allowance.bytes < kMaxPageBytes || allowance.memory < kMaxPageMemory ? " past what its frame set has left" : "";
+        cost_ = CountPage(utf8);
+        if (cost_.bytes > allowance.bytes) throw ETooLarge(PastAllowance(cost_, allowance) + past);
+        if (cost_.maxAttributes > kMaxTagAttributes) {
+            std::size_t dropped = 0;
+            const std::string fewer = DropExtraAttributes(utf8, dropped);
+            qCDebug(lcHtml) << "attributes left out of" << baseFile.c_str() << "past" << kMaxTagAttributes << "on a tag:" << dropped;
+            page = BoundPage(fewer, tags);
+        } else {
+            page = BoundPage(utf8, tags);
+        }
+        // Hostile nesting drops tags: what is left is what the engine builds.
+        if (cost_.Memory() > allowance.memory && page.size() != utf8.size()) {
+            const std::size_t bytes = cost_.bytes;
+            cost_ = CountPage(page);
+            cost_.bytes = bytes;
+        }
+        if (const std::string why = PastAllowance(cost_, allowance); !why.empty()) throw ETooLarge(why + past);
+    }
+    container_->SetMemoryAllowance(allowance.memory + 64 * kTagMemory);  // the parts the parser adds (html, body, ...)
+    container_->SelectorsLeft() = kMaxPageSelectors;
     // One parsed master sheet per presentation and set of tags: documents only read it. The
     // engine tries every selector on every element, so the ones for elements the page has none of
     // are left out.
@@ -72,8 +151,13 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
     }
     context_ = ctx;
     container_->BuildCache() = NewBuildCache();
+    TMatching matching(container_.get());
     try {
         doc_ = litehtml::document::createFromUTF8(page.c_str(), container_.get(), context_.get());
+    } catch (const ETooLarge&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         // The engine throws on some malformed style sheets (an "@media (" prelude): the page is
         // shown again without its own style sheets rather than not at all.
@@ -81,14 +165,24 @@ void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile) {
         container_->SetAuthorStyles(false);
         container_->LayerState() = {};
         container_->BuildCache() = NewBuildCache();
+        container_->MatchCache() = NewMatchCache(kMaxMatchWork);
+        container_->SetMemoryAllowance(allowance.memory + 64 * kTagMemory);
+        struct TAuthorStylesBack {
+            TDocContainer* c;
+            ~TAuthorStylesBack() { c->SetAuthorStyles(true); }
+        } back{container_.get()};
         try {
             doc_ = litehtml::document::createFromUTF8(page.c_str(), container_.get(), context_.get());
+        } catch (const ETooLarge&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             doc_.reset();
         }
-        container_->SetAuthorStyles(true);
     }
     container_->BuildCache().reset();
+    if (container_->OverAllowance()) throw ETooLarge("its elements, words and blanks past the memory allowed");
     width_ = 0;
 }
 
@@ -101,14 +195,23 @@ int THtmlDocument::Render(int width) {
     bands_.clear();
     try {
         doc_->render(width);
+        width_ = width;
+        CollectRuns();
+    } catch (const std::bad_alloc&) {
+        // Laid out past the memory there is: the page is told too large instead.
+        const std::string base = BaseFile();
+        qCDebug(lcHtml) << "page too large to show:" << base.c_str() << "(out of memory in its layout)";
+        Refuse(base);
+        if (!doc_) return 0;
+        doc_->render(width);
+        width_ = width;
+        CollectRuns();
     } catch (const std::exception&) {
         runs_.clear();
         order_.clear();
         doc_.reset();
         return 0;
     }
-    width_ = width;
-    CollectRuns();
     return doc_->height();
 }
 
@@ -263,6 +366,7 @@ bool THtmlDocument::MouseMove(int x, int y) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
     try {
+        TMatching matching(container_.get());
         const bool changed = doc_->on_mouse_over(x, y, x, y, boxes);
         return PointerChanged(changed, Boxes(boxes));
     } catch (const std::exception&) {
@@ -273,6 +377,7 @@ bool THtmlDocument::MouseLeave() {
     if (!doc_) return false;
     litehtml::position::vector boxes;
     try {
+        TMatching matching(container_.get());
         const bool changed = doc_->on_mouse_leave(boxes);
         return PointerChanged(changed, Boxes(boxes));
     } catch (const std::exception&) {
@@ -283,6 +388,7 @@ bool THtmlDocument::ButtonDown(int x, int y) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
     try {
+        TMatching matching(container_.get());
         const bool changed = doc_->on_lbutton_down(x, y, x, y, boxes);
         return PointerChanged(changed, Boxes(boxes));
     } catch (const std::exception&) {
@@ -293,6 +399,7 @@ bool THtmlDocument::ButtonUp(int x, int y) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
     try {
+        TMatching matching(container_.get());
         const bool changed = doc_->on_lbutton_up(x, y, x, y, boxes);
         return PointerChanged(changed, Boxes(boxes));
     } catch (const std::exception&) {

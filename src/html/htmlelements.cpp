@@ -21,6 +21,7 @@
 #include <iterators.h>
 
 #include <QFontMetrics>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -38,6 +39,8 @@
 
 #include "html/htmlcontainer.h"
 #include "html/htmlpath.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcHtml)
 
 namespace eb::html {
 
@@ -401,6 +404,39 @@ struct TStyleMemo {
     std::unordered_map<const litehtml::css*, bool> sheetsAlone;
     bool SheetAlone(const litehtml::css& sheet);
 };
+
+// The selector matches of elements while none of their states change (the build of a document,
+// one pointer event). The engine matches a selector's steps left of the rightmost one again on
+// every ancestor for every way the steps could fall: a rule of n descendant steps over a deep
+// tree costs it the binomial of the depth over n. Each step's match of each element is kept
+// here, so that a rule costs the elements times its steps.
+struct TMatchMemo {
+    struct Key {
+        const void* el;
+        const void* sel;
+        bool pseudo;
+        bool operator==(const Key& o) const { return el == o.el && sel == o.sel && pseudo == o.pseudo; }
+    };
+    struct Hash {
+        std::size_t operator()(const Key& k) const {
+            const auto a = reinterpret_cast<std::uintptr_t>(k.el), b = reinterpret_cast<std::uintptr_t>(k.sel);
+            return std::hash<std::uintptr_t>()(a * 0x9E3779B97F4A7C15ull ^ (b + (k.pseudo ? 1 : 0)));
+        }
+    };
+    std::unordered_map<Key, int, Hash> selects;
+    std::unordered_map<Key, std::pair<litehtml::element::ptr, bool>, Hash> ancestors;
+    int nested = 0;  // inside a match: the steps asked for now are left parts of a rule
+    unsigned long work = 0;  // steps matched against elements
+    unsigned long budget = 0;
+    void Step() {
+        if (++work > budget) throw ETooLarge("style matching past its bound");
+    }
+};
+
+std::atomic<unsigned long> gMatchWork{0};
+std::atomic<unsigned long> gBreakScans{0};
+
+TMatchMemo* MatchMemo(TDocContainer* c) { return c ? static_cast<TMatchMemo*>(c->MatchCache().get()) : nullptr; }
 
 std::atomic<bool> gLoadShortcuts{true};
 std::atomic<unsigned long> gSharedParses{0};
@@ -818,6 +854,49 @@ public:
             this->m_line_height = 0;
             this->m_font_metrics.height = this->m_font_metrics.ascent = this->m_font_metrics.descent = 0;
         }
+    }
+
+    // Steps of a rule: the rightmost one is tried once per element, the ones to its left are kept
+    // per element while the memo lives.
+    int select(const litehtml::css_element_selector& selector, bool apply_pseudo) override {
+        if (TMatchMemo* memo = MatchMemo(container_)) memo->Step();
+        gMatchWork.fetch_add(1, std::memory_order_relaxed);
+        return Base::select(selector, apply_pseudo);
+    }
+    int select(const litehtml::css_selector& selector, bool apply_pseudo) override {
+        TMatchMemo* memo = MatchMemo(container_);
+        if (!memo) return Base::select(selector, apply_pseudo);
+        struct Nest {
+            int& n;
+            explicit Nest(int& v) : n(v) { ++n; }
+            ~Nest() { --n; }
+        };
+        if (memo->nested == 0) {
+            Nest nest(memo->nested);
+            return Base::select(selector, apply_pseudo);
+        }
+        const TMatchMemo::Key key{this, &selector, apply_pseudo};
+        if (auto it = memo->selects.find(key); it != memo->selects.end()) return it->second;
+        int r;
+        {
+            Nest nest(memo->nested);
+            r = Base::select(selector, apply_pseudo);
+        }
+        memo->selects.emplace(key, r);
+        return r;
+    }
+    litehtml::element::ptr find_ancestor(const litehtml::css_selector& selector, bool apply_pseudo, bool* is_pseudo) override {
+        TMatchMemo* memo = MatchMemo(container_);
+        if (!memo) return Base::find_ancestor(selector, apply_pseudo, is_pseudo);
+        const TMatchMemo::Key key{this, &selector, apply_pseudo};
+        auto it = memo->ancestors.find(key);
+        if (it == memo->ancestors.end()) {
+            bool pseudo = false;
+            litehtml::element::ptr found = Base::find_ancestor(selector, apply_pseudo, &pseudo);
+            it = memo->ancestors.emplace(key, std::make_pair(std::move(found), pseudo)).first;
+        }
+        if (is_pseudo && it->second.first) *is_pseudo = it->second.second;
+        return it->second.first;
     }
 
     double ExactFontSize() const override { return exactSize_ > 0 ? exactSize_ : this->get_font_size(); }
@@ -1833,24 +1912,41 @@ public:
         return w;
     }
 
+    void parse_styles(bool is_reparse) override {
+        known_ = false;
+        Fx::parse_styles(is_reparse);
+    }
+
 private:
-    bool EndsNoLine() const {
+    // Worked out for all the breaks of the parent in one walk of its children: a walk for each
+    // would cost a block of many breaks the square of their number.
+    bool EndsNoLine() {
+        if (known_) return endsNoLine_;
         auto parent = this->parent();
         if (!parent) return false;
         litehtml::element* prev = nullptr;
         const std::size_t n = parent->get_children_count();
+        gBreakScans.fetch_add(n, std::memory_order_relaxed);
         for (std::size_t i = 0; i < n; ++i) {
             auto c = parent->get_child(static_cast<int>(i));
-            if (c.get() == this) break;
+            if (auto* br = dynamic_cast<FxBreak*>(c.get())) {
+                br->endsNoLine_ = EndsNoLineAfter(prev);
+                br->known_ = true;
+            }
             if (c->is_white_space() || c->get_display() == litehtml::display_none) continue;
             if (c->get_float() != litehtml::float_none || c->get_element_position() == litehtml::element_position_absolute) continue;
             prev = c.get();
         }
+        return known_ && endsNoLine_;
+    }
+    static bool EndsNoLineAfter(const litehtml::element* prev) {
         if (!prev) return true;
         if (prev->is_break()) return true;
         const auto d = prev->get_display();
         return d == litehtml::display_block || d == litehtml::display_table || d == litehtml::display_list_item;
     }
+    bool known_ = false;
+    bool endsNoLine_ = false;
 };
 
 // A picture that cannot be shown is a framed box with its alternative text, as old browsers drew it.
@@ -1906,6 +2002,11 @@ public:
         for (auto& k : kids_) k->get_text(text);
         for (const char* marker : {"<!--", "-->"}) {
             for (std::size_t p = text.find(marker); p != std::string::npos; p = text.find(marker, p)) text.replace(p, std::strlen(marker), " ");
+        }
+        if (container) {
+            std::size_t dropped = 0;
+            text = BoundSheet(text, container->SelectorsLeft(), dropped);
+            if (dropped) qCDebug(lcHtml) << "style rules left out of the page (too many, or selectors too long):" << dropped;
         }
         if (auto doc = get_document()) {
             doc->add_stylesheet(text.c_str(), nullptr, get_attr("media"));
@@ -2057,6 +2158,14 @@ std::shared_ptr<void> NewBuildCache() {
     return gLoadShortcuts.load(std::memory_order_relaxed) ? std::make_shared<TStyleMemo>() : nullptr;
 }
 unsigned long SharedStyleParses() { return gSharedParses.load(std::memory_order_relaxed); }
+std::shared_ptr<void> NewMatchCache(unsigned long budget) {
+    if (!gLoadShortcuts.load(std::memory_order_relaxed)) return nullptr;
+    auto memo = std::make_shared<TMatchMemo>();
+    memo->budget = budget;
+    return memo;
+}
+unsigned long MatchWork() { return gMatchWork.load(std::memory_order_relaxed); }
+unsigned long BreakScans() { return gBreakScans.load(std::memory_order_relaxed); }
 
 void RemarkVisitedLinks(const std::shared_ptr<litehtml::element>& root) {
     std::vector<std::shared_ptr<litehtml::element>> stack{root};

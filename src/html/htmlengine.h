@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ std::string TextAsPage(const std::string& bytes);
 
 // Limits of the hostile-page layer.
 inline constexpr int kMaxTableDepth = 8;
+inline constexpr int kMaxRawTableDepth = 32;  // past it tables are dropped before any parser sees them
 inline constexpr int kMaxElementDepth = 160;
 inline constexpr int kMaxSpan = 1000;
 // Pages past these bounds are not built at all (a book's pages stay far below them; a page of
@@ -93,6 +95,54 @@ inline constexpr std::size_t kMaxPageTags = 1'000'000;
 // Whether a page is past those bounds, and what is shown in its place.
 bool PageTooLarge(const std::string& utf8);
 std::string TooLargePage();
+
+// Bounds on what a page costs the engine beyond its bytes; no page of a book comes near them.
+// The memory of a document beyond its text: each element takes about kTagMemory with its styles
+// and boxes, each word and each blank about kTextMemory.
+inline constexpr std::size_t kMaxPageMemory = 256u << 20;
+inline constexpr std::size_t kTagMemory = 2400;
+inline constexpr std::size_t kTextMemory = 520;
+// Attributes of one tag past this are dropped before the parser sees them (it compares each new
+// one with all before it).
+inline constexpr std::size_t kMaxTagAttributes = 256;
+// Style rules with a selector of more steps than this, and the rules past the count, are left out.
+inline constexpr std::size_t kMaxSelectorSteps = 64;
+inline constexpr std::size_t kMaxPageSelectors = 65'536;
+// Steps of selectors tried on elements while a document is built or restyled.
+inline constexpr unsigned long kMaxMatchWork = 60'000'000;
+// Frames of a frame set with all the sets nested in it.
+inline constexpr std::size_t kMaxFrames = 256;
+
+// A page past the bounds, found while it is built: it is shown as TooLargePage.
+class ETooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a page costs, counted before the engine sees it.
+struct TPageCost {
+    std::size_t bytes = 0;
+    std::size_t tags = 0;
+    std::size_t texts = 0;  // words and blanks
+    std::size_t maxAttributes = 0;  // of one tag
+    std::size_t Memory() const { return tags * kTagMemory + texts * kTextMemory; }
+};
+TPageCost CountPage(const std::string& utf8);
+// What a document may take: a frame set's frames share one allowance.
+struct TPageAllowance {
+    std::size_t bytes = kMaxPageBytes;
+    std::size_t memory = kMaxPageMemory;
+};
+// The page with the attributes of each tag past kMaxTagAttributes left out (dropped counts them).
+std::string DropExtraAttributes(const std::string& utf8, std::size_t& dropped);
+// A style sheet without the rules whose selectors take more than kMaxSelectorSteps steps, and
+// without those past `selectorsLeft` selectors (which it lowers by the ones kept); dropped counts
+// the rules left out.
+std::string BoundSheet(const std::string& css, std::size_t& selectorsLeft, std::size_t& dropped);
+// Steps of selectors matched against elements so far (for the tests).
+unsigned long MatchWork();
+// Children looked at in telling which line breaks end no line (for the tests).
+unsigned long BreakScans();
 
 // On (the default): while a document is built, elements alike in everything the engine reads for
 // them (their attributes, the rules that match, their ancestors) take the first one's styles, and
@@ -124,7 +174,12 @@ public:
     THtmlDocument& operator=(const THtmlDocument&) = delete;
 
     // Builds the document from UTF-8 text; baseFile is the content path links are relative to.
-    void Load(const std::string& utf8, const std::string& baseFile);
+    // A page past what the allowance lets it take is shown as TooLargePage.
+    void Load(const std::string& utf8, const std::string& baseFile, const TPageAllowance& allowance = {});
+    // What the page shown takes of an allowance (nothing for the page told too large).
+    const TPageCost& Cost() const { return cost_; }
+    // Whether the page was told too large instead of being built.
+    bool Refused() const { return refused_; }
     bool Loaded() const;
     // Lays out at a width; returns the document height. The view height sizes percentages of the viewport.
     int Render(int width);
@@ -177,6 +232,8 @@ public:
     std::vector<TControlBox> ControlBoxes() const;
 
 private:
+    void Build(const std::string& utf8, const std::string& baseFile, const TPageAllowance& allowance);
+    void Refuse(const std::string& baseFile);
     void CollectRuns();
     void DropBands(const std::vector<QRect>& boxes);
     bool PointerChanged(bool changed, const std::vector<QRect>& boxes);
@@ -198,6 +255,8 @@ private:
     std::vector<std::pair<const litehtml::element*, int>> order_;  // in document order
     int width_ = 0;
     int viewHeight_ = 600;
+    TPageCost cost_;
+    bool refused_ = false;
 };
 
 // Position of an element in document coordinates (its border box).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <list>
 #include <map>
@@ -445,6 +446,271 @@ bool PageTooLarge(const std::string& utf8) {
     return static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '<')) > kMaxPageTags;
 }
 
+namespace {
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The attributes of a start tag from just past its name, read as the parser reads them (values in
+// quotes may hold '>'); returns where the tag ends (past its '>') and counts them.
+std::size_t ScanAttributes(const std::string& s, std::size_t i, std::size_t& count,
+                           const std::function<void(std::size_t from, std::size_t to)>& each = nullptr) {
+    const std::size_t n = s.size();
+    count = 0;
+    while (i < n) {
+        while (i < n && (IsBlank(static_cast<unsigned char>(s[i])) || s[i] == '/')) ++i;
+        if (i >= n) break;
+        if (s[i] == '>') return i + 1;
+        const std::size_t from = i;
+        ++i;  // a name may begin with '='
+        while (i < n && !IsBlank(static_cast<unsigned char>(s[i])) && s[i] != '/' && s[i] != '>' && s[i] != '=') ++i;
+        std::size_t j = i;
+        while (j < n && IsBlank(static_cast<unsigned char>(s[j]))) ++j;
+        if (j < n && s[j] == '=') {
+            ++j;
+            while (j < n && IsBlank(static_cast<unsigned char>(s[j]))) ++j;
+            if (j < n && (s[j] == '"' || s[j] == '\'')) {
+                const std::size_t q = s.find(s[j], j + 1);
+                j = q == std::string::npos ? n : q + 1;
+            } else {
+                while (j < n && !IsBlank(static_cast<unsigned char>(s[j])) && s[j] != '>') ++j;
+            }
+            i = j;
+        }
+        ++count;
+        if (each) each(from, i);
+    }
+    return n;
+}
+
+bool IsRawTextName(const std::string& n) { return IsOneOf(n, {"script", "style", "xmp", "textarea", "title", "noembed", "noframes", "iframe"}); }
+
+// Past the end tag's start of a raw-text element (or the end of the page).
+std::size_t SkipRawText(const std::string& s, std::size_t i, const std::string& name) {
+    for (std::size_t p = s.find("</", i); p != std::string::npos; p = s.find("</", p + 2)) {
+        if (p + 2 + name.size() > s.size()) break;
+        bool same = true;
+        for (std::size_t k = 0; k < name.size() && same; ++k)
+            same = std::tolower(static_cast<unsigned char>(s[p + 2 + k])) == name[k];
+        if (same) return p;
+    }
+    return s.size();
+}
+
+// Calls tag(begin of '<', end of name, name) for each start tag; text(i) for each character of
+// text outside tags, comments and raw text. Returns nothing; drives CountPage and the rewrite.
+template <class OnTag, class OnText>
+void WalkPage(const std::string& s, OnTag tag, OnText text) {
+    const std::size_t n = s.size();
+    std::string name;
+    for (std::size_t i = 0; i < n;) {
+        if (s[i] == '<' && i + 1 < n) {
+            const char d = s[i + 1];
+            if (d == '!' || d == '?' || (d == '/' && i + 2 < n && std::isalpha(static_cast<unsigned char>(s[i + 2])))) {
+                std::size_t e;
+                if (s.compare(i, 4, "<!--") == 0) e = s.find("-->", i + 4), e = e == std::string::npos ? n : e + 3;
+                else e = s.find('>', i), e = e == std::string::npos ? n : e + 1;
+                text(std::string::npos);  // a word ends here
+                i = e;
+                continue;
+            }
+            if (std::isalpha(static_cast<unsigned char>(d))) {
+                std::size_t j = i + 1;
+                while (j < n && std::isalnum(static_cast<unsigned char>(s[j]))) ++j;
+                name.assign(s, i + 1, j - i - 1);
+                for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                text(std::string::npos);
+                i = tag(i, j, name);
+                if (IsRawTextName(name)) i = SkipRawText(s, i, name);
+                continue;
+            }
+        }
+        text(i);
+        ++i;
+    }
+}
+}  // namespace
+
+TPageCost CountPage(const std::string& utf8) {
+    TPageCost cost;
+    cost.bytes = utf8.size();
+    bool word = false;
+    WalkPage(
+        utf8,
+        [&](std::size_t, std::size_t nameEnd, const std::string&) {
+            std::size_t attrs = 0;
+            const std::size_t end = ScanAttributes(utf8, nameEnd, attrs);
+            ++cost.tags;
+            cost.maxAttributes = std::max(cost.maxAttributes, attrs);
+            return end;
+        },
+        [&](std::size_t i) {
+            // As the engine splits text: each blank an element of its own, each ideograph a word.
+            if (i == std::string::npos) {
+                word = false;
+                return;
+            }
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            if (IsBlank(c)) {
+                ++cost.texts;
+                word = false;
+            } else if (c >= 0xE4 && c <= 0xE9) {
+                ++cost.texts;
+                word = false;
+            } else if (c < 0x80 || c >= 0xC0) {
+                if (!word) ++cost.texts;
+                word = true;
+            }
+        });
+    return cost;
+}
+
+std::string DropExtraAttributes(const std::string& utf8, std::size_t& dropped) {
+    dropped = 0;
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t copied = 0;
+    WalkPage(
+        utf8,
+        [&](std::size_t, std::size_t nameEnd, const std::string&) {
+            std::size_t count = 0;
+            const std::size_t end = ScanAttributes(utf8, nameEnd, count);
+            if (count <= kMaxTagAttributes) return end;
+            out.append(utf8, copied, nameEnd - copied);
+            std::size_t kept = 0;
+            ScanAttributes(utf8, nameEnd, count, [&](std::size_t from, std::size_t to) {
+                if (kept++ >= kMaxTagAttributes) return;
+                out += ' ';
+                out.append(utf8, from, to - from);
+            });
+            dropped += count - kMaxTagAttributes;
+            out += '>';
+            copied = end;
+            return end;
+        },
+        [](std::size_t) {});
+    if (!dropped) return utf8;
+    out.append(utf8, copied, std::string::npos);
+    return out;
+}
+
+namespace {
+// Past a comment or string starting at css[i] (i itself when there is none).
+std::size_t SkipCssAtom(const std::string& css, std::size_t i) {
+    if (css.compare(i, 2, "/*") == 0) {
+        const std::size_t e = css.find("*/", i + 2);
+        return e == std::string::npos ? css.size() : e + 2;
+    }
+    if (css[i] == '"' || css[i] == '\'') {
+        for (std::size_t k = i + 1; k < css.size(); ++k) {
+            if (css[k] == '\\') ++k;
+            else if (css[k] == css[i] || css[k] == '\n') return k + 1;
+        }
+        return css.size();
+    }
+    return i;
+}
+
+// Past the '}' that closes the block opened at css[open] == '{'.
+std::size_t BlockEnd(const std::string& css, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < css.size();) {
+        const std::size_t k = SkipCssAtom(css, i);
+        if (k != i) {
+            i = k;
+            continue;
+        }
+        if (css[i] == '{') ++depth;
+        else if (css[i] == '}' && --depth == 0) return i + 1;
+        ++i;
+    }
+    return css.size();
+}
+
+// The selectors of a rule's prelude and the most steps one of them takes.
+void MeasureSelectors(std::string_view prelude, std::size_t& selectors, std::size_t& maxSteps) {
+    selectors = 1;
+    maxSteps = 0;
+    std::size_t steps = 0;
+    int depth = 0;
+    bool inStep = false;
+    for (std::size_t i = 0; i < prelude.size(); ++i) {
+        const char c = prelude[i];
+        if (c == '[' || c == '(') ++depth;
+        else if ((c == ']' || c == ')') && depth > 0) --depth;
+        if (depth == 0 && c == ',') {
+            maxSteps = std::max(maxSteps, steps);
+            steps = 0;
+            inStep = false;
+            ++selectors;
+            continue;
+        }
+        const bool separator = depth == 0 && (IsBlank(static_cast<unsigned char>(c)) || c == '>' || c == '+' || c == '~');
+        if (!separator && !inStep) ++steps;
+        inStep = !separator;
+    }
+    maxSteps = std::max(maxSteps, steps);
+}
+
+void BoundRules(const std::string& css, std::size_t& i, std::size_t end, std::string& out, std::size_t& selectorsLeft,
+                std::size_t& dropped) {
+    std::size_t start = i;  // of the statement being read
+    while (i < end) {
+        const std::size_t k = SkipCssAtom(css, i);
+        if (k != i) {
+            i = k;
+            continue;
+        }
+        const char c = css[i];
+        if (c == ';' || c == '}') {
+            // A statement without a block (an at-rule), or a stray brace.
+            out.append(css, start, i + 1 - start);
+            start = ++i;
+            continue;
+        }
+        if (c != '{') {
+            ++i;
+            continue;
+        }
+        std::size_t from = start;
+        while (from < i && IsBlank(static_cast<unsigned char>(css[from]))) ++from;
+        const std::size_t close = BlockEnd(css, i);
+        if (from < i && css[from] == '@') {
+            const std::string_view name = std::string_view(css).substr(from, std::min<std::size_t>(i - from, 9));
+            if (name.substr(0, 6) == "@media" || name.substr(0, 9) == "@supports") {
+                // Rules inside: each is bounded as those outside.
+                out.append(css, start, i + 1 - start);
+                std::size_t inner = i + 1;
+                const std::size_t innerEnd = close > inner && css[close - 1] == '}' ? close - 1 : close;
+                BoundRules(css, inner, innerEnd, out, selectorsLeft, dropped);
+                out.append(css, innerEnd, close - innerEnd);
+            } else {
+                out.append(css, start, close - start);
+            }
+        } else {
+            std::size_t selectors = 0, steps = 0;
+            MeasureSelectors(std::string_view(css).substr(from, i - from), selectors, steps);
+            if (steps > kMaxSelectorSteps || selectors > selectorsLeft) {
+                ++dropped;
+            } else {
+                selectorsLeft -= selectors;
+                out.append(css, start, close - start);
+            }
+        }
+        i = start = close;
+    }
+    if (start < end) out.append(css, start, end - start);
+    i = end;
+}
+}  // namespace
+
+std::string BoundSheet(const std::string& css, std::size_t& selectorsLeft, std::size_t& dropped) {
+    dropped = 0;
+    std::string out;
+    out.reserve(css.size());
+    std::size_t i = 0;
+    BoundRules(css, i, css.size(), out, selectorsLeft, dropped);
+    return out;
+}
+
 std::string TooLargePage() {
     return "<html><head><meta charset=\"utf-8\"></head><body><p>"
            "\xD0\xA1\xD1\x82\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0 "
@@ -496,9 +762,38 @@ std::string BoundPage(const std::string& utf8, std::optional<TTagNames>& tags) {
         TNesting nesting;
         std::map<std::string, int> dropped;
         std::size_t copied = 0;
+        // Tables nested past kMaxRawTableDepth go with all their parts: the parsers build (and
+        // free, recursively) four elements a table deep, and any parser's stack ends somewhere.
+        int openTables = 0, droppedTables = 0;
         for (std::size_t i = utf8.find('<'); i != std::string::npos && i + 1 < utf8.size(); i = utf8.find('<', i + 1)) {
             if (!ReadTag(utf8, i, t)) continue;
             bool drop = false;
+            if (t.name == "table") {
+                if (t.close) {
+                    if (droppedTables > 0) {
+                        --droppedTables;
+                        drop = true;
+                    } else if (openTables > 0) {
+                        --openTables;
+                    }
+                } else if (droppedTables > 0 || openTables >= kMaxRawTableDepth) {
+                    ++droppedTables;
+                    drop = true;
+                } else {
+                    ++openTables;
+                }
+                if (drop) {
+                    page.append(utf8, copied, t.begin - copied);
+                    copied = t.end;
+                    i = t.end - 1;
+                    continue;
+                }
+            } else if (droppedTables > 0 && IsOneOf(t.name, {"tr", "td", "th", "tbody", "thead", "tfoot", "caption", "colgroup", "col"})) {
+                page.append(utf8, copied, t.begin - copied);
+                copied = t.end;
+                i = t.end - 1;
+                continue;
+            }
             if (t.close) {
                 if (auto d = dropped.find(t.name); d != dropped.end() && d->second > 0) {
                     --d->second;

@@ -153,7 +153,7 @@ void THTMLViewer::LoadDocument(const std::string& utf8, const std::string& file,
         doc_ = std::make_unique<THtmlDocument>(settings_, source_);
         doc_->isVisited = [this](const std::string& e) { return IsVisited && IsVisited(e); };
         doc_->onAnchorClick = [this](const std::string& href, const std::string& target) { pendingClicks_.push_back({href, target}); };
-        doc_->Load(utf8, file);
+        doc_->Load(utf8, file, Allowance ? Allowance() : TPageAllowance{});
         BuildControls();
         layoutWidth_ = -1;
         Layout();

@@ -136,6 +136,8 @@ public:
     // The loaded source (UTF-8) and its base, for printing.
     const std::string& SourceText() const { return source_text_; }
     THtmlDocument* Document() const { return doc_.get(); }
+    // What the next document may take (a frame of a frame set shares the set's); unset: a page's own bounds.
+    std::function<TPageAllowance()> Allowance;
 
     // Events. Hot-spot events carry the target frame name and the link as written.
     std::function<void(THTMLViewer*, const std::string& target, const std::string& url)> OnHotSpotCovered;

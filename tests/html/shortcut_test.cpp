@@ -78,6 +78,14 @@ const std::vector<TShortcutPage>& Pages() {
              "<table class=t>" + Rows(4, "<tr><td class=c><b>brown</b></td><td><b>bold</b> <a href=x.htm>link</a></td></tr>") +
              "<tr><td><table><tr><td>inner</td><td class=c><b>brown</b></td></tr></table></td></tr></table><ul>" +
              Rows(3, "<li>one<ul><li>two<ul><li>three</li></ul></li></ul></li>") + "</ul></body></html>"},
+        {"selectors of many steps",
+         "<html><head><style>div div div div p { color: red } div > div div > div > p.x { font-weight: bold }"
+         " body div:hover div p { color: green } div div + div p { color: blue } .a div .b div p { font-style: italic }"
+         " div a:hover span { color: #080 } .a > .b > .a p, .b .b .b .b span { text-decoration: underline }"
+         " div:first-child div p { padding-left: 4px }</style></head><body>" +
+             Rows(6, "<div class=a><div class=b>") +
+             Rows(3, "<p>deep</p><p class=x>deep x</p><div><p>deeper <a href=l.htm>link <span>span</span></a></p></div>") +
+             Rows(6, "</div></div>") + Rows(3, "<div><p>shallow</p></div>") + "</body></html>"},
         {"lists", "<html><body><ul type=square>" + Rows(5, "<li>item <b>bold</b></li>") + "</ul><ol type=a>" +
                       Rows(5, "<li>lettered<ol type=I><li>roman<li>roman</ol>") + "</ol><dl><dt>term<dd>definition</dl></body></html>"},
         {"links and blocks",

@@ -1,0 +1,121 @@
+// The heavy pages of tests/support/heavy_pages.h rendered as `bookpack render` and the pane render
+// them (frame sets through the frame viewer), each in a child process of its own so that its peak
+// resident size is its own. A child past the time or address-space limit is stopped and reported.
+//   bench_bounds [seconds=60] [limit-MiB=4096] [name-filter]
+#include <QApplication>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "heavy_pages.h"
+#include "html/htmlengine.h"
+#include "html/htmlrender.h"
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+struct Case {
+    const char* name;
+    std::function<Files()> files;  // "d:\page.htm" is the one rendered
+};
+
+const char* const kTop = "d:\\page.htm";
+
+std::vector<Case> Cases() {
+    using namespace eb::test;
+    return {
+        {"descendant-22", [] { return Files{{kTop, DescendantRulePage(22)}}; }},
+        {"descendant-26", [] { return Files{{kTop, DescendantRulePage(26)}}; }},
+        {"descendant-30", [] { return Files{{kTop, DescendantRulePage(30)}}; }},
+        {"descendant-40", [] { return Files{{kTop, DescendantRulePage(40)}}; }},
+        {"descendant-20000", [] { return Files{{kTop, DescendantRulePage(20000)}}; }},
+        {"tables-5000", [] { return Files{{kTop, NestedTablesPage(5000)}}; }},
+        {"tables-10000", [] { return Files{{kTop, NestedTablesPage(10000)}}; }},
+        {"tables-100000", [] { return Files{{kTop, NestedTablesPage(100000)}}; }},
+        {"br-20000", [] { return Files{{kTop, BreaksPage(20000)}}; }},
+        {"br-100000", [] { return Files{{kTop, BreaksPage(100000)}}; }},
+        {"attributes-200000", [] { return Files{{kTop, AttributesPage(200000)}}; }},
+        {"text-31MiB", [] { return Files{{kTop, TextPage(31u << 20)}}; }},
+        {"paragraphs-999000", [] { return Files{{kTop, ParagraphsPage(999000)}}; }},
+        {"frames-16x4MB", [] { return Files{{kTop, FramesPage(16, "text.htm")}, {"d:\\text.htm", TextPage(4u << 20)}}; }},
+        {"frames-64x64x64", [] { return Files{{kTop, NestedFramesPage(64, 3, "small.htm")}, {"d:\\small.htm", "<p>small</p>"}}; }},
+    };
+}
+
+long PeakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+void RunChild(const Case& c, int out) {
+    int argc = 1;
+    char name[] = "bench_bounds";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    const Files files = c.files();
+    eb::html::TContentSource source;
+    source.exists = [&files](const std::string& p) { return files.count(p) > 0; };
+    source.read = [&files](const std::string& p) { return files.at(p); };
+    const long before = PeakKiB();
+    const auto t0 = std::chrono::steady_clock::now();
+    const QImage img = eb::html::RenderPage(kTop, 800, eb::html::PaneDefaults(), source, 600);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    char line[256];
+    std::snprintf(line, sizeof line, "%8.2f s  peak %6ld MiB (%ld before)  %dx%d", s, PeakKiB() / 1024, before / 1024, img.width(), img.height());
+    (void)!write(out, line, std::strlen(line));
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    const long limitMiB = argc > 2 ? std::atol(argv[2]) : 4096;
+    const std::string filter = argc > 3 ? argv[3] : "";
+    for (const Case& c : Cases()) {
+        if (!filter.empty() && std::string(c.name).find(filter) == std::string::npos) continue;
+        int fds[2];
+        if (pipe(fds) != 0) return 1;
+        const auto t0 = std::chrono::steady_clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            rlimit as{static_cast<rlim_t>(limitMiB) << 20, static_cast<rlim_t>(limitMiB) << 20};
+            setrlimit(RLIMIT_AS, &as);
+            alarm(static_cast<unsigned>(seconds));
+            RunChild(c, fds[1]);
+        }
+        close(fds[1]);
+        std::string report;
+        char buf[256];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (report.empty()) {
+            const int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            std::snprintf(buf, sizeof buf, "stopped after %.1f s: %s", s,
+                          sig == SIGALRM ? "over the time limit" : sig ? strsignal(sig) : "no report");
+            report = buf;
+        }
+        std::printf("%-20s %s\n", c.name, report.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}

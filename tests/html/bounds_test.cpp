@@ -1,0 +1,303 @@
+// Pages far heavier than their size: each is drawn, or told too large, within bounded memory (the
+// peak resident size of this process) and bounded work (the layer's own counts).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLoggingCategory>
+
+#include <fstream>
+#include <malloc.h>
+#include <new>
+
+#include "heavy_pages.h"
+#include "html/frameviewer.h"
+#include "html/htmlcontainer.h"
+#include "html/htmlengine.h"
+#include "html/htmlrender.h"
+#include "html_test_util.h"
+
+namespace eb::html {
+namespace {
+
+using namespace eb::test;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kSanitizerFactor = 3;  // shadow memory and the quarantine of freed blocks
+#else
+constexpr long kSanitizerFactor = 1;
+#endif
+
+// The peak resident size is set back to the present one, so that each page is measured alone.
+// Freed memory goes back to the system first: what the last page left in the heap would hide
+// the next one's growth.
+void ResetPeak() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+long PeakMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    return -1;
+}
+long CurrentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    return -1;
+}
+
+// The peak above the resident size before, while `work` runs.
+template <class F>
+long PeakGrowthMiB(F&& work) {
+    ResetPeak();
+    const long before = CurrentMiB();
+    work();
+    return PeakMiB() - before;
+}
+
+QString TextOf(const THtmlDocument& doc) {
+    QString s;
+    for (const TTextRun& r : doc.Runs()) s += r.text;
+    return s;
+}
+
+const QString kTooLarge = QString::fromUtf8("Страница слишком велика для показа.");
+
+// Laid out or not (frames out of sight are laid out when shown).
+bool ShowsTooLarge(const THtmlDocument& doc) {
+    if (!doc.Refused() || !doc.Doc() || !doc.Doc()->root()) return false;
+    litehtml::tstring text;
+    doc.Doc()->root()->get_text(text);
+    return QString::fromUtf8(text.c_str()).simplified().contains(kTooLarge);
+}
+
+struct TShown {
+    std::unique_ptr<THtmlDocument> doc;
+    long peakMiB = 0;
+};
+
+TShown Show(const std::string& page) {
+    TShown s;
+    s.peakMiB = PeakGrowthMiB([&] {
+        s.doc = std::make_unique<THtmlDocument>(TViewSettings{}, test::MemorySource(std::make_shared<std::map<std::string, std::string>>()));
+        s.doc->Load(page, "d:\\run\\page.htm");
+        s.doc->Render(800);
+    });
+    return s;
+}
+
+bool RunIsRed(const THtmlDocument& doc, const QString& word) {
+    for (const TTextRun& r : doc.Runs()) {
+        if (r.text != word) continue;
+        QImage img(800, r.rect.bottom() + 1, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        const_cast<THtmlDocument&>(doc).Draw(&p, QRect(0, 0, 800, img.height()), QPoint(0, 0));
+        p.end();
+        return test::HasColor(img, r.rect, QColor(255, 0, 0));
+    }
+    return false;
+}
+
+TEST(PageBounds, ARuleOfManyDescendantStepsCostsItsStepsTimesTheElements) {
+    // 150 blocks deep: the engine's own matching tries every way the steps fall on the ancestors.
+    for (int steps : {22, 30, 40, static_cast<int>(kMaxSelectorSteps)}) {
+        const unsigned long before = MatchWork();
+        TShown s = Show(DescendantRulePage(steps));
+        const unsigned long work = MatchWork() - before;
+        EXPECT_TRUE(RunIsRed(*s.doc, "deep")) << steps;
+        EXPECT_LT(work, 150ul * static_cast<unsigned long>(steps) * 4 + 20'000) << steps;
+    }
+    // More steps than blocks: nothing matches.
+    TShown s = Show(DescendantRulePage(40, 39));
+    EXPECT_FALSE(RunIsRed(*s.doc, "deep"));
+    s = Show(DescendantRulePage(40, 40));
+    EXPECT_TRUE(RunIsRed(*s.doc, "deep"));
+}
+
+TEST(PageBounds, ARuleOfTooManyStepsIsLeftOut) {
+    const unsigned long before = MatchWork();
+    TShown s = Show(DescendantRulePage(20'000));
+    EXPECT_FALSE(s.doc->Refused());
+    EXPECT_FALSE(RunIsRed(*s.doc, "deep"));
+    EXPECT_LT(MatchWork() - before, 50'000ul);
+    EXPECT_LT(s.peakMiB, 64 * kSanitizerFactor);
+    // Just within the bound it is kept.
+    s = Show(DescendantRulePage(static_cast<int>(kMaxSelectorSteps), 70));
+    EXPECT_TRUE(RunIsRed(*s.doc, "deep"));
+}
+
+TEST(PageBounds, SheetsKeepTheirRulesUpToTheBound) {
+    std::size_t left = 3, dropped = 0;
+    const std::string css = "/* a { } */ p, q { color: red } @media screen { b { x: y } i { x: y } } u { } "
+                            "@font-face { font-family: f } s { content: \"}\" } em { }";
+    const std::string out = BoundSheet(css, left, dropped);
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(dropped, 4u);  // i, u, s and em: past three selectors
+    EXPECT_NE(out.find("p, q { color: red }"), std::string::npos);
+    EXPECT_NE(out.find("@media screen { b { x: y }"), std::string::npos);
+    EXPECT_NE(out.find("@font-face { font-family: f }"), std::string::npos);
+    EXPECT_EQ(out.find("i {"), std::string::npos);
+    EXPECT_EQ(out.find("em"), std::string::npos);
+    left = 100;
+    EXPECT_EQ(BoundSheet("a:not(b c d e) > [x=\"y z\"] { }", left, dropped), "a:not(b c d e) > [x=\"y z\"] { }");
+    EXPECT_EQ(dropped, 0u);
+}
+
+TEST(PageBounds, TablesNestedDeepAreBuiltFlat) {
+    for (int depth : {5'000, 100'000}) {
+        TShown s = Show(NestedTablesPage(depth));
+        EXPECT_FALSE(s.doc->Refused()) << depth;
+        EXPECT_TRUE(TextOf(*s.doc).contains("inner")) << depth;
+        EXPECT_LT(s.peakMiB, 128 * kSanitizerFactor) << depth;
+    }
+}
+
+TEST(PageBounds, ManyLineBreaksTakeOneLookAtTheirSiblings) {
+    for (int count : {2'000, 20'000}) {
+        const unsigned long before = BreakScans();
+        TShown s = Show(BreaksPage(count));
+        EXPECT_FALSE(s.doc->Refused());
+        EXPECT_TRUE(TextOf(*s.doc).contains("last"));
+        EXPECT_GT(s.doc->Height(), count * 10);  // each an empty line
+        EXPECT_LE(BreakScans() - before, static_cast<unsigned long>(count) * 4 + 100) << count;
+    }
+}
+
+TEST(PageBounds, AttributesPastTheBoundAreLeftOut) {
+    QLoggingCategory::setFilterRules("eb.html.debug=true");
+    static QStringList said;
+    said.clear();
+    const auto old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { said << m; });
+    TShown s = Show(AttributesPage(200'000));
+    qInstallMessageHandler(old);
+    QLoggingCategory::setFilterRules("eb.html.debug=false");
+    ASSERT_FALSE(s.doc->Refused());
+    auto p = s.doc->Doc()->root()->select_one("p");
+    ASSERT_TRUE(p);
+    EXPECT_NE(p->get_attr("a0"), nullptr);
+    EXPECT_NE(p->get_attr(("a" + std::to_string(kMaxTagAttributes - 1)).c_str()), nullptr);
+    EXPECT_EQ(p->get_attr(("a" + std::to_string(kMaxTagAttributes)).c_str()), nullptr);
+    EXPECT_TRUE(TextOf(*s.doc).contains("text"));
+    EXPECT_LT(s.peakMiB, 64 * kSanitizerFactor);
+    EXPECT_TRUE(said.join('\n').contains("attributes left out")) << said.join('\n').toStdString();
+    // Values in quotes may hold what ends a tag elsewhere.
+    std::size_t dropped = 0;
+    const std::string tag = "<p " + RepeatText("x=\"a > b\" ", kMaxTagAttributes) + "y='>'>after";
+    EXPECT_EQ(DropExtraAttributes(tag, dropped), "<p " + RepeatText(" x=\"a > b\"", kMaxTagAttributes).substr(1) + ">after");
+    EXPECT_EQ(dropped, 1u);
+}
+
+TEST(PageBounds, PagesOfTooManyElementsAreToldTooLarge) {
+    struct TCase {
+        const char* name;
+        std::string page;
+    };
+    const TCase cases[] = {{"31 MiB of text", TextPage(31u << 20)}, {"999,000 paragraphs", ParagraphsPage(999'000)}};
+    for (const TCase& c : cases) {
+        EXPECT_GT(CountPage(c.page).Memory(), kMaxPageMemory) << c.name;
+        TShown s = Show(c.page);
+        EXPECT_TRUE(ShowsTooLarge(*s.doc)) << c.name;
+        // The page's own text is held three times on the way (bytes, decoded, counted).
+        EXPECT_LT(s.peakMiB, static_cast<long>(c.page.size() >> 20) * 3 + 64 * kSanitizerFactor) << c.name;
+    }
+}
+
+TEST(PageBounds, APageJustWithinTheElementsIsDrawn) {
+    const std::string page = ParagraphsPage(static_cast<int>(kMaxPageMemory / (kTagMemory + kTextMemory)) - 1000);
+    ASSERT_LT(CountPage(page).Memory(), kMaxPageMemory);
+    TShown s = Show(page);
+    EXPECT_FALSE(s.doc->Refused());
+    EXPECT_GT(s.doc->Height(), 100'000);
+    EXPECT_LT(s.peakMiB, 320 * kSanitizerFactor);
+}
+
+// A container whose memory runs out after a number of elements.
+class TScarceContainer : public TDocContainer {
+public:
+    explicit TScarceContainer(int elements)
+        : TDocContainer(TViewSettings{}, test::MemorySource(std::make_shared<std::map<std::string, std::string>>()), false), left_(elements) {}
+    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag, const litehtml::string_map& attributes,
+                                                      const std::shared_ptr<litehtml::document>& doc) override {
+        if (--left_ == 0) throw std::bad_alloc();  // once: the memory is back when the page is gone
+        return TDocContainer::create_element(tag, attributes, doc);
+    }
+
+private:
+    int left_;
+};
+
+TEST(PageBounds, RunningOutOfMemoryWhileBuildingShowsTheMessage) {
+    THtmlDocument doc(TViewSettings{}, std::make_unique<TScarceContainer>(20));
+    doc.Load(ParagraphsPage(100), "d:\\run\\page.htm");
+    doc.Render(800);
+    EXPECT_TRUE(ShowsTooLarge(doc));
+}
+
+struct TFrames {
+    std::unique_ptr<TFrameViewer> viewer;
+    long peakMiB = 0;
+};
+
+TFrames ShowFrames(std::shared_ptr<std::map<std::string, std::string>> files) {
+    TFrames f;
+    f.peakMiB = PeakGrowthMiB([&] {
+        f.viewer = std::make_unique<TFrameViewer>();
+        f.viewer->SetContentSource(test::MemorySource(files));
+        f.viewer->resize(800, 600);
+        f.viewer->LoadFromFile("d:\\run\\top.htm");
+    });
+    return f;
+}
+
+TEST(PageBounds, AFrameSetOfTooManyFramesIsToldTooLarge) {
+    auto files = std::make_shared<std::map<std::string, std::string>>();
+    (*files)["d:\\run\\top.htm"] = NestedFramesPage(64, 3, "small.htm");
+    (*files)["d:\\run\\small.htm"] = "<p>small</p>";
+    TFrames f = ShowFrames(files);
+    ASSERT_EQ(f.viewer->FrameCount(), 1);
+    ASSERT_TRUE(f.viewer->ActiveViewer()->Document());
+    EXPECT_TRUE(ShowsTooLarge(*f.viewer->ActiveViewer()->Document()));
+    EXPECT_LT(f.peakMiB, 128 * kSanitizerFactor);
+    // Within the bound the frames are shown.
+    (*files)["d:\\run\\top.htm"] = NestedFramesPage(6, 3, "small.htm");
+    f = ShowFrames(files);
+    EXPECT_EQ(f.viewer->FrameCount(), 216);
+    EXPECT_FALSE(f.viewer->Viewers().back()->Document()->Refused());
+}
+
+TEST(PageBounds, FramesShareTheBoundsOfOnePage) {
+    auto files = std::make_shared<std::map<std::string, std::string>>();
+    // Each page is a third of the bytes a page may have and more: the third frame finds too
+    // little left.
+    const std::string filler = "<!--" + std::string(kMaxPageBytes / 3 + 1024, 'x') + "-->";
+    (*files)["d:\\run\\top.htm"] = FramesPage(4, "part.htm");
+    (*files)["d:\\run\\part.htm"] = "<p>part</p>" + filler;
+    TFrames f = ShowFrames(files);
+    const auto viewers = f.viewer->Viewers();
+    ASSERT_EQ(viewers.size(), 4u);
+    for (std::size_t i = 0; i < viewers.size(); ++i) {
+        ASSERT_TRUE(viewers[i]->Document()) << i;
+        EXPECT_EQ(ShowsTooLarge(*viewers[i]->Document()), i >= 2) << i;
+    }
+    // Frames that are too large each on their own.
+    (*files)["d:\\run\\top.htm"] = FramesPage(16, "text.htm");
+    (*files)["d:\\run\\text.htm"] = TextPage(4u << 20);
+    f = ShowFrames(files);
+    for (THTMLViewer* v : f.viewer->Viewers()) EXPECT_TRUE(ShowsTooLarge(*v->Document()));
+    EXPECT_LT(f.peakMiB, 200 * kSanitizerFactor);
+}
+
+TEST(PageBounds, RenderToldTooLargeDrawsTheMessage) {
+    auto files = std::make_shared<std::map<std::string, std::string>>();
+    (*files)["d:\\run\\top.htm"] = ParagraphsPage(999'000);
+    const QImage img = RenderPage("d:\\run\\top.htm", 400, PaneDefaults(), test::MemorySource(files));
+    EXPECT_LT(img.height(), 200);
+    EXPECT_TRUE(test::HasColor(img, img.rect(), Qt::black));
+}
+
+}  // namespace
+}  // namespace eb::html
