@@ -47,6 +47,7 @@ std::vector<Case> Cases() {
         {"attributes-200000", [] { return Files{{kTop, AttributesPage(200000)}}; }},
         {"text-31MiB", [] { return Files{{kTop, TextPage(31u << 20)}}; }},
         {"paragraphs-999000", [] { return Files{{kTop, ParagraphsPage(999000)}}; }},
+        {"formatting-140x10000", [] { return Files{{kTop, FormattingPage(140, 10000)}}; }},
         {"frames-16x4MB", [] { return Files{{kTop, FramesPage(16, "text.htm")}, {"d:\\text.htm", TextPage(4u << 20)}}; }},
         {"frames-64x64x64", [] { return Files{{kTop, NestedFramesPage(64, 3, "small.htm")}, {"d:\\small.htm", "<p>small</p>"}}; }},
     };

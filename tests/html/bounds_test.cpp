@@ -215,26 +215,42 @@ TEST(PageBounds, APageJustWithinTheElementsIsDrawn) {
     EXPECT_LT(s.peakMiB, 320 * kSanitizerFactor);
 }
 
-// A container whose memory runs out after a number of elements.
+// A container whose memory runs out once: while the document's styles are worked out (a font
+// made), or while it is laid out (a word measured). (Not while the parser's tree is turned into
+// elements: the engine would lose that tree.)
 class TScarceContainer : public TDocContainer {
 public:
-    explicit TScarceContainer(int elements)
-        : TDocContainer(TViewSettings{}, test::MemorySource(std::make_shared<std::map<std::string, std::string>>()), false), left_(elements) {}
-    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag, const litehtml::string_map& attributes,
-                                                      const std::shared_ptr<litehtml::document>& doc) override {
-        if (--left_ == 0) throw std::bad_alloc();  // once: the memory is back when the page is gone
-        return TDocContainer::create_element(tag, attributes, doc);
+    enum class When { Build, Layout };
+    explicit TScarceContainer(When when)
+        : TDocContainer(TViewSettings{}, test::MemorySource(std::make_shared<std::map<std::string, std::string>>()), false), when_(when) {}
+    litehtml::uint_ptr create_font(const litehtml::tchar_t* face, int size, int weight, litehtml::font_style italic, unsigned int decoration,
+                                   litehtml::font_metrics* fm) override {
+        if (when_ == When::Build && size > 20 && !failed_) {
+            failed_ = true;
+            throw std::bad_alloc();
+        }
+        return TDocContainer::create_font(face, size, weight, italic, decoration, fm);
+    }
+    int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) override {
+        if (when_ == When::Layout && !failed_ && text && std::string(text) == "x") {
+            failed_ = true;
+            throw std::bad_alloc();
+        }
+        return TDocContainer::text_width(text, font);
     }
 
 private:
-    int left_;
+    When when_;
+    bool failed_ = false;
 };
 
-TEST(PageBounds, RunningOutOfMemoryWhileBuildingShowsTheMessage) {
-    THtmlDocument doc(TViewSettings{}, std::make_unique<TScarceContainer>(20));
-    doc.Load(ParagraphsPage(100), "d:\\run\\page.htm");
-    doc.Render(800);
-    EXPECT_TRUE(ShowsTooLarge(doc));
+TEST(PageBounds, RunningOutOfMemoryShowsTheMessage) {
+    for (auto when : {TScarceContainer::When::Build, TScarceContainer::When::Layout}) {
+        THtmlDocument doc(TViewSettings{}, std::make_unique<TScarceContainer>(when));
+        doc.Load("<html><body><h1>big</h1>" + ParagraphsPage(100) + "</body></html>", "d:\\run\\page.htm");
+        EXPECT_GT(doc.Render(800), 0);
+        EXPECT_TRUE(ShowsTooLarge(doc)) << static_cast<int>(when);
+    }
 }
 
 struct TFrames {

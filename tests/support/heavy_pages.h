@@ -50,6 +50,14 @@ inline std::string TextPage(std::size_t bytes) {
 // `count` paragraphs of one letter, never closed.
 inline std::string ParagraphsPage(int count) { return "<html><body>" + RepeatText("<p>x", static_cast<std::size_t>(count)) + "</body></html>"; }
 
+// `fonts` formatting tags left open, then `count` paragraphs: the parser opens all the fonts again
+// in each paragraph.
+inline std::string FormattingPage(int fonts, int count) {
+    std::string open;
+    for (int i = 0; i < fonts; ++i) open += "<font color=#" + std::to_string(100000 + i) + ">";
+    return "<html><body>" + open + RepeatText("<p>x", static_cast<std::size_t>(count)) + "</body></html>";
+}
+
 // A frame set of `count` frames side by side, each showing `page`.
 inline std::string FramesPage(int count, const std::string& page) {
     std::string cols;
