@@ -17,6 +17,7 @@
 #include "platform/qimage_bytes.h"
 #include "platform/qtext.h"
 #include "shell/MainForm.h"
+#include "skin/DockLayout.h"
 #include "store/bookpath.h"
 #include "store/text1251.h"
 
@@ -68,6 +69,7 @@ struct RStandardParts {
     QAction* collapse = nullptr;
     QRegion savedRegion;
     QRect savedPanel;
+    bool paneAligned = false;  // the pane filled its panel beside the tree column
     bool active = false;
 };
 
@@ -218,6 +220,8 @@ void TMainForm::EnterStandardWindow() {
     if (s.active) return;
     s.savedRegion = region_;
     s.savedPanel = panelBkgrd_ ? panelBkgrd_->geometry() : QRect();
+    html::TFrameViewer* viewer = htmlPane_ ? htmlPane_->CurrentViewer() : nullptr;
+    s.paneAligned = viewer && DockOf(viewer) == TDock::Fill;
     s.active = true;
 
     QPalette pal = palette();
@@ -289,7 +293,11 @@ void TMainForm::LeaveStandardWindow() {
     } else {
         ApplyWindowRegion(s.savedRegion);
     }
-    if (htmlPane_) htmlPane_->RestorePaneBounds();
+    if (htmlPane_) {
+        htmlPane_->RestorePaneBounds();
+        // Beside the tree column the pane takes the room the column leaves, as it did before.
+        if (s.paneAligned) htmlPane_->FillPanel();
+    }
     ROwners& o = Owners();
     if (o.pageSearch) o.pageSearch->HideFields(false);
     if (o.extractor) o.extractor->HidePathBoxes(false);

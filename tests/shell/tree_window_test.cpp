@@ -2,6 +2,7 @@
 // page chosen in the contents tree, the switch group swaps the two trees, a single switch folds
 // the column, the chapter buttons walk the tree shown and carry its neighbours as hints.
 #include <QApplication>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include "content/pane/HtmlFrame.h"
@@ -209,6 +210,38 @@ TEST_F(TreeWindowTest, TheReadingScreenShowsTheChosenTreeBesideThePane) {
     EXPECT_EQ(Owners().trees, nullptr);
     EXPECT_EQ(Owners().mainTree, nullptr);
     EXPECT_EQ(Owners().secondaryTree, nullptr);
+}
+
+// Back from the standard layout the reading screen is as it was: the column with its tree beside
+// the pane, and no switch's command run again.
+TEST_F(TreeWindowTest, TheStandardLayoutAndBackLeaveTheTreeColumnAsItWas) {
+    auto f = Open();
+    ClickSkin(*f, ButtonAt(1));  // "2"
+    ASSERT_EQ(f->CurrentScreen(), 1);
+    for (const bool folded : {false, true}) {
+        if (folded) ClickSkin(*f, SwitchAt(640, 522));  // "offtree"
+        ticks_.RunUntilIdle();
+        f->repaint();
+        QApplication::processEvents();
+        const QImage before = f->grab().toImage();
+        const std::string page = Shown();
+        std::vector<std::string> commands;
+        auto c = QObject::connect(f.get(), &TMainForm::commandIssued,
+                                  [&](const QString& cmd, int, int, int) { commands.push_back(cmd.toStdString()); });
+        f->ExecuteCommand("standartwin", "", 0, kKindButton, 1);
+        QApplication::processEvents();
+        ASSERT_TRUE(f->InStandardLayout());
+        commands.clear();
+        f->StandardToolBar()->actions().back()->trigger();  // "Свернуть"
+        QApplication::processEvents();
+        QObject::disconnect(c);
+        ASSERT_FALSE(f->InStandardLayout());
+        EXPECT_TRUE(commands.empty()) << folded << " " << commands.front();
+        EXPECT_EQ(Shown(), page);
+        f->repaint();
+        QApplication::processEvents();
+        EXPECT_EQ(f->grab().toImage(), before) << folded;
+    }
 }
 
 }  // namespace
