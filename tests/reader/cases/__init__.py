@@ -1,0 +1,102 @@
+"""The table of reader cases. Each topic file (cases/<topic>.py) adds rows with @case:
+
+    @case("what the reader does", "what the reader must see change")
+    def name(r):          # r: harness.Reader, already showing the cover unless start=False
+        ...
+
+Geometry of the demo book's controls is in the window's own coordinates (those of Struct.txt).
+"""
+import os
+
+import harness
+
+ALL = []
+STAGE = None  # the demo's container content in the build tree (pictures to compare with)
+
+
+class Case:
+    def __init__(self, name, does, sees, fn, settings, start, args):
+        self.name, self.does, self.sees, self.fn = name, does, sees, fn
+        self.settings, self.start, self.args = settings, start, args
+
+
+def case(does, sees, settings=None, start=True, args=()):
+    def register(fn):
+        topic = fn.__module__.split(".")[-1]
+        ALL.append(Case(topic + "." + fn.__name__, does, sees, fn, settings, start, args))
+        return fn
+    return register
+
+
+_pictures = {}
+
+
+def picture(name):
+    """A picture of the book as its author drew it, e.g. picture("btn/back-2.bmp")."""
+    if name not in _pictures:
+        _pictures[name] = harness.read_picture(os.path.join(STAGE, name))
+    return _pictures[name]
+
+
+def check(cond, message):
+    if not cond:
+        raise harness.Failure(message)
+
+
+def control(go, screen=None):
+    """The demo's control whose command is `go` (see demo.py)."""
+    import demo
+    return demo.control(STAGE, go, screen)
+
+
+def controls(screen=None):
+    import demo
+    return [c for c in demo.controls(STAGE) if screen is None or c.screen == screen]
+
+
+def skin_shows(r, screen, rect, tolerance=8, window=None):
+    """Whether `rect` of the window shows the skin picture of `screen` (1..3) there."""
+    want = picture("skin/screen%d.bmp" % screen).crop(*rect)
+    got = r.shot(rect, window)
+    bad = got.differing(want, tolerance)
+    return bad <= want.width * want.height // 100
+
+
+def wait_skin(r, screen, rect, what=None):
+    return r.wait(lambda: skin_shows(r, screen, rect), what or "the skin of screen %d at %s" % (screen, rect,))
+
+
+def shows_picture(r, name, at, tolerance=8, window=None):
+    """Whether the window shows the book's picture `name` with its top left at `at`."""
+    want = picture(name)
+    got = r.shot((at[0], at[1], want.width, want.height), window)
+    return got.differing(want, tolerance) <= want.width * want.height // 100
+
+
+def _buckets(img):
+    counts = {}
+    d = img.data
+    for i in range(0, len(d), 3):
+        r, g, b = d[i], d[i + 1], d[i + 2]
+        # Greys, white and the dark sky the pictures share: every page has them.
+        if max(r, g, b) - min(r, g, b) < 24 or max(r, g, b) < 80:
+            continue
+        k = (r >> 4, g >> 4, b >> 4)
+        counts[k] = counts.get(k, 0) + 1
+    return counts
+
+
+def shows_page_picture(r, name, rect):
+    """Whether `rect` of the window holds the book's picture `name` (a page's image): most of the
+    picture's own colours appear there in about its amount. A colour measure, not a pixel match:
+    the page may place and scale it, and JPEG decoders differ by a few levels."""
+    pic = picture(name)
+    want = _buckets(pic)
+    area = sum(want.values())
+    main = {k for k, n in want.items() if n * 200 >= area}
+    got = _buckets(r.shot(rect))
+    seen = sum(min(got.get(k, 0), want[k]) for k in main)
+    return area and seen * 2 >= sum(want[k] for k in main)
+
+
+PANE = (270, 100, 460, 420)  # the reading screen's page beside the contents tree
