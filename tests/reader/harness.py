@@ -364,13 +364,13 @@ class Reader:
 
     # -- windows --
 
-    def windows(self):
-        """The windows a reader sees (mapped top-level windows with a name)."""
+    def windows(self, named=True):
+        """The windows a reader sees (mapped top-level windows; with a name unless `named` is off)."""
         ids = self.d.out("xdotool", "search", "--onlyvisible", "--name", "", check=False).split()
         got = []
         for wid in ids:
             name = self.d.out("xdotool", "getwindowname", wid, check=False).strip()
-            if not name or name == "Openbox":
+            if (named and not name) or name == "Openbox":
                 continue
             geo = self.d.out("xwininfo", "-id", wid, check=False)
             m = {k: int(v) for k, v in re.findall(r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", geo)}

@@ -59,12 +59,10 @@ def thesaurus_button(r):
 @case("clicks «Планеты»", "the planets' menu drops under the pointer; a click on «Марс» opens mars.htm")
 def planets_button(r):
     b = control("contextmenu1", 1)
-    before = r.windows()
     r.click(*b.centre)
-    menu = new_window(r, before, "the planets' popup menu")
-    r.wait(lambda: shows_picture(r, "pop/menu.bmp", (0, 0), tolerance=40, window=menu) or not_black(r, menu),
-           "the popup's picture")
-    check(menu.h >= 200, "the popup is %dx%d, not the 200x244 menu" % (menu.w, menu.h))
+    menu = r.wait(lambda: next((w for w in r.windows(named=False) if (w.w, w.h) == (200, 244)), None),
+                  "the planets' popup menu, 200 x 244, on the screen")
+    r.wait(lambda: not_black(r, menu), "the popup drawn")
     # Items are 26 pixels high from 5, 5: Марс is the fifth.
     r.click(100, 5 + 4 * 26 + 13, window=menu)
     wait_skin(r, 2, READING_SKY, "the reading screen")
