@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -508,6 +509,30 @@ TEST_F(HtmlFrameTest, CopyListPutsTheSelectedSerialOnTheClipboard) {
     frame->HotSpotTargetClick(v, "", "copylist:nosuchbox", handled);
     EXPECT_TRUE(handled);
     EXPECT_TRUE(host.statuses.isEmpty());
+}
+
+TEST_F(HtmlFrameTest, ThePageNumberKeepsItsPlaceOnTheSheetAtEveryResolution) {
+    QTemporaryDir out;
+    Make();
+    frame->OpenPage(20, kCh1);
+    // 50 and 40 pixels of a 96 dpi screen from the printable area's right and top edges.
+    QPrinter a4(QPrinter::HighResolution);
+    a4.setOutputFormat(QPrinter::PdfFormat);
+    const QRectF page = a4.pageRect(QPrinter::Point);
+    for (int dpi : {150, 300, 1200}) {
+        host.printDpi = dpi;
+        host.pdf = out.filePath(QString("page%1.pdf").arg(dpi));
+        frame->PrintPage({});
+        const auto words = testsupport::PdfWords(host.pdf);
+        bool found = false;
+        for (std::size_t i = 0; i + 1 < words.size(); ++i)
+            if (words[i].text == QStringLiteral("Страница") && words[i + 1].text == "1") {
+                found = true;
+                EXPECT_NEAR(words[i + 1].box.right(), page.right() - 50 * 72.0 / 96, 1.5) << dpi;
+                EXPECT_NEAR(words[i].box.top(), page.top() + 40 * 72.0 / 96, 2.0) << dpi;
+            }
+        EXPECT_TRUE(found) << dpi;
+    }
 }
 
 TEST_F(HtmlFrameTest, PrintLinksAndThePrintCommandOpenThePreviewOfTheirViewer) {

@@ -94,9 +94,10 @@ public:
     void ShowPrintPreview(html::TFrameViewer& viewer, bool asPicture, QSize size) override {
         printed.push_back({asPicture, size});
         if (pdf.isEmpty() || !viewer.ActiveViewer()) return;
-        printedPages = html::PrintToPdf(*viewer.ActiveViewer(), pdf, 1.0, viewer.OnPrintHeader, 1200);
+        printedPages = html::PrintToPdf(*viewer.ActiveViewer(), pdf, 1.0, viewer.OnPrintHeader, printDpi);
     }
 
+    int printDpi = 1200;  // the resolution of the printer the pages come out on
     QWidget window;
     QWidget* panel = nullptr;
     int screen = 0;
