@@ -318,6 +318,53 @@ TEST_F(BookpackExport, NamesEverySkippedPageWithWhy) {
 
 TEST_F(BookpackExport, EpubcheckFindsNoError) { ExpectEpubcheckClean(out_->Path() / "book.epub"); }
 
+TEST(BookpackExportOldMarkup, EveryPageValidatesAndTheLanguageIsThePages) {
+    FixtureBook book(eb::testsupport::OldMarkupBookFiles());
+    TempDir out;
+    const fs::path file = out.Path() / "old.epub";
+    const Result r = Bookpack({"export", book.Root().string(), file.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const REpub epub = ReadEpub(file);
+    const RPackage p = ReadPackage(epub.files.at("EPUB/package.opf"));
+    EXPECT_EQ(p.meta.at("dc:language"), "en");
+    // Three tabs after a top entry make a child; a tree entry that names a picture opens a page
+    // that shows it.
+    const std::vector<std::string> toc = {"0 A -> pages/a.xhtml", "1 B -> pages/b.xhtml#Глава_1",
+                                          "0 Картинка -> pages/pic.xhtml"};
+    EXPECT_EQ(ReadNav(epub.files.at("EPUB/nav.xhtml")), toc);
+    const std::string& a = epub.files.at("EPUB/pages/a.xhtml");
+    EXPECT_NE(a.find("[программа «x.class» запускается только из исходной книги]"), std::string::npos);
+    EXPECT_NE(a.find("<a href=\"c.xhtml\">text file</a>"), std::string::npos);
+    EXPECT_NE(epub.files.at("EPUB/pages/c.xhtml").find("plain text &lt;file&gt;"), std::string::npos);
+    // A picture is known by its bytes, not its name; one that is no picture is left out, its
+    // alternative text kept.
+    EXPECT_NE(a.find("url(&quot;bg.png&quot;)"), std::string::npos);
+    EXPECT_EQ(epub.files.at("EPUB/pages/bg.png").substr(1, 3), "PNG");
+    EXPECT_NE(r.err.find("skipped picture run/pages/empty.jpg: the picture cannot be decoded"), std::string::npos) << r.err;
+    EXPECT_NE(a.find("пусто"), std::string::npos);
+    ExpectEpubcheckClean(file);
+}
+
+TEST(BookpackExportLarge, ConversionIsReportedAsItGoes) {
+    // Sixty pages, each linking the next.
+    eb::testsupport::FixtureFiles files = {
+        {"run/Struct.txt", "_html 2\r\nvx=1 vy=1 vw=9 vh=9\r\nfn=p0.htm\r\nnumber=20\r\n"}};
+    for (int i = 0; i < 60; ++i)
+        files.push_back({"run/p" + std::to_string(i) + ".htm",
+                         "<p>page " + std::to_string(i) + " <a href=p" + std::to_string(i + 1) + ".htm>next</a>"});
+    FixtureBook book(files);
+    TempDir out;
+    const Result r = Bookpack({"export", book.Root().string(), (out.Path() / "big.epub").string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("converted 6 of 60 pages"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("converted 60 of 60 pages"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("skipped page run/p60.htm"), std::string::npos) << r.err;
+    const RPackage p = ReadPackage(ReadEpub(out.Path() / "big.epub").files.at("EPUB/package.opf"));
+    ASSERT_EQ(p.spine.size(), 60u);
+    EXPECT_EQ(p.spine[0], "p0.xhtml");
+    EXPECT_EQ(p.spine[59], "p59.xhtml");
+}
+
 TEST(BookpackExportErrors, ABookThatCannotBeReadWritesNothing) {
     TempDir empty, out;
     const fs::path epub = out.Path() / "x.epub";

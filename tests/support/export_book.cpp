@@ -72,4 +72,76 @@ FixtureFiles ExportBookFiles() {
     return f;
 }
 
+FixtureFiles OldMarkupBookFiles() {
+    FixtureFiles f;
+    f.push_back({"run/Struct.txt", Crlf({"title=old markup", "_screen1 skin\\s1.bmp", "_html 2", "vx=1 vy=1 vw=100 vh=100",
+                                         "fn=pages\\a.htm", "number=20", "_tree 2", "vw=1 vh=1", "colorselect=0,0,0",
+                                         "colorselecttext=0,0,0", "fn=tree.txt"})});
+    f.push_back({"run/tree.txt", Win1251(Crlf({"pages\\a.htm;A", "\t\t\tpages\\b.htm#Глава 1;B", "pages\\pic.gif;Картинка"}))});
+    f.push_back({"run/pages/a.htm", Win1251(R"html(<HTML LANG="en"><HEAD><TITLE>Torture</TITLE>
+<SCRIPT>var x = "<b>";</SCRIPT>
+<STYLE>BODY { background: url(bg.gif) } @import "missing.css";</STYLE>
+<META NAME="keywords" CONTENT="x">
+</HEAD>
+<BODY BGCOLOR=#FFFFFF TEXT=000000 LINK=0000FF VLINK=800080 ALINK=FF0000 LEFTMARGIN=0 TOPMARGIN=0 onLoad="init()">
+<BASEFONT SIZE=3>
+<TABLE WIDTH=100% BORDER=0 CELLSPACING=0 CELLPADDING=0 HEIGHT=100>
+<FORM NAME=f ACTION="cgi-bin/x.exe">
+<TR><TD ALIGN=CENTER VALIGN=TOP BACKGROUND="bg.gif" WIDTH="20%"><FONT FACE="Arial Cyr" SIZE=-1><B>Меню</B></FONT></TD>
+<TD><P><FONT SIZE=4><UL><LI>one<LI>two</UL></FONT>
+<H1 ALIGN=center><DIV>head in div</DIV></H1>
+<SPAN><A HREF="b.htm"><TABLE><TR><TD>table in a in span</TD></TR></TABLE></A></SPAN>
+<A HREF="b.htm#Глава 1">глава</A> <A HREF="b.htm#nope">nope</A> <A HREF="#">top</A>
+<A HREF="javascript:void(0)" onClick="x()">js</A>
+<A HREF="b.htm" TARGET="_top"><IMG SRC="missing.gif" ALT="нет картинки" BORDER=0 NAME="img1" ID="1"></A>
+<IMG SRC="pic.gif" USEMAP="#map1" ISMAP>
+<MAP NAME="map1"><AREA SHAPE=RECT COORDS="0,0,10,10" HREF="b.htm"><AREA SHAPE=rect COORDS="1,1,2,2" HREF="x.zip"></MAP>
+<EMBED SRC="s.mid" AUTOSTART=true HIDDEN=true><BGSOUND SRC="s.wav" LOOP=-1>
+<OBJECT DATA="clip.avi" TYPE="video/avi">clip fallback</OBJECT>
+<IFRAME SRC="b.htm" WIDTH=100 HEIGHT=100></IFRAME>
+<MARQUEE>бегущая строка</MARQUEE><BLINK>!</BLINK><NOBR>no break</NOBR>
+<DL><DT>term<DD>def<P>para in dd</DL>
+<DIR><LI>dir item</DIR><MENU><LI>menu item</MENU>
+<PRE WIDTH=80>pre   text</PRE><XMP><b>xmp</b></XMP>
+<TT>tt</TT> <BIG>big</BIG> <STRIKE>strike</STRIKE> <U>u</U> <S>s</S> <ACRONYM TITLE="x">acr</ACRONYM>
+<HR WIDTH=50% SIZE=3 ALIGN=left NOSHADE COLOR=red>
+<BR CLEAR=ALL>
+<INPUT TYPE=TEXT NAME=q SIZE=20 VALUE="поиск"><INPUT TYPE=SUBMIT VALUE="Go"><INPUT TYPE=IMAGE SRC="pic.gif">
+<SELECT NAME=s><OPTION VALUE=1 SELECTED>one<OPTION>two</SELECT><TEXTAREA ROWS=2 COLS=10>text <b></TEXTAREA>
+<P ALIGN=JUSTIFY>Text &copy; &nbsp; &#150; &#x2014; &bogus; < & > "q" 'a'</P>
+<CENTER><TABLE BORDER=2 ALIGN=CENTER><CAPTION ALIGN=TOP>cap</CAPTION><TR><TH SCOPE=col NOWRAP>h</TH><TD ROWSPAN=0 COLSPAN=x>d</TD></TR></TABLE></CENTER>
+<OL TYPE=I START=3><LI VALUE=5>roman</OL><UL TYPE=square><LI TYPE=circle>sq</UL>
+<ADDRESS><P>addr para</P></ADDRESS>
+<BLOCKQUOTE>quote <P>inner</BLOCKQUOTE>
+<A NAME="dup"></A><A NAME="dup">second</A><DIV ID="dup">third</DIV><A NAME="with space">ws</A><A NAME="123">num</A>
+<SPAN STYLE="font-family: 'Comic Sans MS'; color: red">styled</SPAN>
+<font color="#12345">bad colour</font><font size="8">huge</font><font face="">empty face</font>
+<P><A HREF="b.htm"><P>block in a</P></A>
+<LABEL FOR="q">label</LABEL>
+<APPLET CODE="x.class" WIDTH=10 HEIGHT=10><PARAM NAME=a VALUE=b>applet fallback</APPLET>
+<NOSCRIPT>no script</NOSCRIPT><NOFRAMES>no frames</NOFRAMES>
+<A HREF="mailto:a@b.c?subject=hello world">mail</A> <A HREF="http://x.example/a b?c=d&e=f">web</A> <A HREF="ftp://x">ftp</A> <A HREF="news:x">news</A> <A HREF="about:blank">about</A>
+<A HREF="copylist:s">copylist</A> <A HREF="file:b.htm">file</A> <A HREF="B.HTM">upper</A> <A HREF="c.txt">text file</A> <A HREF="d.doc">doc</A>
+</TD></TR></FORM></TABLE>
+<P>unclosed <B>bold <I>both</B> italic</I>
+<TABLE><TR><TD><TABLE><TR><TD>nested</TD></TR></TABLE></TD></TR></TABLE>
+<UL><UL><LI>nested list</UL></UL>
+<H2><P>p in h2</P></H2>
+<TABLE><TR><TD>t<TR><TD>u</TABLE>
+<LI>orphan li
+<DD>orphan dd
+<IMG SRC="pic.gif" WIDTH="abc" HEIGHT=10.5 ALIGN=ABSMIDDLE HSPACE=5><IMG SRC="empty.jpg" ALT="пусто">
+</BODY></HTML>
+)html")});
+    f.push_back({"run/pages/b.htm", Win1251("<html lang=en><body><a name=\"Глава 1\"></a><h1>B</h1></body></html>")});
+    f.push_back({"run/pages/c.txt", "plain text <file>\r\n"});
+    // Qt writes no GIF: a 2 x 2 one by hand.
+    f.push_back({"run/pages/pic.gif", std::string("GIF89a\x02\x00\x02\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x00"
+                                                  "\x00\x00\x00\x00,\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x02\x8c\x0a\x00;",
+                                                  43)});
+    f.push_back({"run/pages/bg.gif", SolidPicture("PNG", QColor(0, 0, 128), 2, 2)});  // a PNG named .gif
+    f.push_back({"run/pages/empty.jpg", ""});                                       // no picture at all
+    return f;
+}
+
 }  // namespace eb::testsupport

@@ -10,4 +10,11 @@ namespace eb::testsupport {
 
 FixtureFiles ExportBookFiles();
 
+// A page of everything the XHTML content model forbids and pages of around 2000 hold (frames
+// aside): scripts, forms across table rows, blocks inside inline elements and headings, obsolete
+// elements and attributes, image maps, embedded sounds and applets, duplicate and numeric anchor
+// names, stray list items, bad colours and sizes, links of every scheme. Its pages say lang="en".
+// A tree entry names a picture.
+FixtureFiles OldMarkupBookFiles();
+
 }  // namespace eb::testsupport

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -71,7 +72,7 @@ TTarget TargetOf(const std::string& path) {
     if (OneOf(e, {".rar", ".zip", ".7z", ".arj", ".cab", ".lzh", ".gz", ".tar"})) return TTarget::Archive;
     if (OneOf(e, {".wav", ".mp3", ".mid", ".midi", ".rmi", ".wma", ".ogg", ".au", ".aif", ".aiff"})) return TTarget::Sound;
     if (OneOf(e, {".avi", ".mpg", ".mpeg", ".wmv", ".mov", ".mp4", ".asf", ".flv", ".swf", ".dat"})) return TTarget::Clip;
-    if (OneOf(e, {".exe", ".com", ".bat", ".cmd", ".msi", ".pif", ".lnk", ".scr"})) return TTarget::Program;
+    if (OneOf(e, {".exe", ".com", ".bat", ".cmd", ".msi", ".pif", ".lnk", ".scr", ".class", ".jar"})) return TTarget::Program;
     return TTarget::Other;
 }
 
@@ -334,6 +335,8 @@ private:
     void Place(const std::string& path, std::deque<std::string>& queue, int depth) {
         const std::string key = Key(path);
         if (pages_.count(key) || failed_.count(key)) return;
+        // Trees and frames may name pictures, archives or programs: none of them is a page.
+        if (const TTarget t = TargetOf(path); t != TTarget::Page && t != TTarget::TextPage) return;
         auto text = PageText(path);
         if (!text) return;
         RPage page;
@@ -531,6 +534,27 @@ private:
         return text;
     }
 
+    // A picture as e-readers take it: JPEG, PNG and GIF as they are (known by their bytes, since
+    // books name them wrongly at times; ext is then the right one), any other format Qt reads as
+    // PNG. False when the bytes are no picture.
+    static bool ShowablePicture(std::string& bytes, const std::string& fileExt, std::string& type, std::string& ext) {
+        auto starts = [&](std::string_view magic) { return bytes.compare(0, magic.size(), magic) == 0; };
+        if (starts("\xFF\xD8\xFF")) type = "image/jpeg", ext = fileExt == ".jpg" || fileExt == ".jpeg" ? "" : ".jpg";
+        else if (starts("\x89PNG\r\n\x1A\n")) type = "image/png", ext = fileExt == ".png" ? "" : ".png";
+        else if (starts("GIF87a") || starts("GIF89a")) type = "image/gif", ext = fileExt == ".gif" ? "" : ".gif";
+        if (!type.empty()) return true;
+        QImage img;
+        if (!img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) return false;
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        bytes = png.toStdString();
+        type = "image/png";
+        ext = ".png";
+        return true;
+    }
+
     // The EPUB name of a picture or font of the book, carried on first use; "" when it cannot be.
     std::string CarryFile(const std::string& path, const char* what = "picture") {
         const std::string e = Ext(path);
@@ -544,28 +568,14 @@ private:
         auto bytes = Read(path, font ? "font" : what);
         if (!bytes) return {};
         std::string type, ext;
-        if (e == ".jpg" || e == ".jpeg") type = "image/jpeg";
-        else if (e == ".png") type = "image/png";
-        else if (e == ".gif") type = "image/gif";
-        else if (e == ".svg") type = "image/svg+xml";
+        if (e == ".svg") type = "image/svg+xml";
         else if (e == ".ttf") type = "font/ttf";
         else if (e == ".otf") type = "font/otf";
         else if (e == ".woff") type = "font/woff";
         else if (e == ".woff2") type = "font/woff2";
-        if (type.empty()) {
-            // Formats e-readers do not show (BMP above all) become PNG.
-            QImage img;
-            if (!img.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size()))) {
-                Skip(path, "the picture cannot be decoded", what);
-                return {};
-            }
-            QByteArray png;
-            QBuffer buf(&png);
-            buf.open(QIODevice::WriteOnly);
-            img.save(&buf, "PNG");
-            *bytes = png.toStdString();
-            type = "image/png";
-            ext = ".png";
+        else if (!ShowablePicture(*bytes, e, type, ext)) {
+            Skip(path, "the picture cannot be decoded", what);
+            return {};
         }
         const std::string name = NameFor("file:", path, ext);
         RItem& item = Reserve(name);
@@ -684,7 +694,7 @@ private:
             case TRefKind::Embed: {
                 const std::string target = Resolve(page.path, value).first;
                 TTarget t = TargetOf(target);
-                if (t != TTarget::Sound) t = TTarget::Clip;
+                if (t != TTarget::Sound && t != TTarget::Program) t = TTarget::Clip;
                 return {W::Note, NoteFor(t, Cp1251ToUtf8(FileNameOf(target)))};
             }
             case TRefKind::Picture:
@@ -731,23 +741,15 @@ private:
         const std::string path = folders_.exeFolder + catalogue_.screens[0].background;
         auto bytes = Read(path, "cover picture");
         if (!bytes) return;
-        QImage img;
-        if (!img.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size()))) {
+        std::string type, ext;
+        if (!ShowablePicture(*bytes, Ext(path), type, ext)) {
             Skip(path, "the picture cannot be decoded", "cover picture");
             return;
         }
-        const bool jpeg = Ext(path) == ".jpg" || Ext(path) == ".jpeg";
-        std::string picture = jpeg ? *bytes : std::string();
-        if (!jpeg) {
-            QByteArray png;
-            QBuffer buf(&png);
-            buf.open(QIODevice::WriteOnly);
-            img.save(&buf, "PNG");
-            picture = png.toStdString();
-        }
-        const std::string name = jpeg ? "EPUB/cover.jpg" : "EPUB/cover.png";
+        const std::string name = type == "image/jpeg" ? "EPUB/cover.jpg" : type == "image/gif" ? "EPUB/cover.gif" : "EPUB/cover.png";
+        std::string picture = std::move(*bytes);
         RItem& item = Reserve(name);
-        item.mediaType = jpeg ? "image/jpeg" : "image/png";
+        item.mediaType = type;
         item.properties = "cover-image";
         item.bytes = std::move(picture);
         cover_ = "EPUB/cover.xhtml";
@@ -775,6 +777,8 @@ private:
             nodes[i].caption = Cp1251ToUtf8(r.entry.caption);
             if (!r.path.empty()) {
                 nodes[i].href = PageHref("EPUB/nav.xhtml", r.path, r.fragment);
+                if (nodes[i].href.empty() && TargetOf(r.path) == TTarget::Picture)
+                    if (const std::string p = PicturePage(r.path); !p.empty()) nodes[i].href = Relative("EPUB/nav.xhtml", p);
                 if (nodes[i].caption.empty())
                     if (const RPage* p = ShownPage(Key(r.path))) nodes[i].caption = p->scan.title;
                 if (nodes[i].caption.empty()) nodes[i].caption = Cp1251ToUtf8(FileNameOf(r.path));

@@ -591,10 +591,11 @@ private:
     void Note(const std::string& note) {
         if (!note.empty()) out_ += "<span class=\"eb-note\"> [" + XmlEscape(note) + "]</span>";
     }
-    // An anchor that carries only the element's id (for content written without its element).
+    // An empty span that carries only the element's id (for content written without its
+    // element); a span, since an anchor may stand inside another one.
     void IdOnly(const GumboElement& e, const std::string& tag) {
         const std::string id = XmlId(RawIdOf(e, tag));
-        if (!id.empty() && ids_.insert(id).second) out_ += "<a id=\"" + XmlEscape(id) + "\"></a>";
+        if (!id.empty() && ids_.insert(id).second) out_ += "<span id=\"" + XmlEscape(id) + "\"></span>";
     }
 
     void Element(const GumboNode* n, const GumboNode* parent) {
@@ -814,12 +815,9 @@ private:
             if (auto t = Lower(AttrString(e, "type")); OneOf(t, {"submit", "reset", "button"})) a += " type=\"" + t + "\"";
             copy("name");
             copy("value");
-        } else if (tag == "label") {
-            if (auto f = XmlId(AttrString(e, "for")); !f.empty()) a += " for=\"" + XmlEscape(f) + "\"";
         } else if (tag == "map") {
             const std::string name = XmlId(AttrString(e, "name"));
             if (!name.empty()) a += " name=\"" + XmlEscape(name) + "\"";
-        } else if (tag == "abbr" || tag == "acronym") {
         }
         return a;
     }
