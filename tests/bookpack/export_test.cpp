@@ -342,6 +342,8 @@ TEST(BookpackExportOldMarkup, EveryPageValidatesAndTheLanguageIsThePages) {
     EXPECT_EQ(epub.files.at("EPUB/pages/bg.png").substr(1, 3), "PNG");
     EXPECT_NE(r.err.find("skipped picture run/pages/empty.jpg: the picture cannot be decoded"), std::string::npos) << r.err;
     EXPECT_NE(a.find("пусто"), std::string::npos);
+    EXPECT_EQ(epub.files.at("EPUB/pages/old.css"),
+              "\n@import url(\"old.css\");\n/* Заголовки */ h1 { background: url(\"pic.gif\") }\n");
     ExpectEpubcheckClean(file);
 }
 

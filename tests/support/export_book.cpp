@@ -78,7 +78,7 @@ FixtureFiles OldMarkupBookFiles() {
                                          "fn=pages\\a.htm", "number=20", "_tree 2", "vw=1 vh=1", "colorselect=0,0,0",
                                          "colorselecttext=0,0,0", "fn=tree.txt"})});
     f.push_back({"run/tree.txt", Win1251(Crlf({"pages\\a.htm;A", "\t\t\tpages\\b.htm#Глава 1;B", "pages\\pic.gif;Картинка"}))});
-    f.push_back({"run/pages/a.htm", Win1251(R"html(<HTML LANG="en"><HEAD><TITLE>Torture</TITLE>
+    f.push_back({"run/pages/a.htm", Win1251(R"html(<HTML LANG="en"><HEAD><TITLE>Torture</TITLE><LINK REL="stylesheet" HREF="old.css">
 <SCRIPT>var x = "<b>";</SCRIPT>
 <STYLE>BODY { background: url(bg.gif) } @import "missing.css";</STYLE>
 <META NAME="keywords" CONTENT="x">
@@ -141,6 +141,9 @@ FixtureFiles OldMarkupBookFiles() {
                                                   43)});
     f.push_back({"run/pages/bg.gif", SolidPicture("PNG", QColor(0, 0, 128), 2, 2)});  // a PNG named .gif
     f.push_back({"run/pages/empty.jpg", ""});                                       // no picture at all
+    // A Windows-1251 sheet that names its charset and imports itself.
+    f.push_back({"run/pages/old.css",
+                 Win1251("@charset \"windows-1251\";\n@import url(old.css);\n/* Заголовки */ h1 { background: url('pic.gif') }\n")});
     return f;
 }
 

@@ -524,8 +524,8 @@ private:
     static std::string SheetText(const std::string& bytes) {
         std::string text = bytes;
         if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-        else if (!Utf8ToCp1251(text) || QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8().toStdString() != text)
-            text = Cp1251ToUtf8(text);
+        else if (QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8().toStdString() != text)
+            text = Cp1251ToUtf8(text);  // not UTF-8: the books' code page
         // The EPUB's sheets are UTF-8; a charset rule would say otherwise.
         if (AsciiLower(text.substr(0, 8)) == "@charset") {
             const std::size_t end = text.find(';');
