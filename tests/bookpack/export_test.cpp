@@ -6,6 +6,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -259,7 +262,13 @@ TEST_F(BookpackExport, MetadataCoverAndPictures) {
     EXPECT_EQ(cover, "cover.png");
     EXPECT_EQ(typeOf["img/pic.png"], "image/png");
     EXPECT_EQ(File("EPUB/img/pic.png").substr(1, 3), "PNG");
-    EXPECT_EQ(File("EPUB/cover.png").substr(1, 3), "PNG");
+    // The cover: the first screen as it opens, its button on the background, cut to the outline.
+    QImage coverImage;
+    ASSERT_TRUE(coverImage.loadFromData(QByteArray::fromStdString(File("EPUB/cover.png")), "PNG"));
+    ASSERT_EQ(coverImage.size(), QSize(64, 48));
+    EXPECT_EQ(coverImage.pixelColor(40, 30), QColor(20, 40, 120));
+    EXPECT_EQ(coverImage.pixelColor(23, 13), QColor(255, 255, 0));
+    EXPECT_EQ(coverImage.pixelColor(1, 1).alpha(), 0);
     EXPECT_EQ(typeOf["pages/start.xhtml"], "application/xhtml+xml");
 
     // The same book gives the same identifier.

@@ -20,7 +20,16 @@ FixtureFiles ExportBookFiles() {
     FixtureFiles f;
     f.push_back({"run/Struct.txt", Win1251(Crlf({
                                        "title=тестовая книга",
+                                       "vertexmain=[8,0; 64,0; 64,48; 0,48; 0,8]",
                                        "_screen=skin\\s1.bmp",
+                                       "button 1",
+                                       "vx=20 vy=10",
+                                       "fn1=skin\\b1.bmp",
+                                       "fn2=skin\\b1.bmp",
+                                       "fn3=skin\\b1.bmp",
+                                       "go=screen2=pages\\start.htm",
+                                       "hint=читать",
+                                       "wav=no",
                                        "_screen=skin\\s2.bmp",
                                        "_html 2",
                                        "vx=10 vy=10 vw=500 vh=400",
@@ -41,6 +50,7 @@ FixtureFiles ExportBookFiles() {
                                          "pages\\declared.htm;Объявленная",
                                      }))});
     f.push_back({"run/skin/s1.bmp", SolidPicture("BMP", QColor(20, 40, 120), 64, 48)});
+    f.push_back({"run/skin/b1.bmp", SolidPicture("BMP", QColor(255, 255, 0), 8, 6)});
     f.push_back({"run/skin/s2.bmp", SolidPicture("BMP", QColor(200, 200, 200), 8, 8)});
     f.push_back({"run/img/pic.bmp", SolidPicture("BMP", QColor(255, 0, 0), 12, 10)});
     // Windows-1251 without a charset: the pane reads it as Windows-1251.

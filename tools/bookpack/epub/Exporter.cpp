@@ -3,12 +3,19 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
 #include <QRawFont>
 #include <QString>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -487,6 +494,8 @@ private:
             const QRawFont raw(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), 12);
             if (!raw.isValid() || raw.familyName().isEmpty()) continue;
             fonts_[Key(p)] = {p, raw.familyName().toStdString(), false, {}};
+            // The shell registers the book's fonts for its run; the cover's captions need them too.
+            QFontDatabase::addApplicationFontFromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
         }
     }
 
@@ -736,22 +745,118 @@ private:
 
     // ---- cover ----
 
+    QImage LoadPicture(const std::string& name) {
+        QImage img;
+        if (name.empty()) return img;
+        const std::string path = folders_.exeFolder + name;
+        if (!ContentExists(path)) return img;
+        try {
+            const std::string bytes = TComprStream(path).Bytes();
+            img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+        } catch (const std::exception&) {
+        }
+        return img;
+    }
+
+    // A skin caption as the window draws it: character by character from the box's top left, each
+    // advancing by its bold width less one pixel, whatever the style; clipped to the box.
+    static void DrawCaption(QImage& picture, const std::string& caption, int left, int top, int right, int bottom,
+                            const std::string& fontName, int pointSize, TFontStyles style, TColor color) {
+        if (caption.empty() || picture.isNull() || right <= left || bottom <= top) return;
+        auto font = [&](TFontStyles st) {
+            QFont f(fontName.empty() ? QStringLiteral("Arial") : QString::fromStdString(Cp1251ToUtf8(fontName)));
+            f.setPixelSize(pointSize > 0 ? int(std::lround(pointSize * 96.0 / 72.0)) : 11);  // points at 96 dpi
+            f.setBold(st & 1);
+            f.setItalic(st & 2);
+            f.setUnderline(st & 4);
+            f.setStrikeOut(st & 8);
+            f.setStyleStrategy(QFont::NoAntialias);
+            return f;
+        };
+        const QFontMetrics bold(font(1));
+        if (picture.format() != QImage::Format_ARGB32_Premultiplied)
+            picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&picture);
+        p.setClipRect(QRect(left, top, right - left, bottom - top));
+        const auto v = static_cast<std::uint32_t>(color);
+        p.setPen(QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)));
+        p.setFont(font(style));
+        int x = left;
+        for (const QChar ch : QString::fromStdString(Cp1251ToUtf8(caption))) {
+            const int w = bold.horizontalAdvance(ch);
+            p.drawText(QRect(x, top, w + 64, bottom - top), Qt::AlignLeft | Qt::AlignTop, QString(ch));
+            x += w - 1;
+        }
+    }
+
+    // The first screen as the reader sees it when the book opens: its background with every
+    // control's picture and caption on it (switches as the description starts them), cut to the
+    // window's outline.
+    QImage FirstScreen(const QImage& background) {
+        QImage screen = background.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const RScreen& s = catalogue_.screens[0];
+        QPainter p(&screen);
+        for (const RBtn& b : s.buttons) {
+            QImage up = LoadPicture(b.fn1);
+            if (!TrimBlanks(b.textcaption).empty())
+                DrawCaption(up, b.textcaption, b.texttx, b.textty, b.textbx, b.textby, b.textfontname, b.textfontsize,
+                            b.textfontstyleup, b.textfontcolorup);
+            if (!up.isNull()) p.drawImage(b.vx, b.vy, up);
+        }
+        for (const RSwthOne& w : s.switchOnes) {
+            QImage pic = LoadPicture(w.state ? w.fn4 : w.fn1);
+            if (w.state)
+                DrawCaption(pic, w.textcaptiondn, w.texttxdn, w.texttydn, w.textbxdn, w.textbydn, w.textfontname,
+                            w.textfontsize, w.textfontstyledn, w.textfontcolordn);
+            else
+                DrawCaption(pic, w.textcaptionup, w.texttxup, w.texttyup, w.textbxup, w.textbyup, w.textfontname,
+                            w.textfontsize, w.textfontstyleup, w.textfontcolorup);
+            if (!pic.isNull()) p.drawImage(w.vx, w.vy, pic);
+        }
+        for (const RSwthGrp& g : s.switchGroups) {
+            QImage pic = LoadPicture(g.state ? g.fn4 : g.fn1);
+            std::string caption = g.state ? g.textcaptiondn : g.textcaptionup;
+            if (SameText1251(caption, "2d")) caption = "2D";
+            else if (SameText1251(caption, "3d")) caption = "3D";
+            DrawCaption(pic, caption, g.texttx, g.textty, g.textbx, g.textby, g.textfontname, g.textfontsize,
+                        g.state ? g.textfontstyledn : g.textfontstyleup, g.state ? g.textfontcolordn : g.textfontcolorup);
+            if (!pic.isNull()) p.drawImage(g.vx, g.vy, pic);
+        }
+        p.end();
+        const auto& outline = catalogue_.header.vertexmain;
+        if (!outline || outline->size() < 3) return screen;
+        QPolygon polygon;
+        for (const RPoint& pt : *outline) polygon << QPoint(pt.x, pt.y);
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addPolygon(QPolygonF(polygon));
+        QImage shaped(screen.size(), QImage::Format_ARGB32_Premultiplied);
+        shaped.fill(Qt::transparent);
+        QPainter q(&shaped);
+        q.setClipPath(path);
+        q.drawImage(0, 0, screen);
+        return shaped;
+    }
+
     void Cover() {
         if (catalogue_.screens.empty() || catalogue_.screens[0].background.empty()) return;
         const std::string path = folders_.exeFolder + catalogue_.screens[0].background;
         auto bytes = Read(path, "cover picture");
         if (!bytes) return;
-        std::string type, ext;
-        if (!ShowablePicture(*bytes, Ext(path), type, ext)) {
+        QImage background;
+        if (!background.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size()))) {
             Skip(path, "the picture cannot be decoded", "cover picture");
             return;
         }
-        const std::string name = type == "image/jpeg" ? "EPUB/cover.jpg" : type == "image/gif" ? "EPUB/cover.gif" : "EPUB/cover.png";
-        std::string picture = std::move(*bytes);
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        FirstScreen(background).save(&buf, "PNG");
+        const std::string name = "EPUB/cover.png";
         RItem& item = Reserve(name);
-        item.mediaType = type;
+        item.mediaType = "image/png";
         item.properties = "cover-image";
-        item.bytes = std::move(picture);
+        item.bytes = png.toStdString();
         cover_ = "EPUB/cover.xhtml";
         RItem& page = Reserve(cover_);
         page.mediaType = "application/xhtml+xml";
