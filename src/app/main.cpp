@@ -96,6 +96,13 @@ QString BookFromOpenedFile(QStringList& args) {
     return folder;
 }
 
+// Whether a message box would reach anyone: the offscreen and minimal platforms (tests, scripts)
+// have nobody to close it.
+bool ShowsWindows() {
+    return QGuiApplication::platformName() != QLatin1String("offscreen") &&
+           QGuiApplication::platformName() != QLatin1String("minimal");
+}
+
 void LoadQtTranslations(QApplication& app) {
     // Every book speaks Russian: Qt's own dialogs (print, save, colours) follow it.
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
@@ -136,6 +143,11 @@ int main(int argc, char** argv) {
     const QString runtime = eb::PrivateRuntimeFolder(&runtimeError);
     if (runtime.isEmpty()) {
         std::fprintf(stderr, "ebook-shell: no private runtime folder (%s)\n", runtimeError.toLocal8Bit().constData());
+        // A reader who started the book from a desktop sees no terminal.
+        TGlobalExHandler app(argc, argv);
+        if (ShowsWindows())
+            QMessageBox::critical(nullptr, QStringLiteral("Книга не открывается"),
+                                  QStringLiteral("Нет личной папки для служебных файлов программы (%1).").arg(runtimeError));
         return 2;
     }
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
@@ -199,8 +211,7 @@ int main(int argc, char** argv) {
                 const QString why = form.OpenFailure();
                 std::fprintf(stderr, "ebook-shell: %s\n", why.toLocal8Bit().constData());
                 // A reader who started the book from a desktop sees no terminal.
-                if (QGuiApplication::platformName() != QLatin1String("offscreen") &&
-                    QGuiApplication::platformName() != QLatin1String("minimal"))
+                if (ShowsWindows())
                     QMessageBox::critical(nullptr, QStringLiteral("Книга не открывается"), why);
                 rc = 1;
                 break;

@@ -192,7 +192,14 @@ TEST_F(AppTest, ANormalRunPrintsNothing) {
     WriteSkinBook(book, Titled(title));
     QProcessEnvironment env = env_;
     env.remove("XDG_RUNTIME_DIR");  // Qt would complain about it on the terminal
-    env.insert("TMPDIR", QString::fromStdString(home_.Path().string()));
+    env.remove("XDG_CACHE_HOME");
+    const std::filesystem::path tmp = home_.Path() / "tmp";
+    env.insert("TMPDIR", QString::fromStdString(tmp.string()));
+    // Another local user made the name under the shared temporary folder first: no matter.
+    const std::filesystem::path taken = tmp / ("ebook-shell-" + std::to_string(geteuid()));
+    std::filesystem::create_directories(taken);
+    if (geteuid() == 0) ASSERT_EQ(chown(taken.c_str(), 4242, 4242), 0);
+    else ASSERT_EQ(chmod(taken.c_str(), 0777), 0);
     procs_.push_back(std::make_unique<QProcess>());
     QProcess& p = *procs_.back();
     p.setProcessEnvironment(env);
@@ -203,10 +210,117 @@ TEST_F(AppTest, ANormalRunPrintsNothing) {
     p.waitForFinished(10000);
     EXPECT_EQ(p.readAllStandardOutput().toStdString(), "");
     EXPECT_EQ(p.readAllStandardError().toStdString(), "");
-    // The private runtime folder it made in place of the missing one is open to no one else.
-    const QFileInfo runtime(QString::fromStdString((home_.Path() / ("ebook-shell-" + std::to_string(geteuid()))).string()));
-    EXPECT_TRUE(runtime.isDir());
-    EXPECT_EQ(runtime.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther), 0);
+    // The private runtime folder it made in place of the missing one, below the user's own cache
+    // folder, is open to no one else.
+    QStringList made;
+    for (const auto& e : std::filesystem::directory_iterator(home_.Path() / ".cache" / "ebook-shell")) {
+        made << QString::fromStdString(e.path().filename().string());
+        struct stat st {};
+        ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 077, 0u) << e.path();
+    }
+    ASSERT_EQ(made.size(), 1) << made.join(' ').toStdString();
+    EXPECT_TRUE(made[0].startsWith("run-")) << made[0].toStdString();
+}
+
+// A display of our own (Xvfb) for what only a reader at a real screen would see; empty when the
+// server cannot start.
+class TPrivateDisplay {
+public:
+    TPrivateDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        server_.setProgram(QStringLiteral("Xvfb"));
+        server_.setArguments({"-displayfd", QString::number(fds[1]), "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+        server_.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
+        server_.start();
+        ::close(fds[1]);
+        if (!server_.waitForStarted(10000)) {
+            ::close(fds[0]);
+            return;
+        }
+        // The server writes its display number once it accepts clients.
+        char buffer[16] = {};
+        std::size_t got = 0;
+        while (got < sizeof buffer - 1) {
+            const ssize_t n = ::read(fds[0], buffer + got, 1);
+            if (n <= 0 || buffer[got] == '\n') break;
+            ++got;
+        }
+        ::close(fds[0]);
+        buffer[got] = 0;
+        if (got > 0) name_ = QStringLiteral(":") + QString::fromLatin1(buffer).trimmed();
+    }
+    ~TPrivateDisplay() {
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) server_.kill();
+        server_.waitForFinished(5000);
+    }
+    const QString& Name() const { return name_; }
+    // Windows whose title holds the text (xdotool's answer), waiting up to ms for one.
+    QStringList WindowsNamed(const QString& text, int ms) const {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QProcess search;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("DISPLAY", name_);
+            search.setProcessEnvironment(env);
+            search.start(QStringLiteral("xdotool"), {"search", "--name", text});
+            search.waitForFinished(10000);
+            const QStringList ids = QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+            if (!ids.isEmpty()) return ids;
+            QThread::msleep(100);
+        } while (t.elapsed() < ms);
+        return {};
+    }
+
+private:
+    QProcess server_;
+    QString name_;
+};
+
+TEST_F(AppTest, ARefusedRuntimeFolderIsShownInAMessageBox) {
+    testsupport::FixtureBook book;
+    WriteSkinBook(book, Titled("a refused book " + std::to_string(QDateTime::currentMSecsSinceEpoch())));
+    // Where the folder would go, a file stands: the book cannot have a private folder.
+    const std::filesystem::path cache = home_.Path() / "cache";
+    testsupport::WriteNativeFile(cache / "ebook-shell", "not a folder");
+    QProcessEnvironment env = env_;
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("XDG_CACHE_HOME", QString::fromStdString(cache.string()));
+
+    // Without a display a tool or a script gets the line on stderr and the code.
+    const RRun quiet = RunToEnd({"--book", QString::fromStdString(book.Root().string())}, env);
+    EXPECT_EQ(quiet.code, 2);
+    EXPECT_TRUE(quiet.err.contains("no private runtime folder")) << quiet.err.toStdString();
+
+    const TPrivateDisplay display;
+    ASSERT_FALSE(display.Name().isEmpty()) << "Xvfb did not start";
+    env.insert("DISPLAY", display.Name());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    // libxkbcommon-x11 hands strndup a bound past its unterminated buffers: strict string checks
+    // would stop the program inside the X connection's set-up, which is not ours to mend.
+    if (env.contains("ASAN_OPTIONS"))
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS").replace("strict_string_checks=1", "strict_string_checks=0"));
+    procs_.push_back(std::make_unique<QProcess>());
+    QProcess& p = *procs_.back();
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(EB_SHELL_EXE), {"--book", QString::fromStdString(book.Root().string())});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const QStringList boxes = display.WindowsNamed(QString::fromUtf8("Книга не открывается"), 30000);
+    ASSERT_FALSE(boxes.isEmpty()) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.state(), QProcess::Running) << "the box waits for the reader";
+    // The reader closes the box; the program ends with its code.
+    QProcess key;
+    QProcessEnvironment keyEnv = QProcessEnvironment::systemEnvironment();
+    keyEnv.insert("DISPLAY", display.Name());
+    key.setProcessEnvironment(keyEnv);
+    key.start(QStringLiteral("xdotool"), {"windowfocus", "--sync", boxes.front(), "key", "Return"});
+    key.waitForFinished(10000);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 2) << p.readAllStandardError().toStdString();
 }
 
 // Waits (bounded) for a condition while this process serves its own bus.
