@@ -91,6 +91,12 @@ std::uint32_t DosTimeOf(std::int64_t unixTime) {
     return date << 16 | time;
 }
 
+QString ListingEntryPath(const QString& path) {
+    qsizetype i = 0;
+    while (i < path.size() && path[i] == u'_') ++i;
+    return path.mid(i, 3).compare(QLatin1String("as_"), Qt::CaseInsensitive) == 0 ? u'_' + path : path;
+}
+
 std::vector<RInfoFiles> BuildListing(std::vector<RListDir> folders, const std::vector<RListFiles>& files,
                                      std::uint32_t stamp, const QLocale& locale) {
     if (folders.empty() || !folders.front().path.isEmpty()) folders.insert(folders.begin(), RListDir{});
@@ -142,7 +148,7 @@ std::vector<RInfoFiles> BuildListing(std::vector<RListDir> folders, const std::v
         for (std::size_t c : children[n])
             rows.push_back({LastStep(unique[c].path), unique[c].page, {}, timeText(unique[c].time)});
         for (std::size_t i : own[n])
-            rows.push_back({LastStep(files[i].path), files[i].path, SizeText(files[i].size, locale),
+            rows.push_back({LastStep(files[i].path), ListingEntryPath(files[i].path), SizeText(files[i].size, locale),
                             timeText(files[i].time)});
     }
     return pages;

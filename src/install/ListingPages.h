@@ -56,6 +56,11 @@ std::vector<RInfoFiles> BuildListing(std::vector<RListDir> folders, const std::v
                                      std::uint32_t stamp, const QLocale& locale);
 
 // The texts of the pages (Windows-1251 bytes).
+// Where an entry lies in the listing folder (and where its link points): beside the listing's own
+// pages ("as_….htm"), so a first step that begins with "as_" after any run of "_" (in any case)
+// gets one "_" more. No entry then takes a page's place, and no two entries share one.
+QString ListingEntryPath(const QString& path);
+
 std::string MainPageText(const QString& archivePath, const QString& rootPage);
 std::string BarPageText();
 std::string FolderPageText(const QString& archivePath, const RInfoFiles& page);

@@ -438,7 +438,7 @@ void TUnRar::ExtractArchive(bool intoListingFolder, const QString& destination) 
         const auto type = Arc().archive_entry_filetype(e);
         if (rel.isEmpty() || type == AE_IFLNK || Arc().archive_entry_hardlink(e)) continue;
         // Lookups of listing links fold case: the listing folder keeps lower-case names.
-        if (intoListingFolder) rel = rel.toLower();
+        if (intoListingFolder) rel = ListingEntryPath(rel.toLower());
         const QString out = QDir(target).filePath(rel);
         if (type == AE_IFDIR) {
             QDir().mkpath(out);

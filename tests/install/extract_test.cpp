@@ -59,6 +59,35 @@ TEST_F(ExtractTest, AClickInTheListingUnpacksIntoTheListingFolderUnderLowerCaseN
     EXPECT_EQ(ReadBytes(unrar_->ListingFolder() + "planets/inner.txt"), "inner");
 }
 
+TEST_F(ExtractTest, EntriesNamedLikeTheListingsOwnPagesTakeNoPagesPlace) {
+    const QString a = Archive("L.rar", {{"as_bar.htm", "entry bar", false, kWhen},
+                                        {"AS_L.rar.htm", "entry main", false, kWhen},
+                                        {"_as_x.txt", "underscored", false, kWhen},
+                                        {"docs\\as_bar.htm", "deeper", false, kWhen},
+                                        {"plain.txt", "plain", false, kWhen}});
+    Open(a);
+    const QString folder = unrar_->ListingFolder();
+    const std::string bar = ReadBytes(folder + "as_bar.htm"), main = ReadBytes(folder + "as_L.rar.htm");
+    ASSERT_NE(bar.find("<table"), std::string::npos);
+    ASSERT_NE(main.find("frameset"), std::string::npos);
+    unrar_->ExtractArchive(true, QString());
+    EXPECT_EQ(ReadBytes(folder + "as_bar.htm"), bar);
+    EXPECT_EQ(ReadBytes(folder + "as_L.rar.htm"), main);
+    EXPECT_FALSE(QFileInfo::exists(folder + "as_l.rar.htm"));
+    EXPECT_EQ(ReadBytes(folder + "_as_bar.htm"), "entry bar");
+    EXPECT_EQ(ReadBytes(folder + "_as_l.rar.htm"), "entry main");
+    EXPECT_EQ(ReadBytes(folder + "__as_x.txt"), "underscored");
+    EXPECT_EQ(ReadBytes(folder + "docs/as_bar.htm"), "deeper");
+    EXPECT_EQ(ReadBytes(folder + "plain.txt"), "plain");
+    // The listing's links lead to the entries where they were put.
+    QString links;
+    for (const QString& page : QDir(folder).entryList({"as_*.htm"}, QDir::Files)) links += ReadPage(folder + page);
+    for (const char* target : {"href=\"_as_bar.htm\"", "href=\"_AS_L.rar.htm\"", "href=\"__as_x.txt\"",
+                               "href=\"docs/as_bar.htm\"", "href=\"plain.txt\""})
+        EXPECT_TRUE(links.contains(target)) << target;
+    EXPECT_TRUE(host_.messages.isEmpty()) << host_.messages.join("; ").toStdString();
+}
+
 TEST_F(ExtractTest, HostileNamesStayInsideTheDestinationAndLinksAreNotMade) {
     RarItem link{"evil-link", "/etc", false, kWhen};
     link.symlink = true;
