@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
 #include <cstdint>
@@ -195,20 +197,33 @@ void TCoolDialog::BuildControls(RDialog& d) {
     }
 }
 
-void TCoolDialog::Compose(const RDialog& d, const QString& text) {
+void TCoolDialog::Compose(const RDialog& d, const QString& fullText) {
     const RDialogText& t = d.text;
     QFont font = CaptionFont(FromCp1251(t.font), std::clamp(t.size, 0, kMaxTextSize), FontStylesFromText(t.style));
     font.setStyleStrategy(QFont::PreferAntialias);
     const QFontMetrics metrics(font);
-    const int textWidth = metrics.horizontalAdvance(text);
+    QString text = fullText;
+    int textWidth = metrics.horizontalAdvance(text);
     const QImage bg = picture_;
     const int w = bg.width(), h = bg.height(), half = w / 2;
     // A text box that starts off the picture would hide the message: it starts on it.
     const int left = std::clamp(Coordinate(t.vx), 0, w - 1), top = std::clamp(Coordinate(t.vy), 0, h - 1);
     const int box = std::max(0, Coordinate(std::int64_t(t.vw) - t.vx));
+    // Never wider than the screen it opens on: a longer text (a file name of hundreds of
+    // characters) loses its middle, keeping how it begins and ends.
+    const QScreen* screen = setup_.mainWindow ? setup_.mainWindow->screen() : QGuiApplication::primaryScreen();
+    const int widest = screen ? std::min(kMaxDialogWidth, std::max(w, screen->availableGeometry().width())) : kMaxDialogWidth;
     int extra = std::max(0, textWidth - box);
-    extra = std::min(extra, std::max(0, kMaxDialogWidth - w));
+    extra = std::min(extra, std::max(0, widest - w));
     extra_ = extra;
+    if (textWidth > box + extra && box + extra > 0) {
+        // A box too narrow for even a letter and the ellipsis shows what fits of the text as it is.
+        const QString cut = metrics.elidedText(text, Qt::ElideMiddle, box + extra);
+        if (cut.size() > 1) {
+            text = cut;
+            textWidth = metrics.horizontalAdvance(text);
+        }
+    }
 
     QImage out(w + extra, h, QImage::Format_RGB888);
     {

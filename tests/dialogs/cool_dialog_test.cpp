@@ -271,6 +271,28 @@ TEST_F(CoolDialogTest, LongMessageWidensByExactlyTheOverflowAndMovesButtonsByAli
     }
 }
 
+TEST_F(CoolDialogTest, AMessageLongerThanTheScreenLosesItsMiddleInsteadOfGrowingPastIt) {
+    // The message for an archive entry with a name of thousands of characters.
+    QString name;
+    for (int i = 0; i < 300; ++i) name += QStringLiteral("Каталог%1\\").arg(i);
+    const QString text = QStringLiteral("У файла ") + name + QStringLiteral("конец.txt ошика контрольной суммы.");
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    ASSERT_GT(TextWidth(text), 4 * screen);
+    TCoolDialog& d = Shown(0, text);
+    ASSERT_TRUE(d.isVisible());
+    EXPECT_LE(d.width(), screen);
+    EXPECT_GT(d.width(), screen / 2);  // still as wide as the screen allows
+    const QImage face = d.grab().toImage();
+    const auto [lo, hi] = Ink(face);
+    // The text runs across the widened box and is not cut off at its right edge mid-glyph: it
+    // ends inside the box with the end of the message.
+    EXPECT_LE(lo, kBoxLeft + 2);
+    EXPECT_GT(hi, d.width() - 200);
+    EXPECT_LT(hi, d.width() - (200 - kBoxRight));
+    // The right half of the picture (after the widening) is not painted over.
+    EXPECT_EQ(face.pixelColor(d.width() - 1, 50), kRight);
+}
+
 TEST_F(CoolDialogTest, SwitchGroupExcludesAndItsStoredStateSurvivesARestart) {
     FakeSearch search;
     Owners().pageSearch = &search;
