@@ -21,6 +21,7 @@ add_library(eb_platform STATIC
   quiet_output.cpp quiet_output.h
   runtime_folder.cpp runtime_folder.h
   settings.cpp settings.h
+  starter_watch.cpp starter_watch.h
   sound.cpp sound.h
   wav.cpp wav.h
   super_timer.cpp super_timer.h

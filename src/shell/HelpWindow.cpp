@@ -102,6 +102,7 @@ void TMainForm::EnterHelpWindowMode() {
     shownFile_ = file;
     EnterStandardWindow();
     RegisterOnBus();
+    WatchStarter();
 }
 
 void TMainForm::ShowHelpTopic(const QString& topic) {

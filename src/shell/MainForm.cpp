@@ -14,6 +14,7 @@
 #include <map>
 
 #include "platform/instance_lock.h"
+#include "platform/starter_watch.h"
 #include "platform/qimage_bytes.h"
 #include "platform/qtext.h"
 #include "platform/settings.h"

@@ -43,6 +43,7 @@ class TMainForm;
 class THtmlFrame;
 class SettingsStore;
 class SingleInstanceLock;
+class TStarterWatch;
 struct InstanceRecord;
 struct WindowHandle;
 struct RStandardParts;
@@ -354,6 +355,8 @@ private:
     void HandlePointerRelease(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p) override;
     void CloseOtherWindows();
     void RegisterOnBus();
+    // A copy the book started ends with the copy that started it (a crash of that one too).
+    void WatchStarter();
     // The owners the window itself serves (standard layout, help key).
     void RegisterShellOwners();
     void CreateStandardParts();
@@ -393,6 +396,7 @@ private:
     ROptionsValues options_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<SingleInstanceLock> lock_;
+    std::unique_ptr<TStarterWatch> starterWatch_;
 
     QImage background_;
     std::future<QImage> backgroundAhead_;

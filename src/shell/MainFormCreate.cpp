@@ -24,6 +24,7 @@
 #include "platform/qtext.h"
 #include "platform/settings.h"
 #include "platform/sound.h"
+#include "platform/starter_watch.h"
 #include "content/pane/HtmlFrame.h"
 #include "content/search/FindTxtHtml.h"
 #include "skin/IconPicture.h"
@@ -181,6 +182,8 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         ParseInterfaceElements(structLines_, folders_, catalogue_);
         DecodeBackgroundAhead();
         if (!TakeTitleLock()) return TCreateResult::EndQuietly;
+        // The help, picture and thesaurus copies this one starts end with it.
+        NameThisCopyForItsChildren();
 
         if (catalogue_.screens.empty()) {
             openFailure_ = QStringLiteral("Описание окна Struct.txt не задаёт ни одного экрана.");
@@ -440,6 +443,11 @@ void TMainForm::RunStartupSwitchCommands() {
 }
 
 // ---- the other run modes (their windows are filled in by later parts) ----
+
+void TMainForm::WatchStarter() {
+    // As the closing sequence of the starting copy would close it.
+    starterWatch_ = std::make_unique<TStarterWatch>([this] { close(); });
+}
 
 void TMainForm::RegisterOnBus() {
     // Other copies find this window by its caption and may ask it to close.

@@ -53,6 +53,7 @@ TMainForm::TCreateResult TMainForm::EnterThesaurusMode() {
 
     // One thesaurus window per user: a second copy ends before showing anything.
     if (!TakeTitleLock()) return TCreateResult::EndQuietly;
+    WatchStarter();
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

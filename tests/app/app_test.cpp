@@ -336,6 +336,40 @@ bool WaitFor(F&& ready, int ms = 20000) {
     return ready();
 }
 
+TEST_F(AppTest, CopiesTheBookStartedEndWhenItIsKilled) {
+    const std::string title = "a killed book " + std::to_string(QDateTime::currentMSecsSinceEpoch());
+    testsupport::FixtureBook book;
+    WriteSkinBook(book, Titled(title));
+    book.Write("run/pics/scheme.bmp", BmpBytes(SolidImage(60, 40, Qt::blue)));
+    book.Write("run/help/topic.htm", "<p>help</p>");
+    QProcess& first = Start(book);
+    ASSERT_TRUE(WaitForLock(Capitalised(title))) << first.readAll().toStdString();
+    // The environment the book's copy hands to the copies it starts.
+    const QProcessEnvironment outer = env_;
+    env_.insert("EB_BOOK_COPY", QString::number(first.processId()));
+    QProcess& picture = Start(book, {QString::fromStdString((book.ProgramFolder() / "pics" / "scheme.bmp").string())});
+    QProcess& help = Start(book, {QString::fromStdString((book.ProgramFolder() / "help" / "topic.htm").string()), "/h"});
+    // A copy the reader started by hand is nobody's.
+    env_ = outer;
+    QProcess& own = Start(book, {QString::fromStdString((book.ProgramFolder() / "help" / "topic.htm").string()), "/h"});
+
+    LocalInstanceBus bus(Runtime() + QStringLiteral("/quillstone-bus"));
+    ASSERT_TRUE(bus.Start());
+    ASSERT_TRUE(WaitFor([&] { return bus.FindWindowByCaption(QStringLiteral("Увеличенная картинка")).has_value(); }))
+        << picture.readAll().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return bus.FindAllWindowsByCaption(QStringLiteral("Помощь")).size() == 2; }))
+        << help.readAll().toStdString();
+
+    // The book dies without its closing sequence.
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_TRUE(picture.waitForFinished(20000)) << "the picture window stayed";
+    EXPECT_TRUE(help.waitForFinished(20000)) << "the help window stayed";
+    EXPECT_EQ(picture.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(help.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(own.state(), QProcess::Running);
+}
+
 TEST_F(AppTest, APictureCopyCarriesItsOwnCaptionAnswersQueriesAndClosesWithTheBook) {
     const std::string title = "a picture book " + std::to_string(QDateTime::currentMSecsSinceEpoch());
     testsupport::FixtureBook book;
