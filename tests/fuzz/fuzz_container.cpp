@@ -1,26 +1,15 @@
 // Mounts arbitrary bytes as a container, then lists, looks up and reads what it can.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "memory_file.h"
 #include "store/container.h"
 #include "store/stream.h"
 
-namespace {
-std::string TempName() {
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(dir) + "/fuzz_container_" + std::to_string(getpid()) + ".dat";
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = TempName();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static fuzz::MemoryFile file("fuzz_container");
+    static const std::string path = file.Path();
+    file.Fill(std::string_view(reinterpret_cast<const char*>(data), size));
     try {
         eb::OpenContainer(path);
     } catch (const eb::EContentError&) {
