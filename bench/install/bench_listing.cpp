@@ -1,22 +1,22 @@
 // Lists a generated RAR archive of 10,000 entries (100 folders of 100 files, no folder entries)
-// as listing pages, and runs `bsdtar -tvf` (libarchive-tools) on the same archive in the same run.
-// Goal: the listing within 2 x bsdtar. Run by hand: build/bench/install/bench_listing
+// as listing pages, against `bsdtar -tvf` (libarchive-tools) on the same archive. Both run as whole
+// processes (this program lists in a child of its own: `bench_listing --list <archive>`), in pairs
+// of alternating order, the ratio taken pair by pair. Goal: at most 1 x bsdtar.
+// Run by hand: build/bench/install/bench_listing [pairs]
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "../common/process.h"
 #include "install/UnRar.h"
 #include "platform/qtext.h"
 #include "rar4_writer.h"
-
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -28,21 +28,21 @@ struct Host : eb::TUnRarHost {
     std::vector<std::string> pages;
 };
 
-template <class F>
-double Best(int rounds, F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
+// The child: one listing of the archive into a private folder of its own, as the installer makes it.
+int List(int argc, char** argv, const char* archive) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir priv;
+    Host host;
+    eb::TUnRar unrar(host, priv.path());
+    unrar.OpenArchive(eb::ToCp1251(QString::fromLocal8Bit(archive)), "page.htm");
+    return host.pages.size() == 1 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return List(argc, argv, argv[2]);
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     QTemporaryDir dir;
     const QString archive = dir.filePath("big.rar");
     std::vector<eb::fixture::RarItem> items;
@@ -57,21 +57,13 @@ int main(int argc, char** argv) {
         if (!out.open(QIODevice::WriteOnly)) return 1;
         out.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
-    const int rounds = 7;
-    int n = 0;
-    const double ours = Best(rounds, [&] {
-        Host host;
-        const QString priv = dir.filePath(QStringLiteral("p%1").arg(n++));
-        QDir().mkpath(priv);
-        eb::TUnRar unrar(host, priv);
-        unrar.OpenArchive(eb::ToCp1251(archive), "page.htm");
-        if (host.pages.size() != 1) std::fprintf(stderr, "listing failed\n");
-    });
-    const std::string command = "bsdtar -tvf '" + archive.toStdString() + "' > /dev/null";
-    const double bsdtar = Best(rounds, [&] {
-        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "bsdtar failed\n");
-    });
-    std::printf("10,000 entries: listing pages %.1f ms, bsdtar -tvf %.1f ms, ratio %.2f (goal <= 2)\n", ours * 1e3,
-                bsdtar * 1e3, ours / bsdtar);
-    return 0;
+    const std::string path = archive.toStdString();
+    const auto zero = [](int code) { return code == 0; };
+    const bench::PairFigures f =
+        bench::ComparePairs({argv[0], "--list", path}, {"bsdtar", "-tvf", path}, pairs, zero, zero);
+    std::printf("10,000 entries, whole processes, medians of %d alternating pairs:\n", pairs);
+    std::printf("  listing pages %.1f ms (CPU %.1f), bsdtar -tvf %.1f ms (CPU %.1f)\n", f.wallA, f.cpuA, f.wallB, f.cpuB);
+    std::printf("  ratio wall %.2f, CPU %.2f (goal at most 1)%s\n", f.wallRatio, f.cpuRatio,
+                f.ok ? "" : "  SOME RUNS FAILED");
+    return f.ok ? 0 : 1;
 }

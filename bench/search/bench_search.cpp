@@ -1,6 +1,7 @@
 // The page walk of the text search: one word that no page holds (every page is read) over 3,000
 // pages of about 6 KB (~18 MB), read from the container and from disk, against `grep -ril` and
-// `rg -il` over the same pages unpacked, with the ratios. Run by hand:
+// `rg -il` over the same pages unpacked, with the ratios. ripgrep takes its pattern in UTF-8 and
+// decodes the pages as Windows-1251 (-E); a tool that exits with an error gives no figure. Run by hand:
 //   sudo apt-get install ripgrep   # once, for the rg column
 //   build/bench/search/bench_search
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/process.h"
 #include "content/index/HtmlText.h"
 #include "content/index/SearchText.h"
 #include "content/search/PageScan.h"
@@ -65,10 +67,19 @@ double Walk(const std::vector<std::string>& pages, const std::string& word, unsi
     });
 }
 
-double Command(const std::string& cmd) {
-    return Best(3, [&] {
-        if (std::system((cmd + " >/dev/null 2>&1").c_str()) < 0) std::perror("system");
-    });
+// Best wall time of three whole-process runs; negative when a run failed (exit code 2 and up:
+// grep and rg exit 1 when no file holds the word, which is the case here).
+double Command(const std::vector<std::string>& argv) {
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        const bench::RunFigures f = bench::RunProcess(argv);
+        if (f.exitCode < 0 || f.exitCode > 1) {
+            std::fprintf(stderr, "%s exited %d\n", argv[0].c_str(), f.exitCode);
+            return -1;
+        }
+        best = std::min(best, f.wallMs / 1e3);
+    }
+    return best;
 }
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
@@ -139,9 +150,15 @@ int main() {
 
     const std::string tree = (disk / "run").string();
     // The same word as grep sees bytes: the page bytes are Windows-1251.
-    const double grep = Command("LC_ALL=C grep -ril '" + word + "' " + tree);
+    ::setenv("LC_ALL", "C", 1);
+    const double grep = Command({"grep", "-ril", word, tree});
     const bool rg = Have("rg");
-    const double rgTime = rg ? Command("rg -il '" + word + "' " + tree) : 0;
+    const double rgTime = rg ? Command({"rg", "-il", "-E", "windows-1251", "\xD0\xBF\xD0\xBB\xD0\xB0\xD0\xBD\xD0\xB5\xD1\x82\xD0\xB0", tree}) : 0;
+    if (grep <= 0 || (rg && rgTime <= 0)) {
+        std::fprintf(stderr, "a reference tool failed: no ratios\n");
+        fs::remove_all(dir);
+        return 1;
+    }
 
     std::printf("pages: %zu, %.1f MB, threads: %u\n", pages.size(), total / 1e6, std::thread::hardware_concurrency());
     std::printf("%-40s %9s %9s %9s\n", "", "seconds", "x grep", "x rg");

@@ -6,6 +6,11 @@
 // (loading and linking the libraries, static start-up), "shown" until the first shown window. The book runs with the start clip and the music off:
 // playing those needs the media framework, which is what the button sounds must do without.
 //
+// Every start comes after the same pause (the previous program gone and its X connection
+// closed: a client started right after another waits for the server), the order alternates
+// from run to run (empty first, then the book first), and the ratios are medians of the ratios
+// of the two programs of each run.
+//
 // A desktop has a sound server; when pulseaudio is installed the bench runs a private one with a
 // null sink (paced by its clock like a sound card) so that sounds really play. Without it the
 // figures say so.
@@ -29,6 +34,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,13 +88,18 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     return rc == 0 ? pid : -1;
 }
 
-bool WaitFor(pid_t pid, int seconds) {
+// Waits for the child; its CPU time (user + system, ms) goes to cpuMs.
+bool WaitFor(pid_t pid, int seconds, double* cpuMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
+    rusage ru{};
     while (std::chrono::steady_clock::now() < end) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const pid_t r = wait4(pid, &status, WNOHANG, &ru);
+        if (r == pid) {
+            *cpuMs = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
@@ -98,6 +109,7 @@ bool WaitFor(pid_t pid, int seconds) {
 struct Sample {
     double appMs = 0;  // until the application object exists (loading and linking included)
     double shownMs = 0;
+    double cpuMs = 0;  // the whole run: start, the click, the end
     double coverMiB = 0, clickMiB = 0;
     int coverLibs = 0, clickLibs = 0;
     bool coverGst = false, clickGst = false;
@@ -140,9 +152,11 @@ struct Program {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 9;
-    for (int i = 1; i + 1 < argc; ++i)
+    int runs = 9, gapMs = 250;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--gap-ms") == 0) gapMs = std::max(0, std::atoi(argv[i + 1]));
+    }
 
     char tmpl[] = "/tmp/bench_startup.XXXXXX";
     if (!mkdtemp(tmpl)) {
@@ -195,8 +209,13 @@ int main(int argc, char** argv) {
     Program book{"demo book", {EB_SHELL, "--book", EB_DEMO_BOOK}, "130,430", {}};
 
     int failures = 0;
+    std::vector<double> shownRatios, cpuRatios;
     for (int run = -1; run < runs; ++run) {  // run -1 warms the caches and is not counted
-        for (Program* p : {&empty, &book}) {
+        Sample got[2];
+        bool ok[2] = {false, false};
+        const bool emptyFirst = run % 2 == 0;
+        Program* const order[2] = {emptyFirst ? &empty : &book, emptyFirst ? &book : &empty};
+        for (Program* p : order) {
             const std::string out = (tmp / "probe.txt").string();
             fs::remove(out);
             // The probe ends each program without its shutdown: what a normal exit removes (the
@@ -206,15 +225,22 @@ int main(int argc, char** argv) {
             e["EB_PROBE_OUT"] = out;
             e["EB_PROBE_CLICK"] = p->click;
             const std::vector<std::string> childEnv = Environment(e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
             const long long start = NowNs();
             const pid_t pid = Spawn(p->argv, childEnv, log);
             Sample s;
-            if (pid < 0 || !WaitFor(pid, 60) || !ReadSample(out, start, &s)) {
+            if (pid < 0 || !WaitFor(pid, 60, &s.cpuMs) || !ReadSample(out, start, &s)) {
                 ++failures;
                 std::fprintf(stderr, "%s: run %d gave no figures (see %s)\n", p->name, run, log.c_str());
                 continue;
             }
+            const int k = p == &book;
+            got[k] = s, ok[k] = true;
             if (run >= 0) p->samples.push_back(s);
+        }
+        if (run >= 0 && ok[0] && ok[1] && got[0].shownMs > 0 && got[0].cpuMs > 0) {
+            shownRatios.push_back(got[1].shownMs / got[0].shownMs);
+            cpuRatios.push_back(got[1].cpuMs / got[0].cpuMs);
         }
     }
     if (pulse > 0) {
@@ -222,18 +248,19 @@ int main(int argc, char** argv) {
         waitpid(pulse, nullptr, 0);
     }
 
-    std::printf("start-up and memory, medians of %d alternating runs (%s, %s)\n", runs,
-                env["QT_QPA_PLATFORM"].c_str(), sound.c_str());
+    std::printf("start-up and memory, medians of %d runs of alternating order, %d ms before every start (%s, %s)\n",
+                runs, gapMs, env["QT_QPA_PLATFORM"].c_str(), sound.c_str());
     struct Medians {
-        double app, shown, cover, click;
+        double app, shown, cpu, cover, click;
         int coverLibs, clickLibs;
         bool coverGst, clickGst;
     };
     auto medians = [](const Program& p) {
-        std::vector<double> z, a, b, c;
+        std::vector<double> z, a, u, b, c;
         for (const Sample& s : p.samples)
-            z.push_back(s.appMs), a.push_back(s.shownMs), b.push_back(s.coverMiB), c.push_back(s.clickMiB);
-        Medians m{Median(z), Median(a), Median(b), Median(c), 0, 0, false, false};
+            z.push_back(s.appMs), a.push_back(s.shownMs), u.push_back(s.cpuMs), b.push_back(s.coverMiB),
+                c.push_back(s.clickMiB);
+        Medians m{Median(z), Median(a), Median(u), Median(b), Median(c), 0, 0, false, false};
         if (!p.samples.empty()) {
             const Sample& last = p.samples.back();
             m.coverLibs = last.coverLibs, m.clickLibs = last.clickLibs;
@@ -242,13 +269,14 @@ int main(int argc, char** argv) {
         return m;
     };
     const Medians me = medians(empty), mb = medians(book);
-    std::printf("%-26s %9s %11s %12s %14s %10s %10s\n", "", "app (ms)", "shown (ms)", "cover (MiB)", "clicked (MiB)",
-                "libs", "gstreamer");
+    std::printf("%-26s %9s %11s %9s %12s %14s %10s %10s\n", "", "app (ms)", "shown (ms)", "CPU (ms)", "cover (MiB)",
+                "clicked (MiB)", "libs", "gstreamer");
     for (const auto& [name, m] : {std::pair{empty.name, me}, std::pair{book.name, mb}})
-        std::printf("%-26s %9.1f %11.1f %12.1f %14.1f %4d/%-5d %5s/%-4s\n", name, m.app, m.shown, m.cover, m.click, m.coverLibs,
-                    m.clickLibs, m.coverGst ? "yes" : "no", m.clickGst ? "yes" : "no");
-    if (me.shown > 0 && me.cover > 0 && me.click > 0) {
-        std::printf("ratio start-up book / empty:          %6.2f  (goal at most 1.20)\n", mb.shown / me.shown);
+        std::printf("%-26s %9.1f %11.1f %9.1f %12.1f %14.1f %4d/%-5d %5s/%-4s\n", name, m.app, m.shown, m.cpu, m.cover,
+                    m.click, m.coverLibs, m.clickLibs, m.coverGst ? "yes" : "no", m.clickGst ? "yes" : "no");
+    if (!shownRatios.empty() && me.cover > 0 && me.click > 0) {
+        std::printf("ratio start-up book / empty (pairs):  %6.2f  (goal at most 1.20)\n", Median(shownRatios));
+        std::printf("ratio CPU of a run book / empty:      %6.2f  (start, one click, end)\n", Median(cpuRatios));
         std::printf("ratio memory on the cover / empty:    %6.2f\n", mb.cover / me.cover);
         std::printf("ratio memory after the click / empty: %6.2f  (goal at most 1.50)\n", mb.click / me.click);
     }
