@@ -1,6 +1,8 @@
 // TMakeFind: the word-index lookup over keywords.idx, index.idx and files.idx.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "content/index/MakeFindUsingIndex.h"
 #include "index_test_util.h"
 #include "store/container.h"
@@ -110,6 +112,12 @@ TEST(FindWordFolder, OneTrailingSeparatorIsDropped) {
     }
 }
 
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    while (n-- > 0) out += s;
+    return out;
+}
+
 // Index files without line ends after the last line, or a last line left empty, or lines split
 // by LF only around CR: the line numbering stays the same.
 TEST(FindWordLines, LineEndsOfTheLastLineAndStrayLineFeeds) {
@@ -129,6 +137,8 @@ TEST(FindWordLines, LineEndsOfTheLastLineAndStrayLineFeeds) {
         {"empty files.idx line", "a", "1:2", "\r\ny.htm#:#Y", "a", {"y.htm"}},
         {"non-numbers skipped", "a", "x:2:-1:0:", "x.htm\r\ny.htm", "a", {"y.htm"}},
         {"huge number", "a", "99999999999999999999:1", "x.htm", "a", {"x.htm"}},
+        {"long line, LFs in its first part", "a\r\nb", "1\r\n" + Repeat("1\n0:", 200) + Repeat("5:", 300) + "\r\n3",
+         "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nten", "b", {"5", "ten"}},
     };
     CloseContainer();
     for (const auto& c : cases) {
@@ -143,6 +153,48 @@ TEST(FindWordLines, LineEndsOfTheLastLineAndStrayLineFeeds) {
         EXPECT_EQ(f.FindWord(c.word, r, false), !c.expected.empty());
         EXPECT_EQ(r.fileNames, c.expected);
     }
+}
+
+// Large files are read in blocks: lines that straddle the blocks, and LFs anywhere (after the
+// CR, inside the lines, in runs, right before a CR), keep every line its number.
+TEST(FindWordLines, LongFilesWithStrayLineFeedsKeepTheNumbering) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> where(0, 9);
+    auto line = [&](const std::string& text) {  // text with LFs put in at random, then CR
+        std::string out;
+        for (char c : text) {
+            if (where(rng) == 0) out += where(rng) < 5 ? "\n" : "\n\n";
+            out += c;
+        }
+        if (where(rng) == 0) out += '\n';
+        return out + (where(rng) < 7 ? "\r\n" : "\r");
+    };
+    const int n = 40000;  // about 400 KB of keywords: several blocks
+    std::string keywords, postings, files;
+    for (int i = 1; i <= n; ++i) {
+        keywords += line("w" + std::to_string(i));
+        postings += line(std::to_string(i));
+        files += line("p" + std::to_string(i) + ".htm#:#T" + std::to_string(i));
+    }
+    CloseContainer();
+    TempDir dir;
+    dir.Write("keywords.idx", keywords);
+    dir.Write("index.idx", postings);
+    dir.Write("files.idx", files);
+    TMakeFind f;
+    f.SetIndexFolder(dir.folder());
+    std::vector<int> words = {1, 2, n - 1, n};
+    for (int i = 0; i < 60; ++i) words.push_back(1 + static_cast<int>(rng() % n));
+    for (int i : words) {
+        SCOPED_TRACE(i);
+        TFindResults r;
+        ASSERT_TRUE(f.FindWord("W" + std::to_string(i), r, false));
+        EXPECT_EQ(r.fileNames, std::vector<std::string>{"p" + std::to_string(i) + ".htm"});
+        EXPECT_EQ(r.titles, std::vector<std::string>{"T" + std::to_string(i)});
+    }
+    TFindResults r;
+    EXPECT_FALSE(f.FindWord("w0", r, false));
+    EXPECT_FALSE(f.FindWord("w" + std::to_string(n + 1), r, false));
 }
 
 // A missing index file gives the plain box once and nothing else, whichever file it is.
