@@ -64,6 +64,10 @@ public:
         bool importantMaster = true;  // the master sheet has important rules
     };
     TLayerState& LayerState() { return layer_; }
+    // On while a clipped draw runs: the elements leave out the descendants whose drawing cannot
+    // reach the clip (see NoteDrawExtents).
+    void SetClippedDraw(bool on) { clippedDraw_ = on; }
+    bool ClippedDraw() const { return clippedDraw_; }
     // What the elements of the document being built share (the attribute layer's own); dropped
     // once the document is built.
     std::shared_ptr<void>& BuildCache() { return buildCache_; }
@@ -150,6 +154,7 @@ private:
     }
     bool authorStyles_ = true;
     bool quirks_ = true;
+    bool clippedDraw_ = false;
 };
 
 // The element factory of the presentational-attribute layer (nullptr: the engine's own element).
@@ -161,6 +166,11 @@ std::shared_ptr<void> NewBuildCache();
 // Selector matches kept while it lives (no element may change state meanwhile); matching past
 // `budget` steps throws ETooLarge. Null with the load shortcuts off.
 std::shared_ptr<void> NewMatchCache(unsigned long budget);
+// After a layout: every element of the tree notes the rows its drawing and its descendants' can
+// reach, in the coordinates the engine draws it in, and whether one of them is positioned (drawn
+// from its stacking context, not from its parent). A clipped draw then skips the descendants of
+// the elements whose rows miss the clip.
+void NoteDrawExtents(const std::shared_ptr<litehtml::element>& root);
 // Every link of the tree takes the colour of its visited state again (no new layout: colours only).
 void RemarkVisitedLinks(const std::shared_ptr<litehtml::element>& root);
 // Current text and reserved-box key of a form-control element (empty for other elements).

@@ -212,6 +212,7 @@ int THtmlDocument::Render(int width) {
         doc_.reset();
         return 0;
     }
+    NoteDrawExtents(doc_->root());
     return doc_->height();
 }
 
@@ -230,6 +231,13 @@ void THtmlDocument::Draw(QPainter* painter, const QRect& clip, const QPoint& ori
     }
     painter->restore();
     container_->SetPainter(nullptr);
+}
+
+void THtmlDocument::DrawClipped(QPainter* painter, const QRect& clip, const QPoint& origin) {
+    if (!doc_) return;
+    container_->SetClippedDraw(true);
+    Draw(painter, clip, origin);
+    container_->SetClippedDraw(false);
 }
 
 void THtmlDocument::Paint(QPainter* painter, const QRect& clip, const QPoint& origin) {
@@ -277,7 +285,7 @@ void THtmlDocument::Paint(QPainter* painter, const QRect& clip, const QPoint& or
         {
             QPainter sp(&strip);
             sp.setRenderHints(painter->renderHints());
-            Draw(&sp, QRect(0, from, width, height), QPoint(0, -from));
+            DrawClipped(&sp, QRect(0, from, width, height), QPoint(0, -from));
         }
         const int bandPixels = static_cast<int>(kBandHeight * ratio);
         for (int top = from; top <= to; top += kBandHeight) {

@@ -26,6 +26,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -542,6 +543,9 @@ protected:
 class IAttrStyled {
 public:
     virtual void AddAttrStyle(const std::string& name, const std::string& value) = 0;
+    // The rows [top, bottom] that the element's descendants can draw into, in the coordinates
+    // its own position is given in; keep: one of them is positioned.
+    virtual void NoteDrawExtent(int top, int bottom, bool keep) = 0;
     // Links take the colour of their visited state again.
     virtual void RemarkVisited() = 0;
     // Quirks mode: the default margin on this side goes (first or last block of a body or a cell).
@@ -581,6 +585,23 @@ class Fx : public Base, public IAttrStyled {
 
 public:
     Fx(const std::shared_ptr<litehtml::document>& doc, TDocContainer* c) : Base(doc), container_(c) {}
+
+    void NoteDrawExtent(int top, int bottom, bool keep) override {
+        inkTop_ = top;
+        inkBottom_ = bottom;
+        inkKeep_ = keep;
+        inkKnown_ = true;
+    }
+
+    // A clipped draw leaves out the descendants that cannot reach the clip: the walk of a long
+    // page's elements costs what a screen of it shows (x, y: where this element's position counts from).
+    void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
+                       int zindex) override {
+        if (clip && inkKnown_ && !inkKeep_ && container_ && container_->ClippedDraw() &&
+            (y + inkBottom_ < clip->y || y + inkTop_ >= clip->y + clip->height))
+            return;
+        Base::draw_children(hdc, x, y, clip, flag, zindex);
+    }
 
     void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* val) override {
         if (!name || !val) return Base::set_attr(name, val);
@@ -1046,6 +1067,8 @@ public:
 protected:
     virtual void Translate(Props& out) { TranslateCommon(this, container_, out); }
     TDocContainer* container_;
+    int inkTop_ = 0, inkBottom_ = 0;
+    bool inkKeep_ = false, inkKnown_ = false;
 
 private:
     struct AttrStyle {
@@ -2166,6 +2189,60 @@ std::shared_ptr<void> NewMatchCache(unsigned long budget) {
 }
 unsigned long MatchWork() { return gMatchWork.load(std::memory_order_relaxed); }
 unsigned long BreakScans() { return gBreakScans.load(std::memory_order_relaxed); }
+
+namespace {
+
+struct TInk {
+    int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    bool keep = false;
+    void Add(int t, int b) {
+        top = std::min(top, t);
+        bottom = std::max(bottom, b);
+    }
+};
+
+bool IsTablePart(litehtml::style_display d) {
+    return d == litehtml::display_table_row_group || d == litehtml::display_table_header_group ||
+           d == litehtml::display_table_footer_group || d == litehtml::display_table_row;
+}
+
+// The rows el and its descendants can draw into, in the coordinates el's position is given in.
+// inGrid: el is a part of a table above its cells, whose children the table draws from its own
+// origin (rows and cells are placed within the table, not within their parents).
+TInk DrawExtent(litehtml::element& el, int fontSize, bool inGrid) {
+    TInk ink;
+    const litehtml::style_display display = el.get_display();
+    if (display == litehtml::display_none) return ink;
+    ink.keep = el.is_positioned();
+    const int own = display == litehtml::display_inline_text ? 0 : el.get_font_size();
+    if (own > 0) fontSize = own;
+    // Glyphs stand out of their line (a line height below the font size, accents, underlines).
+    const int margin = fontSize + 4;
+    const litehtml::position& p = el.get_position();
+    const int above = el.padding_top() + el.border_top(), below = el.padding_bottom() + el.border_bottom();
+    ink.Add(p.y - above - margin, p.y + p.height + below + margin);
+    auto* tag = display == litehtml::display_inline_text ? nullptr : dynamic_cast<litehtml::html_tag*>(&el);
+    if (tag) {
+        const bool table = display == litehtml::display_table || display == litehtml::display_inline_table;
+        const bool childrenInGrid = table || (inGrid && IsTablePart(display));
+        // The children count from this element's content box, or in a table from the table's.
+        const int shift = inGrid && IsTablePart(display) ? 0 : p.y;
+        for (const auto& child : tag->children()) {
+            if (!child) continue;
+            const TInk c = DrawExtent(*child, fontSize, childrenInGrid);
+            ink.keep = ink.keep || c.keep;
+            if (c.top <= c.bottom) ink.Add(c.top + shift - above, c.bottom + shift + below);
+        }
+    }
+    if (auto* styled = dynamic_cast<IAttrStyled*>(&el)) styled->NoteDrawExtent(ink.top, ink.bottom, ink.keep);
+    return ink;
+}
+
+}  // namespace
+
+void NoteDrawExtents(const std::shared_ptr<litehtml::element>& root) {
+    if (root) DrawExtent(*root, 16, false);
+}
 
 void RemarkVisitedLinks(const std::shared_ptr<litehtml::element>& root) {
     std::vector<std::shared_ptr<litehtml::element>> stack{root};

@@ -188,6 +188,10 @@ public:
     int Height() const;
     // Draws the part of the document inside clip (document coordinates) with its top-left at origin.
     void Draw(QPainter* painter, const QRect& clip, const QPoint& origin);
+    // What Draw draws inside clip, for a device that ends at the clip (what falls outside it may
+    // be left out): the elements whose drawing cannot reach the clip, known from the layout, are
+    // not walked, so that a screen of a long page costs what it shows.
+    void DrawClipped(QPainter* painter, const QRect& clip, const QPoint& origin);
     // A screen of the viewer: the background, then the document inside clip, as Draw. The laid-out
     // page is kept as bands of pixels drawn once, so that a repaint costs the same on any page
     // (the engine walks every element of the page on each draw); the bands are dropped where

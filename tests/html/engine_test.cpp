@@ -380,3 +380,61 @@ TEST(EnginePages, PicturesAndTextFilesBecomePages) {
 
 }  // namespace
 }  // namespace eb::html
+
+namespace eb::html {
+namespace {
+
+// A clipped draw (what the kept bands are drawn with) paints exactly what a full draw paints
+// inside the clip, on pages where drawing reaches past the boxes: positioned boxes, floats,
+// tables in tables, numbered lists, line heights below the font size, clipped overflow, lines
+// that cross the band edges.
+TEST(EngineClippedDraw, PaintsWhatTheFullDrawPaintsInsideTheClip) {
+    std::string rows;
+    for (int i = 0; i < 60; ++i)
+        rows += "<tr bgcolor=#" + std::string(i % 2 ? "ddeeff" : "ffffff") + "><td>row " + std::to_string(i) + "</td><td>" +
+                (i % 7 == 3 ? "<table border=1><tr><td bgcolor=#ffcc00>inner " + std::to_string(i) + "</td></tr></table>"
+                            : std::string("text")) +
+                "</td></tr>";
+    std::string items;
+    for (int i = 0; i < 40; ++i) items += "<li>item " + std::to_string(i) + "</li>";
+    const std::vector<std::string> pages = {
+        "<body bgcolor=#ffffee><table border=1 cellpadding=4 width=100%>" + rows + "</table></body>",
+        "<body><ol>" + items + "</ol><ul>" + items + "</ul></body>",
+        "<body><div style=\"position:relative\"><p>anchor</p><div style=\"position:absolute; top:900px; left:20px; "
+        "background:#ff0000; width:100px; height:60px\">far away</div></div>" +
+            std::string(30, ' ') + [] {
+                std::string s;
+                for (int i = 0; i < 40; ++i) s += "<p>paragraph " + std::to_string(i) + "</p>";
+                return s;
+            }() + "</body>",
+        "<body><div style=\"float:left; width:80px; height:700px; background:#00ff00\">float</div>" + [] {
+            std::string s;
+            for (int i = 0; i < 40; ++i)
+                s += "<p style=\"line-height:6px; font-size:30px\">tight " + std::to_string(i) + "</p>";
+            return s;
+        }() + "<div style=\"height:80px; overflow:hidden; background:#ccccff\"><p>clipped</p><p>away</p><p>gone</p>"
+              "<p>more</p><p>still</p></div><p style=\"margin-top:-40px\">pulled up</p></body>",
+    };
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page.substr(0, 60));
+        THtmlDocument doc(TViewSettings{}, MemorySource(std::make_shared<std::map<std::string, std::string>>()));
+        doc.Load(page, "d:\\run\\clip.htm");
+        const int width = 500, height = doc.Render(width);
+        ASSERT_GT(height, 600);
+        for (int top = 0; top < height; top += 97) {
+            const QRect band(0, top, width, 131);
+            auto draw = [&](bool clipped) {
+                QImage img(band.size(), QImage::Format_RGB32);
+                img.fill(Qt::white);
+                QPainter p(&img);
+                if (clipped) doc.DrawClipped(&p, band, QPoint(0, -top));
+                else doc.Draw(&p, band, QPoint(0, -top));
+                return img;
+            };
+            EXPECT_EQ(draw(true), draw(false)) << "band at " << top;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace eb::html
