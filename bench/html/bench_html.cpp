@@ -1,6 +1,7 @@
 // The HTML engine against QTextDocument on the same pages in the same run: parse, layout and
-// repaint of one 800 x 600 screen measured apart, at 3 KB, 50 KB, 512 KB and 5 MB; the ratios are
-// printed at the end. Plain-text extraction of 3,000 pages.
+// repaint of one 800 x 600 screen measured apart, at 3 KB, 50 KB, 512 KB and 5 MB, with the first
+// paint after a layout and the scroll steps onto screens not drawn before; the ratios are printed
+// at the end. Plain-text extraction of 3,000 pages.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -121,6 +122,24 @@ void BM_EngineScroll(benchmark::State& state) {
     }
 }
 
+// The first paint of a screen right after a layout (nothing of the page drawn yet): the middle
+// screen of the page, laid out anew (not timed) before every pass.
+void BM_EngineFirstPaint(benchmark::State& state) {
+    THtmlDocument doc(TViewSettings{}, NoFiles());
+    doc.Load(Page(static_cast<int>(state.range(0))), "d:\\run\\bench.htm");
+    QImage img(kW, kH, QImage::Format_RGB32);
+    int width = kW;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.Render(width);
+        width = width == kW ? kW - 1 : kW;
+        const int top = MiddleTop(doc.Height());
+        state.ResumeTiming();
+        QPainter p(&img);
+        doc.Paint(&p, QRect(0, top, kW, kH), QPoint(0, -top));
+    }
+}
+
 void BM_QTextParse(benchmark::State& state) {
     const QString html = QString::fromStdString(Page(static_cast<int>(state.range(0))));
     for (auto _ : state) {
@@ -162,6 +181,24 @@ void QTextPaintAt(benchmark::State& state, bool scroll) {
     }
 }
 void BM_QTextRepaint(benchmark::State& state) { QTextPaintAt(state, false); }
+
+void BM_QTextFirstPaint(benchmark::State& state) {
+    QTextDocument doc;
+    doc.setHtml(QString::fromStdString(Page(static_cast<int>(state.range(0)))));
+    QImage img(kW, kH, QImage::Format_RGB32);
+    int width = kW;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.setTextWidth(width);
+        width = width == kW ? kW - 1 : kW;
+        const int top = MiddleTop(static_cast<int>(doc.size().height()));
+        state.ResumeTiming();
+        QPainter p(&img);
+        p.fillRect(img.rect(), Qt::white);
+        p.translate(0, -top);
+        doc.drawContents(&p, QRectF(0, top, kW, kH));
+    }
+}
 void BM_QTextScroll(benchmark::State& state) { QTextPaintAt(state, true); }
 
 void BM_ExtractText3000Pages(benchmark::State& state) {
@@ -186,6 +223,9 @@ BENCHMARK(BM_QTextLayout)->Apply(Sizes);
 BENCHMARK(BM_EngineRepaint)->Apply(Sizes);
 BENCHMARK(BM_QTextRepaint)->Apply(Sizes);
 BENCHMARK(BM_EngineDirect)->Apply(Sizes);
+// Each pass lays the page out first (not timed): few passes.
+BENCHMARK(BM_EngineFirstPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_QTextFirstPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(6);
 // Fixed steps: the cost of the screens not drawn before is spread over the steps that follow.
 BENCHMARK(BM_EngineScroll)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(24);
 BENCHMARK(BM_QTextScroll)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(24);
@@ -223,7 +263,7 @@ int main(int argc, char** argv) {
         return it == reporter.times.end() ? -1.0 : it->second;
     };
     std::printf("\n%-8s %-8s %10s %10s %8s\n", "page", "pass", "engine ms", "QText ms", "ratio");
-    for (const char* pass : {"Parse", "Layout", "Repaint", "Direct", "Scroll"}) {
+    for (const char* pass : {"Parse", "Layout", "Repaint", "Direct", "FirstPaint", "Scroll"}) {
         for (int i = 0; i < 4; ++i) {
             const std::string qpass = std::string(pass) == "Direct" ? "Repaint" : pass;
             const double e = time("BM_Engine", pass, i), q = time("BM_QText", qpass, i);

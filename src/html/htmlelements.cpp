@@ -546,6 +546,8 @@ public:
     // The rows [top, bottom] that the element's descendants can draw into, in the coordinates
     // its own position is given in; keep: one of them is positioned.
     virtual void NoteDrawExtent(int top, int bottom, bool keep) = 0;
+    // What NoteDrawExtent noted; false before the first layout.
+    virtual bool DrawExtentOf(int& top, int& bottom, bool& keep) const = 0;
     // Links take the colour of their visited state again.
     virtual void RemarkVisited() = 0;
     // Quirks mode: the default margin on this side goes (first or last block of a body or a cell).
@@ -591,6 +593,10 @@ public:
         inkBottom_ = bottom;
         inkKeep_ = keep;
         inkKnown_ = true;
+    }
+    bool DrawExtentOf(int& top, int& bottom, bool& keep) const override {
+        top = inkTop_, bottom = inkBottom_, keep = inkKeep_;
+        return inkKnown_;
     }
 
     // A clipped draw leaves out the descendants that cannot reach the clip: the walk of a long
@@ -1907,8 +1913,56 @@ public:
         return *cellProps_;
     }
 
+    // The rows take the extents of their cells (rows are drawn from the table's origin, as its
+    // cells are): a clipped draw walks only the rows that reach the clip.
+    void NoteDrawExtent(int top, int bottom, bool keep) override {
+        Fx::NoteDrawExtent(top, bottom, keep);
+        rowExtents_.clear();
+        if (keep || !m_grid) return;
+        for (int r = 0; r < m_grid->rows_count(); ++r) {
+            const auto* row = dynamic_cast<const IAttrStyled*>(m_grid->row(r).el_row.get());
+            int t = 0, b = 0;
+            bool k = false;
+            if (!row || !row->DrawExtentOf(t, b, k) || k) {
+                rowExtents_.clear();
+                return;
+            }
+            rowExtents_.emplace_back(t, b);
+        }
+    }
+
+    // The engine's walk of a table (captions, then each row's background and cells) over the
+    // rows that reach the clip.
+    void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
+                       int zindex) override {
+        if (!clip || !container_ || !container_->ClippedDraw() || !m_grid || rowExtents_.empty() ||
+            rowExtents_.size() != static_cast<std::size_t>(m_grid->rows_count()) ||
+            (m_display != litehtml::display_table && m_display != litehtml::display_inline_table))
+            return Fx::draw_children(hdc, x, y, clip, flag, zindex);
+        if (y + inkBottom_ < clip->y || y + inkTop_ >= clip->y + clip->height) return;
+        litehtml::position pos = m_pos;
+        pos.x += x;
+        pos.y += y;
+        for (auto& caption : m_grid->captions()) {
+            if (flag == litehtml::draw_block) caption->draw(hdc, pos.x, pos.y, clip);
+            caption->draw_children(hdc, pos.x, pos.y, clip, flag, zindex);
+        }
+        for (int row = 0; row < m_grid->rows_count(); ++row) {
+            const auto [top, bottom] = rowExtents_[static_cast<std::size_t>(row)];
+            if (pos.y + bottom < clip->y || pos.y + top >= clip->y + clip->height) continue;
+            if (flag == litehtml::draw_block) m_grid->row(row).el_row->draw_background(hdc, pos.x, pos.y, clip);
+            for (int col = 0; col < m_grid->cols_count(); ++col) {
+                litehtml::table_cell* cell = m_grid->cell(col, row);
+                if (!cell || !cell->el) continue;
+                if (flag == litehtml::draw_block) cell->el->draw(hdc, pos.x, pos.y, clip);
+                cell->el->draw_children(hdc, pos.x, pos.y, clip, flag, zindex);
+            }
+        }
+    }
+
 private:
     mutable std::optional<Props> cellProps_;
+    std::vector<std::pair<int, int>> rowExtents_;  // per row of the grid, as the rows noted them
 };
 
 // <basefont> changes the text of its container (usually the whole body).
@@ -2220,13 +2274,16 @@ TInk DrawExtent(litehtml::element& el, int fontSize, bool inGrid) {
     const int margin = fontSize + 4;
     const litehtml::position& p = el.get_position();
     const int above = el.padding_top() + el.border_top(), below = el.padding_bottom() + el.border_bottom();
-    ink.Add(p.y - above - margin, p.y + p.height + below + margin);
+    // The parts of a table above its cells have no box of their own: a row draws its background
+    // over its cells' boxes.
+    const bool gridPart = inGrid && IsTablePart(display);
+    if (!gridPart) ink.Add(p.y - above - margin, p.y + p.height + below + margin);
     auto* tag = display == litehtml::display_inline_text ? nullptr : dynamic_cast<litehtml::html_tag*>(&el);
     if (tag) {
         const bool table = display == litehtml::display_table || display == litehtml::display_inline_table;
-        const bool childrenInGrid = table || (inGrid && IsTablePart(display));
+        const bool childrenInGrid = table || gridPart;
         // The children count from this element's content box, or in a table from the table's.
-        const int shift = inGrid && IsTablePart(display) ? 0 : p.y;
+        const int shift = gridPart ? 0 : p.y;
         for (const auto& child : tag->children()) {
             if (!child) continue;
             const TInk c = DrawExtent(*child, fontSize, childrenInGrid);
@@ -2234,7 +2291,11 @@ TInk DrawExtent(litehtml::element& el, int fontSize, bool inGrid) {
             if (c.top <= c.bottom) ink.Add(c.top + shift - above, c.bottom + shift + below);
         }
     }
-    if (auto* styled = dynamic_cast<IAttrStyled*>(&el)) styled->NoteDrawExtent(ink.top, ink.bottom, ink.keep);
+    if (auto* styled = dynamic_cast<IAttrStyled*>(&el)) {
+        // A row without cells draws nothing.
+        if (ink.top <= ink.bottom) styled->NoteDrawExtent(ink.top, ink.bottom, ink.keep);
+        else styled->NoteDrawExtent(0, -1, ink.keep);
+    }
     return ink;
 }
 

@@ -386,8 +386,8 @@ namespace {
 
 // A clipped draw (what the kept bands are drawn with) paints exactly what a full draw paints
 // inside the clip, on pages where drawing reaches past the boxes: positioned boxes, floats,
-// tables in tables, numbered lists, line heights below the font size, clipped overflow, lines
-// that cross the band edges.
+// tables in tables, cells across rows and columns, captions, numbered lists, line heights below
+// the font size, clipped overflow, lines that cross the band edges.
 TEST(EngineClippedDraw, PaintsWhatTheFullDrawPaintsInsideTheClip) {
     std::string rows;
     for (int i = 0; i < 60; ++i)
@@ -400,6 +400,17 @@ TEST(EngineClippedDraw, PaintsWhatTheFullDrawPaintsInsideTheClip) {
     const std::vector<std::string> pages = {
         "<body bgcolor=#ffffee><table border=1 cellpadding=4 width=100%>" + rows + "</table></body>",
         "<body><ol>" + items + "</ol><ul>" + items + "</ul></body>",
+        "<body><table border=1 cellspacing=2><caption>The caption</caption>" + [] {
+            std::string s;
+            for (int i = 0; i < 50; ++i) {
+                s += "<tr>";
+                if (i % 6 == 0) s += "<td rowspan=6 bgcolor=#99ff99>spans six rows from " + std::to_string(i) + "</td>";
+                s += i % 4 == 1 ? "<td colspan=2 bgcolor=#ff9999>wide " + std::to_string(i) + "</td>"
+                                : "<td>a" + std::to_string(i) + "</td><td><big>b</big></td>";
+                s += "</tr>";
+            }
+            return s;
+        }() + "</table></body>",
         "<body><div style=\"position:relative\"><p>anchor</p><div style=\"position:absolute; top:900px; left:20px; "
         "background:#ff0000; width:100px; height:60px\">far away</div></div>" +
             std::string(30, ' ') + [] {
