@@ -15,6 +15,7 @@
 
 #include "../common/process.h"
 #include "install/UnRar.h"
+#include "platform/local_time.h"
 #include "platform/qtext.h"
 #include "rar4_writer.h"
 
@@ -28,8 +29,10 @@ struct Host : eb::TUnRarHost {
     std::vector<std::string> pages;
 };
 
-// The child: one listing of the archive into a private folder of its own, as the installer makes it.
+// The child: one listing of the archive into a private folder of its own, as the installer makes it
+// (in a process that starts as the program does).
 int List(int argc, char** argv, const char* archive) {
+    eb::PinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QTemporaryDir priv;
     Host host;
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
         out.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
     const std::string path = archive.toStdString();
+    if (std::getenv("EB_BENCH_KEEP")) QFile::copy(archive, QString::fromLocal8Bit(std::getenv("EB_BENCH_KEEP")));
     const auto zero = [](int code) { return code == 0; };
     const bench::PairFigures f =
         bench::ComparePairs({argv[0], "--list", path}, {"bsdtar", "-tvf", path}, pairs, zero, zero);

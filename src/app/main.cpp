@@ -18,6 +18,7 @@
 #include "platform/fonts.h"
 #include "platform/warm_up.h"
 #include "platform/local_instance_bus.h"
+#include "platform/local_time.h"
 #include "platform/quiet_output.h"
 #include "platform/runtime_folder.h"
 #include "platform/settings.h"
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
     // warm-up would each get an arena of their own, with pages that stay resident for a few
     // small blocks.
     mallopt(M_ARENA_MAX, 2);
+    // Before any thread: the environment changes.
+    eb::PinLocalTimeZone();
     if (HasArg(argc, argv, "--help") || HasArg(argc, argv, "-h")) {
         std::fputs(kUsage, stdout);
         return 0;

@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::uint8_t kMainHead = 0x73, kFileHead = 0x74, kEndArc = 0x7B;
 constexpr std::uint16_t kLongBlock = 0x8000;
+constexpr std::uint64_t kReadPast = 64u << 10;
 
 std::uint32_t Le(const unsigned char* p, int n) {
     std::uint32_t v = 0;
@@ -69,7 +70,14 @@ RRarHeaders ReadRar4Headers(std::istream& in) {
             if (header.size() < 4) return r;
             skip = Le(h, 4);
         }
-        if (skip && !in.seekg(static_cast<std::streamoff>(skip), std::ios::cur)) return r;
+        // Small entries are read past within the stream's buffer: a seek would drop the buffer
+        // and cost two system calls for every entry.
+        if (skip && skip <= kReadPast) {
+            in.ignore(static_cast<std::streamsize>(skip));
+            if (static_cast<std::uint64_t>(in.gcount()) != skip) return r;
+        } else if (skip && !in.seekg(static_cast<std::streamoff>(skip), std::ios::cur)) {
+            return r;
+        }
     }
 }
 

@@ -14,6 +14,7 @@ add_library(eb_platform STATIC
   instance_bus.cpp instance_bus.h instance_record.h
   instance_lock.cpp instance_lock.h
   local_instance_bus.cpp local_instance_bus.h
+  local_time.cpp local_time.h
   local_windows.cpp local_windows.h
   media_device.cpp media_device.h media_files.cpp media_files.h
   multimedia_loader.cpp multimedia_module.h
