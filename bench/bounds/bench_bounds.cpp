@@ -10,12 +10,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../html/bench_pages.h"
 #include "heavy_pages.h"
 #include "html/htmlengine.h"
 #include "html/htmlrender.h"
@@ -45,10 +47,27 @@ std::vector<Case> Cases() {
         {"br-20000", [] { return Files{{kTop, BreaksPage(20000)}}; }},
         {"br-100000", [] { return Files{{kTop, BreaksPage(100000)}}; }},
         {"attributes-200000", [] { return Files{{kTop, AttributesPage(200000)}}; }},
-        {"text-31MiB", [] { return Files{{kTop, TextPage(31u << 20)}}; }},
+        {"text-31MiB", [] { return Files{{kTop, eb::test::TextPage(31u << 20)}}; }},
         {"paragraphs-999000", [] { return Files{{kTop, ParagraphsPage(999000)}}; }},
         {"formatting-140x10000", [] { return Files{{kTop, FormattingPage(140, 10000)}}; }},
-        {"frames-16x4MB", [] { return Files{{kTop, FramesPage(16, "text.htm")}, {"d:\\text.htm", TextPage(4u << 20)}}; }},
+        {"selectors-20000x2000",
+         [] {
+             std::string css;
+             for (int i = 0; i < 20000; ++i) css += ".c" + std::to_string(i) + " p {color:red}\n";
+             std::string body;
+             for (int i = 0; i < 2000; ++i) body += "<p id=p" + std::to_string(i) + ">x</p>";
+             return Files{{kTop, "<html><head><style>" + css + "</style></head><body>" + body + "</body></html>"}};
+         }},
+        // A page of one's own (a fuzzer's finding): bench_bounds 60 4096 file, with BOUNDS_FILE set.
+        {"file",
+         [] {
+             std::ifstream in(qEnvironmentVariable("BOUNDS_FILE").toStdString(), std::ios::binary);
+             return Files{{kTop, std::string(std::istreambuf_iterator<char>(in), {})}};
+         }},
+        // Ordinary pages, for the figures of work a real page takes.
+        {"ordinary-text-512KB", [] { return Files{{kTop, ::TextPage(512 * 1024)}}; }},
+        {"ordinary-table-512KB", [] { return Files{{kTop, ::TablePage(512 * 1024)}}; }},
+        {"frames-16x4MB", [] { return Files{{kTop, FramesPage(16, "text.htm")}, {"d:\\text.htm", eb::test::TextPage(4u << 20)}}; }},
         {"frames-64x64x64", [] { return Files{{kTop, NestedFramesPage(64, 3, "small.htm")}, {"d:\\small.htm", "<p>small</p>"}}; }},
     };
 }
@@ -75,7 +94,8 @@ void RunChild(const Case& c, int out) {
     const QImage img = eb::html::RenderPage(kTop, 800, eb::html::PaneDefaults(), source, 600);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     char line[256];
-    std::snprintf(line, sizeof line, "%8.2f s  peak %6ld MiB (%ld before)  %dx%d", s, PeakKiB() / 1024, before / 1024, img.width(), img.height());
+    std::snprintf(line, sizeof line, "%8.2f s  peak %6ld MiB (%ld before)  %dx%d  %lu selector steps", s, PeakKiB() / 1024, before / 1024,
+                  img.width(), img.height(), eb::html::MatchWork());
     (void)!write(out, line, std::strlen(line));
     std::fflush(nullptr);
     _exit(0);

@@ -427,11 +427,14 @@ struct TMatchMemo {
     std::unordered_map<Key, int, Hash> selects;
     std::unordered_map<Key, std::pair<litehtml::element::ptr, bool>, Hash> ancestors;
     int nested = 0;  // inside a match: the steps asked for now are left parts of a rule
-    unsigned long work = 0;  // steps matched against elements
+    unsigned long work = 0;  // steps matched against elements, and looked up here
     unsigned long budget = 0;
     void Step() {
         if (++work > budget) throw ETooLarge("style matching past its bound");
     }
+    // Past this many matches kept the rest are worked out each time (the budget still holds).
+    static constexpr std::size_t kMaxKept = 1u << 20;
+    bool Full() const { return selects.size() + ancestors.size() >= kMaxKept; }
 };
 
 std::atomic<unsigned long> gMatchWork{0};
@@ -903,23 +906,31 @@ public:
             return Base::select(selector, apply_pseudo);
         }
         const TMatchMemo::Key key{this, &selector, apply_pseudo};
+        memo->Step();
         if (auto it = memo->selects.find(key); it != memo->selects.end()) return it->second;
         int r;
         {
             Nest nest(memo->nested);
             r = Base::select(selector, apply_pseudo);
         }
-        memo->selects.emplace(key, r);
+        if (!memo->Full()) memo->selects.emplace(key, r);
         return r;
     }
+    // The ancestors are searched from the element a rule is tried on once for each rule: only the
+    // searches from its ancestors (for the steps further left) come again.
     litehtml::element::ptr find_ancestor(const litehtml::css_selector& selector, bool apply_pseudo, bool* is_pseudo) override {
         TMatchMemo* memo = MatchMemo(container_);
-        if (!memo) return Base::find_ancestor(selector, apply_pseudo, is_pseudo);
+        if (!memo || memo->nested < 2) return Base::find_ancestor(selector, apply_pseudo, is_pseudo);
         const TMatchMemo::Key key{this, &selector, apply_pseudo};
+        memo->Step();
         auto it = memo->ancestors.find(key);
         if (it == memo->ancestors.end()) {
             bool pseudo = false;
             litehtml::element::ptr found = Base::find_ancestor(selector, apply_pseudo, &pseudo);
+            if (memo->Full()) {
+                if (is_pseudo && found) *is_pseudo = pseudo;
+                return found;
+            }
             it = memo->ancestors.emplace(key, std::make_pair(std::move(found), pseudo)).first;
         }
         if (is_pseudo && it->second.first) *is_pseudo = it->second.second;

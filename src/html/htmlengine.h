@@ -109,7 +109,7 @@ inline constexpr std::size_t kMaxTagAttributes = 256;
 inline constexpr std::size_t kMaxSelectorSteps = 64;
 inline constexpr std::size_t kMaxPageSelectors = 65'536;
 // Steps of selectors tried on elements while a document is built or restyled.
-inline constexpr unsigned long kMaxMatchWork = 60'000'000;
+inline constexpr unsigned long kMaxMatchWork = 50'000'000;
 // Frames of a frame set with all the sets nested in it.
 inline constexpr std::size_t kMaxFrames = 256;
 
