@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "html/htmlcontainer.h"
@@ -36,11 +37,13 @@ THtmlDocument::~THtmlDocument() {
 }
 
 namespace {
+std::atomic<unsigned long> gMatchBudget{kMaxMatchWork};
+
 // Selector matches are kept while no element changes state: for the build of a document, and for
 // each pointer event (its state changes come first, the restyling after).
 class TMatching {
 public:
-    explicit TMatching(TDocContainer* c) : c_(c) { c_->MatchCache() = NewMatchCache(kMaxMatchWork); }
+    explicit TMatching(TDocContainer* c) : c_(c) { c_->MatchCache() = NewMatchCache(gMatchBudget.load(std::memory_order_relaxed)); }
     ~TMatching() { c_->MatchCache().reset(); }
     TMatching(const TMatching&) = delete;
     TMatching& operator=(const TMatching&) = delete;
@@ -49,15 +52,9 @@ private:
     TDocContainer* c_;
 };
 
-// Why a page is not built, or nothing when it fits the allowance.
-std::string PastAllowance(const TPageCost& cost, const TPageAllowance& allowance) {
-    if (cost.bytes > allowance.bytes) return std::to_string(cost.bytes) + " bytes";
-    if (cost.Memory() > allowance.memory)
-        return std::to_string(cost.tags) + " elements and " + std::to_string(cost.texts) + " words and blanks, about " +
-               std::to_string(cost.Memory() >> 20) + " MiB";
-    return {};
-}
 }  // namespace
+
+void SetMatchBudget(unsigned long steps) { gMatchBudget.store(steps, std::memory_order_relaxed); }
 
 void THtmlDocument::Load(const std::string& utf8, const std::string& baseFile, const TPageAllowance& allowance) {
     refused_ = false;
@@ -111,24 +108,7 @@ void THtmlDocument::Build(const std::string& utf8, const std::string& baseFile, 
         refused_ = true;
     } else {
         if (utf8 == TooLargePage()) refused_ = true;  // told so by the frame set
-        const char* past = allowance.bytes < kMaxPageBytes || allowance.memory < kMaxPageMemory ? " past what its frame set has left" : "";
-        cost_ = CountPage(utf8);
-        if (cost_.bytes > allowance.bytes) throw ETooLarge(PastAllowance(cost_, allowance) + past);
-        if (cost_.maxAttributes > kMaxTagAttributes) {
-            std::size_t dropped = 0;
-            const std::string fewer = DropExtraAttributes(utf8, dropped);
-            qCDebug(lcHtml) << "attributes left out of" << baseFile.c_str() << "past" << kMaxTagAttributes << "on a tag:" << dropped;
-            page = BoundPage(fewer, tags);
-        } else {
-            page = BoundPage(utf8, tags);
-        }
-        // Hostile nesting drops tags: what is left is what the engine builds.
-        if (cost_.Memory() > allowance.memory && page.size() != utf8.size()) {
-            const std::size_t bytes = cost_.bytes;
-            cost_ = CountPage(page);
-            cost_.bytes = bytes;
-        }
-        if (const std::string why = PastAllowance(cost_, allowance); !why.empty()) throw ETooLarge(why + past);
+        page = PreparePage(utf8, allowance, tags, cost_, baseFile);
     }
     container_->SetMemoryAllowance(allowance.memory + 64 * kTagMemory);  // the parts the parser adds (html, body, ...)
     container_->SelectorsLeft() = kMaxPageSelectors;
@@ -165,7 +145,7 @@ void THtmlDocument::Build(const std::string& utf8, const std::string& baseFile, 
         container_->SetAuthorStyles(false);
         container_->LayerState() = {};
         container_->BuildCache() = NewBuildCache();
-        container_->MatchCache() = NewMatchCache(kMaxMatchWork);
+        container_->MatchCache() = NewMatchCache(gMatchBudget.load(std::memory_order_relaxed));
         container_->SetMemoryAllowance(allowance.memory + 64 * kTagMemory);
         struct TAuthorStylesBack {
             TDocContainer* c;

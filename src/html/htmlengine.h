@@ -139,6 +139,14 @@ std::string DropExtraAttributes(const std::string& utf8, std::size_t& dropped);
 // without those past `selectorsLeft` selectors (which it lowers by the ones kept); dropped counts
 // the rules left out.
 std::string BoundSheet(const std::string& css, std::size_t& selectorsLeft, std::size_t& dropped);
+// The page as the engine is given it: attributes past the bound dropped, hostile nesting
+// bounded (BoundPage); throws ETooLarge when it is past the allowance. `name` is for the
+// authors' log.
+std::string PreparePage(const std::string& utf8, const TPageAllowance& allowance, std::optional<TTagNames>& tags, TPageCost& cost,
+                        const std::string& name);
+// The steps of selector matching a document may take in its build or in a pointer event
+// (kMaxMatchWork unless the tests set another).
+void SetMatchBudget(unsigned long steps);
 // Steps of selectors matched against elements so far (for the tests).
 unsigned long MatchWork();
 // Children looked at in telling which line breaks end no line (for the tests).

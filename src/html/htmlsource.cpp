@@ -2,6 +2,7 @@
 // hostile nesting.
 #include <gumbo.h>
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -20,6 +21,8 @@
 #include "store/stream.h"
 #include "platform/qtext.h"
 #include "store/text1251.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcHtml)
 
 namespace eb::html {
 
@@ -709,6 +712,41 @@ std::string BoundSheet(const std::string& css, std::size_t& selectorsLeft, std::
     std::size_t i = 0;
     BoundRules(css, i, css.size(), out, selectorsLeft, dropped);
     return out;
+}
+
+namespace {
+// Why a page is past an allowance, or nothing when it fits.
+std::string PastAllowance(const TPageCost& cost, const TPageAllowance& allowance) {
+    if (cost.bytes > allowance.bytes) return std::to_string(cost.bytes) + " bytes";
+    if (cost.Memory() > allowance.memory)
+        return std::to_string(cost.tags) + " elements and " + std::to_string(cost.texts) + " words and blanks, about " +
+               std::to_string(cost.Memory() >> 20) + " MiB";
+    return {};
+}
+}  // namespace
+
+std::string PreparePage(const std::string& utf8, const TPageAllowance& allowance, std::optional<TTagNames>& tags, TPageCost& cost,
+                        const std::string& name) {
+    const char* past = allowance.bytes < kMaxPageBytes || allowance.memory < kMaxPageMemory ? " past what its frame set has left" : "";
+    cost = CountPage(utf8);
+    if (cost.bytes > allowance.bytes) throw ETooLarge(PastAllowance(cost, allowance) + past);
+    std::string page;
+    if (cost.maxAttributes > kMaxTagAttributes) {
+        std::size_t dropped = 0;
+        const std::string fewer = DropExtraAttributes(utf8, dropped);
+        qCDebug(lcHtml) << "attributes left out of" << name.c_str() << "past" << kMaxTagAttributes << "on a tag:" << dropped;
+        page = BoundPage(fewer, tags);
+    } else {
+        page = BoundPage(utf8, tags);
+    }
+    // Hostile nesting drops tags: what is left is what the engine builds.
+    if (cost.Memory() > allowance.memory && page.size() != utf8.size()) {
+        const std::size_t bytes = cost.bytes;
+        cost = CountPage(page);
+        cost.bytes = bytes;
+    }
+    if (const std::string why = PastAllowance(cost, allowance); !why.empty()) throw ETooLarge(why + past);
+    return page;
 }
 
 std::string TooLargePage() {

@@ -27,8 +27,16 @@ bool IsHidden(GumboTag t) {
 
 QString ExtractText(const std::string& source, QString* title) {
     // Hostile nesting costs the parser dearly; a page past the bounds is not parsed at all.
+    // A page told too large to show has no text to find either.
     if (PageTooLarge(source)) return {};
-    const std::string page = BoundPage(source);
+    std::string page;
+    try {
+        std::optional<TTagNames> tags;
+        TPageCost cost;
+        page = PreparePage(source, {}, tags, cost, "a page's text");
+    } catch (const ETooLarge&) {
+        return {};
+    }
     GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, page.c_str(), page.size());
     std::string text;
     text.reserve(page.size() / 2);

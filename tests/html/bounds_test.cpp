@@ -14,6 +14,7 @@
 #include "html/htmlcontainer.h"
 #include "html/htmlengine.h"
 #include "html/htmlrender.h"
+#include "html/htmltext.h"
 #include "html_test_util.h"
 
 namespace eb::html {
@@ -145,6 +146,37 @@ TEST(PageBounds, SheetsKeepTheirRulesUpToTheBound) {
     left = 100;
     EXPECT_EQ(BoundSheet("a:not(b c d e) > [x=\"y z\"] { }", left, dropped), "a:not(b c d e) > [x=\"y z\"] { }");
     EXPECT_EQ(dropped, 0u);
+}
+
+TEST(PageBounds, MatchingPastItsBudgetIsToldTooLarge) {
+    std::string css, body;
+    for (int i = 0; i < 500; ++i) css += ".c" + std::to_string(i) + " p { color: red }\n";
+    for (int i = 0; i < 400; ++i) body += "<p id=p" + std::to_string(i) + ">x</p>";
+    const std::string page = "<html><head><style>" + css + "</style></head><body>" + body + "</body></html>";
+    SetMatchBudget(100'000);
+    const unsigned long before = MatchWork();
+    TShown s = Show(page);
+    const unsigned long work = MatchWork() - before;
+    SetMatchBudget(kMaxMatchWork);
+    EXPECT_TRUE(ShowsTooLarge(*s.doc));
+    EXPECT_LE(work, 100'000ul);
+    s = Show(page);
+    EXPECT_FALSE(s.doc->Refused());
+    EXPECT_TRUE(TextOf(*s.doc).contains("x"));
+}
+
+TEST(PageBounds, TheTextOfHeavyPagesIsReadWithinTheBounds) {
+    // The search walk reads every page: none of these may hold it up.
+    QString text;
+    long peak = PeakGrowthMiB([&] { text = ExtractText(AttributesPage(200'000)); });
+    EXPECT_EQ(text.trimmed(), "text");
+    EXPECT_LT(peak, 64 * kSanitizerFactor);
+    peak = PeakGrowthMiB([&] { text = ExtractText(ParagraphsPage(999'000)); });
+    EXPECT_TRUE(text.isEmpty());  // told too large to show: nothing to find either
+    EXPECT_LT(peak, 64 * kSanitizerFactor);
+    peak = PeakGrowthMiB([&] { text = ExtractText(NestedTablesPage(100'000)); });
+    EXPECT_EQ(text.trimmed(), "inner");
+    EXPECT_LT(peak, 64 * kSanitizerFactor);
 }
 
 TEST(PageBounds, TablesNestedDeepAreBuiltFlat) {
