@@ -17,6 +17,7 @@
 
 #include "platform/fonts.h"
 #include "platform/warm_up.h"
+#include "platform/x11_colormap.h"
 #include "platform/local_instance_bus.h"
 #include "platform/local_time.h"
 #include "platform/quiet_output.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     TGlobalExHandler app(argc, argv);
+    eb::UseDefaultColormapForWindows(app);
     // Font database and session bus made ready while the book's window is built.
     eb::StartupWarmer warmer(&fontConfiguration);
     app.setOrganizationName(QStringLiteral("Quillstone"));

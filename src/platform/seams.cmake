@@ -27,7 +27,8 @@ add_library(eb_platform STATIC
   wav.cpp wav.h
   super_timer.cpp super_timer.h
   system_shell.cpp system_shell.h
-  warm_up.cpp warm_up.h)
+  warm_up.cpp warm_up.h
+  x11_colormap.cpp x11_colormap.h)
 target_include_directories(eb_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(eb_platform PUBLIC eb_nested_loop eb_bookpath eb_store
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus ${CMAKE_DL_LIBS})
@@ -36,6 +37,9 @@ target_link_libraries(eb_platform PUBLIC eb_nested_loop eb_bookpath eb_store
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 target_link_libraries(eb_platform PRIVATE PkgConfig::FONTCONFIG)
+# The windows' colormap on X11 is set through the connection Qt's platform holds.
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+target_link_libraries(eb_platform PRIVATE PkgConfig::XCB)
 
 # Qt Multimedia and the sound server's libraries are loaded only with the first sound or clip:
 # the backends behind QtMediaDevice and QtSoundPlayer are a module of their own, put next to the

@@ -415,8 +415,8 @@ class Reader:
         return w
 
     def others(self):
-        """The windows on the screen besides the main window."""
-        return [w for w in self.windows() if w.id != self.main.id]
+        """The program's other windows on the screen (dialogs, popups), captioned or not."""
+        return [w for w in self.windows(named=False) if w.id != self.main.id and self.pid_of(w.id) == self.proc.pid]
 
     # -- pixels --
 
