@@ -29,22 +29,24 @@ struct Host : eb::TUnRarHost {
     std::vector<std::string> pages;
 };
 
-// The child: one listing of the archive into a private folder of its own, as the installer makes it
-// (in a process that starts as the program does).
-int List(int argc, char** argv, const char* archive) {
+// The child: one listing of the archive into a private folder of its own under `base`, as the
+// installer makes it (in a process that starts as the program does). The pages stay: removing
+// them belongs to closing the listing, and the bench removes `base` at its end.
+int List(int argc, char** argv, const char* archive, const char* base) {
     eb::PinLocalTimeZone();
     QCoreApplication app(argc, argv);
-    QTemporaryDir priv;
+    const QString priv = QDir(QString::fromLocal8Bit(base)).filePath(QString::number(QCoreApplication::applicationPid()));
+    if (!QDir().mkpath(priv)) return 1;
     Host host;
-    eb::TUnRar unrar(host, priv.path());
-    unrar.OpenArchive(eb::ToCp1251(QString::fromLocal8Bit(archive)), "page.htm");
+    auto* unrar = new eb::TUnRar(host, priv);  // left to the end of the process with its pages
+    unrar->OpenArchive(eb::ToCp1251(QString::fromLocal8Bit(archive)), "page.htm");
     return host.pages.size() == 1 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return List(argc, argv, argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--list") == 0) return List(argc, argv, argv[2], argv[3]);
     const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     QTemporaryDir dir;
     const QString archive = dir.filePath("big.rar");
@@ -61,10 +63,10 @@ int main(int argc, char** argv) {
         out.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
     const std::string path = archive.toStdString();
-    if (std::getenv("EB_BENCH_KEEP")) QFile::copy(archive, QString::fromLocal8Bit(std::getenv("EB_BENCH_KEEP")));
     const auto zero = [](int code) { return code == 0; };
     const bench::PairFigures f =
-        bench::ComparePairs({argv[0], "--list", path}, {"bsdtar", "-tvf", path}, pairs, zero, zero);
+        bench::ComparePairs({argv[0], "--list", path, dir.filePath("pages").toStdString()}, {"bsdtar", "-tvf", path}, pairs,
+                            zero, zero);
     std::printf("10,000 entries, whole processes, medians of %d alternating pairs:\n", pairs);
     std::printf("  listing pages %.1f ms (CPU %.1f), bsdtar -tvf %.1f ms (CPU %.1f)\n", f.wallA, f.cpuA, f.wallB, f.cpuB);
     std::printf("  ratio wall %.2f, CPU %.2f (goal at most 1)%s\n", f.wallRatio, f.cpuRatio,

@@ -1,10 +1,12 @@
 #include "install/ListingPages.h"
 
+
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
 #include <QStringEncoder>
 #include <ctime>
+#include <string_view>
 
 #include "platform/qtext.h"
 
@@ -42,6 +44,20 @@ std::string Fill(std::string text, std::initializer_list<std::pair<const char*, 
         from = at + value.size();
     }
     return text;
+}
+
+// Fill, the result appended to out (the rows of a page: no copy of the template per row).
+void AppendFilled(std::string& out, std::string_view text,
+                  std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
+    std::size_t from = 0;
+    for (const auto& [key, value] : values) {
+        const auto at = text.find(key, from);
+        if (at == std::string_view::npos) continue;
+        out.append(text.substr(from, at - from));
+        out.append(value);
+        from = at + key.size();
+    }
+    out.append(text.substr(from));
 }
 
 QString ParentOf(const QString& path) {
@@ -157,7 +173,6 @@ std::vector<RInfoFiles> BuildListing(std::vector<RListDir> folders, const std::v
 std::string HtmlText(const QString& text) {
     std::string out;
     out.reserve(static_cast<std::size_t>(text.size()));
-    static QStringEncoder enc("windows-1251", QStringConverter::Flag::Stateless);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const char16_t u = c.unicode();
@@ -168,15 +183,12 @@ std::string HtmlText(const QString& text) {
         else if (u < 0x80) out.push_back(static_cast<char>(u));
         else {
             char32_t code = u;
-            QString one(c);
-            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                code = QChar::surrogateToUcs4(c, text[i + 1]);
-                one += text[++i];
-            }
-            const QByteArray b = enc.encode(one);
-            if (b.size() == 1 && b[0] != '?' && !enc.hasError()) out.push_back(b[0]);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                code = QChar::surrogateToUcs4(c, text[++i]);
+            // The code page's own table: a converter per character cost more than the rest of the page.
+            const int b = Cp1251ByteOf(code);
+            if (b >= 0) out.push_back(static_cast<char>(b));
             else out += "&#" + std::to_string(static_cast<std::uint32_t>(code)) + ";";
-            enc.resetState();
         }
     }
     return out;
@@ -229,9 +241,9 @@ std::string FolderPageText(const QString& archivePath, const RInfoFiles& page) {
     out += kEol;
     out.reserve(out.size() + page.rows.size() * 160);
     for (const RListRow& r : page.rows) {
-        out += Fill(t4, {{"reffile", LinkTarget(r.target)}});
-        out += Fill(t5, {{"refname", HtmlText(r.name)}});
-        out += Fill(t6, {{"size", HtmlText(r.size)}, {"time", HtmlText(r.time)}});
+        AppendFilled(out, t4, {{"reffile", LinkTarget(r.target)}});
+        AppendFilled(out, t5, {{"refname", HtmlText(r.name)}});
+        AppendFilled(out, t6, {{"size", HtmlText(r.size)}, {"time", HtmlText(r.time)}});
         out += kEol;
     }
     out += T(kTemplate7);

@@ -194,6 +194,18 @@ QString TUnRar::FlattenedPath(const QString& archive) {
 }
 
 QString TUnRar::ConfinedName(const QString& name) {
+    // Most names are confined already (steps between single "/", none "." or "..", no drive):
+    // one look tells, and the name is handed back as it is.
+    bool confined = !name.isEmpty();
+    for (qsizetype start = 0, i = 0; confined && i <= name.size(); ++i) {
+        if (i < name.size() && name[i] == u'\\') confined = false;
+        if (i < name.size() && name[i] != u'/') continue;
+        const QStringView step = QStringView(name).mid(start, i - start);
+        if (step.isEmpty() || step == u"." || step == u"..") confined = false;
+        if (start == 0 && step.size() == 2 && step[1] == u':' && step[0].isLetter()) confined = false;
+        start = i + 1;
+    }
+    if (confined) return name;
     QStringList steps;
     const QStringList parts = QString(name).replace(u'\\', u'/').split(u'/');
     for (qsizetype i = 0; i < parts.size(); ++i) {

@@ -237,6 +237,11 @@ TEST_F(ListingTest, TheTextsOfSizesPathsAndNames) {
     EXPECT_EQ(TUnRar::ConfinedName("c:\\windows\\x.dll"), "windows/x.dll");
     EXPECT_EQ(TUnRar::ConfinedName("/etc/passwd"), "etc/passwd");
     EXPECT_EQ(TUnRar::ConfinedName(".."), "");
+    // Names confined already come back as they are; those a step away from it are mended.
+    for (const auto& [given, kept] : std::vector<std::pair<const char*, const char*>>{
+             {"a/b/c.txt", "a/b/c.txt"}, {"a", "a"}, {"a/c:", "a/c:"}, {"..a/b..", "..a/b.."}, {"a//b", "a/b"},
+             {"a/./b", "a/b"}, {"a/b/", "a/b"}, {"x:/y", "y"}, {"a/../b", "a/b"}, {"./a", "a"}, {"", ""}})
+        EXPECT_EQ(TUnRar::ConfinedName(QString::fromUtf8(given)), QString::fromUtf8(kept)) << given;
     EXPECT_EQ(HtmlText(QString::fromUtf8("a<\"€") + QChar(0x4E2D)), "a&lt;&quot;\x88&#20013;");
 }
 
