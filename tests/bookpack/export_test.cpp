@@ -225,10 +225,11 @@ TEST_F(BookpackExport, WritesTheMimetypeFirstStoredWithoutExtraFields) {
 
 TEST_F(BookpackExport, ReadingOrderFollowsTheTreeThenLinks) {
     const RPackage p = ReadPackage(File("EPUB/package.opf"));
-    // The frame set gives way to its two frames; the page reached only by a link comes last.
+    // The frame set gives way to its two frames; the thesaurus window's page follows the start
+    // pages; the page reached only by a link comes last.
     const std::vector<std::string> expected = {"cover.xhtml",        "pages/start.xhtml",    "pages/menu.xhtml",
                                                "pages/body.xhtml",   "pages/cp.xhtml",       "pages/declared.xhtml",
-                                               "pages/extra.xhtml"};
+                                               "pages/terms.xhtml", "pages/extra.xhtml"};
     EXPECT_EQ(p.spine, expected);
     for (const auto& [id, href] : p.href) EXPECT_EQ(href.find("frames"), std::string::npos) << href;
     for (const auto& [id, href] : p.href) EXPECT_TRUE(epub_->files.count("EPUB/" + href)) << href;
@@ -322,7 +323,7 @@ TEST_F(BookpackExport, NamesEverySkippedPageWithWhy) {
     EXPECT_NE(result_->err.find("skipped page run/pages/nothere.htm: it is neither in the container nor on disk"),
               std::string::npos)
         << result_->err;
-    EXPECT_NE(result_->out.find("6 pages"), std::string::npos) << result_->out;
+    EXPECT_NE(result_->out.find("7 pages"), std::string::npos) << result_->out;
 }
 
 TEST_F(BookpackExport, EpubcheckFindsNoError) { ExpectEpubcheckClean(out_->Path() / "book.epub"); }

@@ -76,6 +76,9 @@ FixtureFiles ExportBookFiles() {
     f.push_back({"run/pages/declared.htm",
                  Win1251("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"></head>"
                          "<body><p><a href=\"start.htm\">в начало</a></p></body></html>")});
+    // The thesaurus window's start page.
+    f.push_back({"run/Tesaurus.txt", Crlf({"_html 1", "vx=1 vy=1 vw=90 vh=90", "fn=pages\\terms.htm", "number=1"})});
+    f.push_back({"run/pages/terms.htm", Win1251("<html><body><p>Термины</p></body></html>")});
     // Reached only by a link; links on to a page that is not there.
     f.push_back({"run/pages/extra.htm",
                  Win1251("<html><body><p>Ещё одна страница. <a href=\"nothere.htm\">Пропавшая</a></p></body></html>")});

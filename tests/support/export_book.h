@@ -1,9 +1,10 @@
 #pragma once
 // A small book for the EPUB export: a contents tree three levels deep (with an entry whose page
-// is missing), a frame set of two pages, a Windows-1251 page without a charset, a Windows-1251
-// page that declares it, a UTF-8 page that declares it, a page reached only by a link, BMP
-// pictures (a page picture and the first screen's background), old presentational markup and
-// links to an archive, a sound and a missing page.
+// is missing), a frame set of two pages, a thesaurus window with a page of its own, a
+// Windows-1251 page without a charset, a Windows-1251 page that declares it, a UTF-8 page that
+// declares it, a page reached only by a link, BMP pictures (a page picture, the first screen's
+// background and a button on it), old presentational markup and links to an archive, a sound and
+// a missing page. The first screen has an outline with its top left corner cut.
 #include "fixture_book.h"
 
 namespace eb::testsupport {

@@ -32,6 +32,7 @@
 #include "describe/book.h"
 #include "describe/catalogue.h"
 #include "describe/commands.h"
+#include "describe/thesaurus.h"
 #include "describe/values.h"
 #include "epub/EpubZip.h"
 #include "epub/Xhtml.h"
@@ -441,6 +442,17 @@ private:
                 for (const std::string& go : p.go) command(go);
         }
         if (!catalogue_.header.helpwinFn.empty()) seeds.push_back(catalogue_.header.helpwinFn);
+        // The thesaurus window's panes start on pages of their own.
+        if (ContentExists(folders_.exeFolder + "Tesaurus.txt")) {
+            try {
+                const RCatalogue thesaurus =
+                    ParseThesaurus(ReadDescriptionLines(folders_.exeFolder + "Tesaurus.txt"), folders_);
+                for (const RHTML& h : thesaurus.htmls)
+                    if (!h.fn.empty()) seeds.push_back(h.fn);
+            } catch (const std::exception& e) {
+                log_("the thesaurus window's description cannot be read: " + std::string(e.what()));
+            }
+        }
 
         std::deque<std::string> queue;
         std::size_t seen = 0;
