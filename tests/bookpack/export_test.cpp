@@ -353,7 +353,7 @@ TEST(BookpackExportOldMarkup, EveryPageValidatesAndTheLanguageIsThePages) {
     EXPECT_NE(r.err.find("skipped picture run/pages/empty.jpg: the picture cannot be decoded"), std::string::npos) << r.err;
     EXPECT_NE(a.find("пусто"), std::string::npos);
     EXPECT_EQ(epub.files.at("EPUB/pages/old.css"),
-              "\n@import url(\"old.css\");\n/* Заголовки */ h1 { background: url(\"pic.gif\") }\n");
+              "@import url(\"old.css\");\nh1 { font-family: \"Заголовок\"; background: url(\"pic.gif\") }\np { color: red }\n");
     ExpectEpubcheckClean(file);
 }
 

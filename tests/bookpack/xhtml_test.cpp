@@ -92,7 +92,7 @@ TEST(XhtmlHead, StyleSheetsTitleAndLanguage) {
     EXPECT_NE(x.find("lang=\"en\" xml:lang=\"en\""), std::string::npos) << x;
     EXPECT_NE(x.find("<title>A page</title>"), std::string::npos) << x;
     EXPECT_LT(x.find("href=\"own.css\""), x.find("href=\"css/s.css\"")) << x;
-    EXPECT_NE(x.find("p{}\nb{}\na:link { color: blue; }"), std::string::npos) << x;
+    EXPECT_NE(x.find("p { }\nb { }\na:link { color: blue; }"), std::string::npos) << x;
     EXPECT_NE(x.find("<span class=\"eb-kept\">get</span><span class=\"eb-note\"> [архив]</span>"), std::string::npos) << x;
 }
 
@@ -110,6 +110,36 @@ TEST(XhtmlScan, FindsFramesReferencesAndIds) {
     for (const auto& r : p.refs) refs.push_back(std::to_string(int(r.kind)) + ":" + r.value);
     EXPECT_EQ(refs, (std::vector<std::string>{"2:x.css", "1:bg.gif", "0:p.htm", "1:q.jpg", "4:s.wav"}));
     EXPECT_EQ(p.ids, (std::set<std::string>{"n", "i"}));
+}
+
+TEST(XhtmlCss, KeepsWhatParsersTake) {
+    struct {
+        const char* in;
+        const char* out;
+    } declarations[] = {
+        {"color:red;;", "color: red"},
+        {"font-size:12pt; {", "font-size: 12pt"},
+        {"'unclosed", ""},
+        {"background:url('x.gif)", ""},
+        {"width: expression(document.body.clientWidth); height: 2px", "height: 2px"},
+        {"}", ""},
+        {"font-family: 'A; B', serif; -moz-x: 1 /* c */", "font-family: 'A; B', serif; -moz-x: 1"},
+        {"1x: y; a:b:c", "a: b:c"},
+    };
+    for (const auto& d : declarations) EXPECT_EQ(eb::epub::CleanDeclarations(d.in), d.out) << d.in;
+    struct {
+        const char* in;
+        const char* out;
+    } sheets[] = {
+        {"p { color: red ", "p { color: red }\n"},
+        {".a{color:red}} @media print { x ", ".a { color: red }\n@media print {\n}\n"},
+        {"<!-- b { font-weight: bold } -->", "b { font-weight: bold }\n"},
+        {"@charset \"x\"; @import 'a.css' print; @font-face { src: url(f.ttf) } @foo { x } @page :first { margin: 1cm }",
+         "@import 'a.css' print;\n@font-face { src: url(f.ttf) }\n@page :first { margin: 1cm }\n"},
+        {"p, h1 > b:hover, [x=\"1\"] { a: b } p < q { c: d } td { e: 'open }", "p, h1 > b:hover, [x=\"1\"] { a: b }\n"},
+        {"@media screen { @media print { p { a: b } } }", "@media screen {\n@media print {\np { a: b }\n}\n}\n"},
+    };
+    for (const auto& s : sheets) EXPECT_EQ(eb::epub::CleanStyleSheet(s.in), s.out) << s.in;
 }
 
 TEST(XhtmlCss, RewritesUrlsAndImports) {

@@ -95,6 +95,7 @@ FixtureFiles OldMarkupBookFiles() {
 <SCRIPT>var x = "<b>";</SCRIPT>
 <STYLE>BODY { background: url(bg.gif) } @import "missing.css";</STYLE>
 <META NAME="keywords" CONTENT="x">
+<STYLE>.a{color:red}} p { color: blue </STYLE>
 </HEAD>
 <BODY BGCOLOR=#FFFFFF TEXT=000000 LINK=0000FF VLINK=800080 ALINK=FF0000 LEFTMARGIN=0 TOPMARGIN=0 onLoad="init()">
 <BASEFONT SIZE=3>
@@ -121,6 +122,7 @@ FixtureFiles OldMarkupBookFiles() {
 <BR CLEAR=ALL>
 <INPUT TYPE=TEXT NAME=q SIZE=20 VALUE="поиск"><INPUT TYPE=SUBMIT VALUE="Go"><INPUT TYPE=IMAGE SRC="pic.gif">
 <SELECT NAME=s><OPTION VALUE=1 SELECTED>one<OPTION>two</SELECT><TEXTAREA ROWS=2 COLS=10>text <b></TEXTAREA>
+<P STYLE="color:red;; {'x">sloppy style</P>
 <P ALIGN=JUSTIFY>Text &copy; &nbsp; &#150; &#x2014; &bogus; < & > "q" 'a'</P>
 <CENTER><TABLE BORDER=2 ALIGN=CENTER><CAPTION ALIGN=TOP>cap</CAPTION><TR><TH SCOPE=col NOWRAP>h</TH><TD ROWSPAN=0 COLSPAN=x>d</TD></TR></TABLE></CENTER>
 <OL TYPE=I START=3><LI VALUE=5>roman</OL><UL TYPE=square><LI TYPE=circle>sq</UL>
@@ -154,9 +156,10 @@ FixtureFiles OldMarkupBookFiles() {
                                                   43)});
     f.push_back({"run/pages/bg.gif", SolidPicture("PNG", QColor(0, 0, 128), 2, 2)});  // a PNG named .gif
     f.push_back({"run/pages/empty.jpg", ""});                                       // no picture at all
-    // A Windows-1251 sheet that names its charset and imports itself.
+    // A Windows-1251 sheet that names its charset, imports itself and ends in a mess.
     f.push_back({"run/pages/old.css",
-                 Win1251("@charset \"windows-1251\";\n@import url(old.css);\n/* Заголовки */ h1 { background: url('pic.gif') }\n")});
+                 Win1251("@charset \"windows-1251\";\n@import url(old.css);\n/* заголовки */ h1 { font-family: \"Заголовок\"; "
+                         "background: url('pic.gif') }\n}} p { color: red; font-size: {12pt}; x }\nb { color: \"\n")});
     return f;
 }
 

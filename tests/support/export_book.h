@@ -14,7 +14,8 @@ FixtureFiles ExportBookFiles();
 // A page of everything the XHTML content model forbids and pages of around 2000 hold (frames
 // aside): scripts, forms across table rows, blocks inside inline elements and headings, obsolete
 // elements and attributes, image maps, embedded sounds and applets, duplicate and numeric anchor
-// names, stray list items, bad colours and sizes, links of every scheme. Its pages say lang="en".
+// names, stray list items, bad colours and sizes, style that only browsers forgive, links of
+// every scheme. Its pages say lang="en".
 // A tree entry names a picture.
 FixtureFiles OldMarkupBookFiles();
 

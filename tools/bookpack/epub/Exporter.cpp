@@ -614,7 +614,7 @@ private:
         if (!bytes) return {};
         const std::string name = NameFor("file:", path, "");
         Reserve(name);  // before its imports: a sheet that imports itself ends here
-        const std::string css = RewriteCssUrls(SheetText(*bytes), [&](const std::string& url, bool import) -> std::string {
+        const std::string css = RewriteCssUrls(CleanStyleSheet(SheetText(*bytes)), [&](const std::string& url, bool import) -> std::string {
             if (url.empty() || !Scheme(url).empty() || url[0] == '#') return url.empty() ? std::string() : UrlSafe(url);
             const std::string target = Resolve(path, url).first;
             const std::string epub = import ? CarrySheet(target, depth + 1) : CarryFile(target);

@@ -497,7 +497,7 @@ private:
             if (e.tag == GUMBO_TAG_STYLE) {
                 std::string css;
                 TextInto(c, css);
-                styles += Css(css) + "\n";
+                styles += Css(CleanStyleSheet(css));
                 continue;
             }
             if (e.tag == GUMBO_TAG_SCRIPT || e.tag == GUMBO_TAG_NOSCRIPT) continue;
@@ -534,7 +534,7 @@ private:
         if (auto d = Lower(AttrString(e, "dir")); d == "ltr" || d == "rtl") a += " dir=\"" + d + "\"";
         std::string style;
         for (const std::string& d : decls) style += d + ";";
-        if (auto own = AttrString(e, "style"); !own.empty()) style += Css(own);
+        if (auto own = CleanDeclarations(AttrString(e, "style")); !own.empty()) style += Css(own);
         if (!style.empty()) a += " style=\"" + XmlEscape(style) + "\"";
         return a;
     }

@@ -68,4 +68,11 @@ std::string XmlEscape(const std::string& utf8);
 std::string RewriteCssUrls(const std::string& css,
                            const std::function<std::string(const std::string& url, bool import)>& map);
 
+// Style as e-readers parse it, whose parsers refuse what browsers forgive: a declaration list
+// (a style attribute) keeps only its well-formed "name: value" declarations; a style sheet keeps
+// its rules with a selector and a closed block, its @import, @media, @supports, @font-face and
+// @page rules, and drops comments, stray braces, unclosed strings and IE's expression() values.
+std::string CleanDeclarations(const std::string& css);
+std::string CleanStyleSheet(const std::string& css);
+
 }  // namespace eb::epub
