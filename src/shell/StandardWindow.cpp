@@ -230,6 +230,9 @@ void TMainForm::EnterStandardWindow() {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     const bool wasVisible = isVisible();
     setWindowFlags(Qt::Window);
+    // The skin's size is fixed; this layout is sized by the reader and the window manager.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     region_ = QRegion();
     clearMask();
     setAcceptDrops(true);
@@ -285,7 +288,7 @@ void TMainForm::LeaveStandardWindow() {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     showNormal();
-    if (!background_.isNull()) resize(background_.size());
+    if (!background_.isNull()) setFixedSize(background_.size());
     if (panelBkgrd_ && s.savedPanel.isValid()) panelBkgrd_->setGeometry(s.savedPanel);
     if (s.savedRegion.isEmpty()) {
         region_ = QRegion();

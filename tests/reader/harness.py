@@ -396,6 +396,31 @@ class Reader:
         m = re.search(r"= (\d+)", self.d.out("xprop", "-id", wid, "_NET_WM_PID", check=False))
         return int(m.group(1)) if m else None
 
+    def frame_extents(self, wid):
+        """(left, right, top, bottom) of the window manager's frame around the window."""
+        m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", self.d.out("xprop", "-id", wid, "_NET_FRAME_EXTENTS", check=False))
+        return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+
+    def wm_resize(self, w, dx, dy):
+        """Alt + right-button drag from near the bottom right corner: openbox resizes the window."""
+        x, y = w.x + w.w - 10, w.y + w.h - 10
+        self.move_abs(x, y)
+        self.d.run("xdotool", "keydown", "alt")
+        self.press(3)
+        time.sleep(0.1)
+        for i in range(1, 11):
+            self.move_abs(x + dx * i // 10, y + dy * i // 10)
+            time.sleep(0.02)
+        time.sleep(0.1)
+        self.release(3)
+        self.d.run("xdotool", "keyup", "alt")
+
+    def title_double_click(self, w):
+        """A double click on the window manager's title bar (openbox: maximise or restore)."""
+        left, right, top, bottom = self.frame_extents(w.id)
+        self.move_abs(w.x + w.w // 2, w.y - max(1, top // 2))
+        self.d.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+
     def state_of(self, wid):
         return self.d.out("xprop", "-id", wid, "_NET_WM_STATE", check=False)
 
@@ -410,6 +435,10 @@ class Reader:
     def refresh(self):
         """Reads the main window's place, size and caption again (it may have moved or changed)."""
         w = self.geometry(self.main.id)
+        if w is None:
+            # A change of the window's frame may make a new native window: the program's largest.
+            mine = [c for c in self.windows(named=False) if self.pid_of(c.id) == self.proc.pid]
+            w = max(mine, key=lambda c: c.w * c.h, default=None)
         if w is not None:
             self.main = w
         return w

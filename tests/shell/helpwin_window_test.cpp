@@ -236,11 +236,18 @@ TEST_F(HelpWindowTest, TheStandardLayoutAndBackRestoreOutlineSizeAndPane) {
         EXPECT_FALSE(f->windowFlags() & Qt::FramelessWindowHint);
         EXPECT_EQ(f->HtmlPane()->CurrentViewer()->geometry(), f->StandardRoom());
         EXPECT_TRUE(f->StandardToolBar()->actions().back()->isVisible());  // "Свернуть"
+        // The reader and the window manager size this layout: the skin's fixed size is lifted.
+        f->resize(size.width() + 150, size.height() + 90);
+        EXPECT_EQ(f->size(), QSize(size.width() + 150, size.height() + 90));
+        EXPECT_EQ(f->minimumSize(), QSize(0, 0));
+        EXPECT_EQ(f->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         f->StandardToolBar()->actions().back()->trigger();
         QApplication::processEvents();
         EXPECT_FALSE(f->InStandardLayout());
         EXPECT_EQ(f->WindowRegion(), outline);
         EXPECT_EQ(f->size(), size);
+        EXPECT_EQ(f->minimumSize(), size);
+        EXPECT_EQ(f->maximumSize(), size);
         EXPECT_EQ(f->HtmlPane()->CurrentViewer()->geometry(), pane);
         EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
     }
