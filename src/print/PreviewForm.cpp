@@ -58,6 +58,9 @@ public:
     TPageBox(TPreviewForm* form, QWidget* parent, int index) : QWidget(parent), form_(form), index_(index) {
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // The right button on a sheet belongs to the pointer tools (zoom out); the preview's menu
+        // opens around the sheets, and the container must not take the sheet's request for it.
+        setContextMenuPolicy(Qt::PreventContextMenu);
     }
     int Index() const { return index_; }
 
