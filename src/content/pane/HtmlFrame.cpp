@@ -439,6 +439,9 @@ void THtmlFrame::RestorePaneBounds() {
     if (!Shown(v) || currentEntry_ < 0) return;
     SetFilling(v, false);
     Place(v, currentEntry_);
+    // On the reading screen the viewer shares the panel with the trees, as when the screen was
+    // shown: its bare rectangle would cover their column.
+    if (paneScreens_.at(static_cast<std::size_t>(currentEntry_)) == 1 && host_->BackgroundPanel()) SetFilling(v, true);
 }
 
 void THtmlFrame::SelectAllText() {
