@@ -1,6 +1,8 @@
 // The demo book in the main window, walked as a reader walks it: the controls clicked where the
 // skin draws them, and what comes back read off the window, the status line and the files written.
 #include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -27,6 +29,7 @@ namespace fs = std::filesystem;
 // Where the demo's skin puts its controls (the description's vx, vy plus a few pixels inside).
 const QPoint kRead(127, 430);           // «Читать», screen 1
 const QPoint kStandardWindow(748, 166);  // ☐ «Обычное окно», screen 2
+const QPoint kSaveCopy(604, 66);         // «Сохранить копию страницы», screen 2
 
 class DemoWalk : public OwnersTest {
 protected:
@@ -36,6 +39,9 @@ protected:
         auto f = std::make_unique<TMainForm>(st, Services());
         f->OnApplicationEnd = [this] { ++appEnds_; };
         EXPECT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
+        // The start clip (which the fake device cannot open) gives way to the window at its
+        // own timer; then the window opens.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->isVisible(); }));
         ticks_.RunUntilIdle();
         return f;
     }
@@ -69,6 +75,37 @@ protected:
         for (QWidget* c = f.childAt(at); c; c = c->parentWidget())
             if (c == w) return true;
         return false;
+    }
+
+    // Answers the next save dialog with that file (an empty one: cancelled); returns what it
+    // proposed.
+    static std::shared_ptr<QString> AnswerSaveDialog(const QString& file) {
+        auto proposed = std::make_shared<QString>();
+        auto answer = std::make_shared<std::function<void()>>();
+        *answer = [file, proposed, answer] {
+            QFileDialog* d = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* fd = qobject_cast<QFileDialog*>(w); fd && fd->isVisible()) d = fd;
+            if (!d) {
+                QTimer::singleShot(10, *answer);
+                return;
+            }
+            const QStringList chosen = d->selectedFiles();
+            *proposed = chosen.isEmpty() ? QString() : QFileInfo(chosen.front()).fileName();
+            if (file.isEmpty()) {
+                d->reject();
+            } else {
+                // As the reader does it: the folder chosen, the name typed into the name field.
+                d->setDirectory(QFileInfo(file).absolutePath());
+                auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (name) name->setText(QFileInfo(file).fileName());
+                else d->selectFile(file);
+                QMetaObject::invokeMethod(d, "accept");
+            }
+            *answer = nullptr;  // the chain ends
+        };
+        QTimer::singleShot(0, *answer);
+        return proposed;
     }
 
     QAction* Collapse(TMainForm& f) { return f.StandardToolBar()->actions().back(); }  // «Свернуть»
@@ -107,6 +144,40 @@ TEST_F(DemoWalk, LeavingTheStandardWindowKeepsThePageAndTheContentsColumn) {
                   page);
         EXPECT_TRUE(OnTop(*f, tree, column.center()));
     }
+}
+
+TEST_F(DemoWalk, ACopyOfThePageGoesWhereTheReaderSaysAndAFailedOneSaysSo) {
+    auto f = OpenDemo();
+    ClickSkin(*f, kRead);
+    ticks_.RunUntilIdle();
+    ASSERT_EQ(Shown(*f), "start.htm");
+    ASSERT_NE(f->StatusLine(), nullptr);
+    testsupport::TempDir out;
+    const QString target = QString::fromStdString((out.Path() / "копия.htm").string());
+
+    // The reading screen has no path box: the reader is asked, and the copy is the page itself.
+    auto proposed = AnswerSaveDialog(target);
+    ClickSkin(*f, kSaveCopy);
+    EXPECT_EQ(*proposed, QStringLiteral("start.htm"));
+    ASSERT_TRUE(QFileInfo::exists(target)) << f->StatusLine()->Message().toStdString();
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll().contains("<title>"));
+    EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Файл скопирован"));
+
+    // Cancelled: nothing written, nothing said.
+    f->StatusLine()->ClearStatus();
+    AnswerSaveDialog(QString());
+    ClickSkin(*f, kSaveCopy);
+    EXPECT_EQ(f->StatusLine()->Message(), QString());
+
+    // A place that cannot be written (the process folder takes no new files, whoever runs the
+    // test): no file, and the status line says the copy was not made.
+    const QString blocked = QStringLiteral("/proc/копия.htm");
+    AnswerSaveDialog(blocked);
+    ClickSkin(*f, kSaveCopy);
+    EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Файл не скопирован"));
+    EXPECT_FALSE(QFileInfo::exists(blocked));
 }
 
 }  // namespace

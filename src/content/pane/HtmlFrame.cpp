@@ -44,6 +44,7 @@ namespace {
 
 const char* kPictureWindowCaption = "Увеличенная картинка";
 QString lastZipFolder;  // the folder chosen last in the zip save dialog, for the run
+QString lastCopyFolder;  // likewise for the page copies of screens without a path box
 
 // An aligned pane takes the room of its parent beside the docked tree column.
 bool Filling(const QWidget* w) { return DockOf(w) == TDock::Fill; }
@@ -502,25 +503,39 @@ void THtmlFrame::SavePageCopy() {
     if (!Shown(v) || !host_->HasPathBoxes()) return;
     const std::string file = v->CurrentFile();
     if (file.empty()) return;
-    const std::string dest = host_->DestinationFolder();
-    pane::CopyIntoFolder(file, dest, pane::FileNameOf(file));
+    std::string dest = host_->DestinationFolder();
+    std::string name = pane::FileNameOf(file);
+    bool copied = false;
+    if (dest.empty()) {
+        // No path box on this screen: the reader says where the copy goes.
+        const QString chosen = host_->AskSaveName(lastCopyFolder, FromCp1251(name),
+                                                  QStringLiteral("Страницы (*.htm *.html);;Все файлы (*.*)"));
+        if (chosen.isEmpty()) return;
+        const std::filesystem::path out(chosen.toStdString());
+        lastCopyFolder = QString::fromStdString(out.parent_path().string());
+        dest = ToCp1251(lastCopyFolder) + "/";
+        copied = pane::CopyToNativeFile(file, out);
+    } else {
+        copied = pane::CopyIntoFolder(file, dest, name);
+    }
     const auto dot = file.find_last_of('.');
     const auto sep = file.find_last_of("\\/");
     const std::string base = dot == std::string::npos || (sep != std::string::npos && dot < sep) ? file : file.substr(0, dot);
     const std::string companion = base + ".files";
     const auto native = bookpath::ToNative(companion);
     std::error_code ec;
-    if (native && std::filesystem::is_directory(*native, ec)) {
+    if (copied && native && std::filesystem::is_directory(*native, ec)) {
         TDynamicStringArray masks{"*.*"};
         const std::string folder = pane::FolderPartOf(file);
         const std::string lowerFolder = LowerCase1251(folder);
         for (const std::string& f : ListFiles(companion + "\\", masks, true, false)) {
             // The relative path is the file's path without the page's folder; anything else stays.
             if (LowerCase1251(f.substr(0, folder.size())) != lowerFolder) continue;
-            pane::CopyIntoFolder(f, dest, f.substr(folder.size()));
+            copied = pane::CopyIntoFolder(f, dest, f.substr(folder.size())) && copied;
         }
     }
-    host_->ShowStatus(QStringLiteral("Файл скопирован"));
+    // A copy that could not be written is never reported as made.
+    host_->ShowStatus(copied ? QStringLiteral("Файл скопирован") : QStringLiteral("Файл не скопирован"));
 }
 
 void THtmlFrame::PrintHeader(QPainter* canvas, int page, int pageWidth) {
@@ -701,7 +716,7 @@ void THtmlFrame::HotSpotTargetClick(TFrameViewer* sender, const std::string& tar
 void THtmlFrame::OpenOutside(TFrameViewer* viewer, std::string full, const std::string& ext) {
     if (!IsArchiveListing()) full = pane::ReplaceDrive(full, host_->ProgramDrive());
     if (ext == ".zip") {
-        const QString chosen = host_->AskZipSaveName(lastZipFolder, FromCp1251(pane::FileNameOf(full)),
+        const QString chosen = host_->AskSaveName(lastZipFolder, FromCp1251(pane::FileNameOf(full)),
                                                      QStringLiteral("Zip файлы (*.zip);;Все файлы (*.*)"));
         if (chosen.isEmpty()) return;
         const std::filesystem::path out(chosen.toStdString());

@@ -51,7 +51,7 @@ std::optional<TPaneFonts> THtmlFrameHost::RunFontDialog(const TPaneFonts& curren
     return f;
 }
 
-QString THtmlFrameHost::AskZipSaveName(const QString& initialFolder, const QString& proposedName, const QString& filter) {
+QString THtmlFrameHost::AskSaveName(const QString& initialFolder, const QString& proposedName, const QString& filter) {
     const QString start = initialFolder.isEmpty() ? proposedName : initialFolder + QStringLiteral("/") + proposedName;
     return RunNestedLoop([&] { return QFileDialog::getSaveFileName(MainWindow(), QString(), start, filter); });
 }

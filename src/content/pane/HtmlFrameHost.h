@@ -92,8 +92,8 @@ public:
     // Dialogs. The defaults are the plain Qt dialogs.
     // The font settings dialog: the chosen values, nothing when cancelled.
     virtual std::optional<TPaneFonts> RunFontDialog(const TPaneFonts& current);
-    // The zip save dialog: the chosen native file, empty when cancelled.
-    virtual QString AskZipSaveName(const QString& initialFolder, const QString& proposedName, const QString& filter);
+    // A save dialog (zip files, page copies): the chosen native file, empty when cancelled.
+    virtual QString AskSaveName(const QString& initialFolder, const QString& proposedName, const QString& filter);
     // Printing: the print preview of the viewer's active document, shown modally (the viewer's
     // print header draws the page numbers); a picture page comes with its size. The pane knows
     // nothing of printers: the window that owns the preview answers. None: nothing is printed.

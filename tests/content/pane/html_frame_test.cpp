@@ -217,12 +217,14 @@ TEST_F(HtmlFrameTest, TheSecondScreenPutsThePaneIntoTheBackgroundPanelBesideItsD
     frame->FillPanel();  // already aligned: stays beside the column
     EXPECT_EQ(v->geometry(), QRect(153, 0, 267, 320));
 
+    // Back from the standard layout the pane is beside the column again, never over it, and
+    // still follows it.
     frame->RestorePaneBounds();
-    EXPECT_EQ(v->geometry(), QRect(20, 10, 200, 100));  // the rectangle moved into the panel
-    EXPECT_EQ(frame->CurrentPaneRect(), QRect(120, 60, 200, 100));
+    EXPECT_EQ(v->geometry(), QRect(153, 0, 267, 320));
+    EXPECT_EQ(frame->CurrentPaneRect(), QRect(100 + 153, 50, 267, 320));
     panel.resize(300, 300);
     column.resize(60, 300);
-    EXPECT_EQ(v->geometry(), QRect(20, 10, 200, 100));
+    EXPECT_EQ(v->geometry(), QRect(63, 0, 237, 300));
     frame.reset();  // before the panel goes
 }
 
@@ -462,17 +464,17 @@ TEST_F(HtmlFrameTest, AZipLinkIsSavedWhereTheReaderChoosesAndTheFolderIsRemember
     frame->OpenPage(20, kCh1);
     html::TFrameViewer* v = Current();
     ClickElement(v, "#zip");  // cancelled
-    ASSERT_EQ(host.zipAsked.size(), 1u);
-    EXPECT_EQ(host.zipAsked[0].name, "pack.zip");
-    EXPECT_EQ(host.zipAsked[0].filter, QStringLiteral("Zip файлы (*.zip);;Все файлы (*.*)"));
+    ASSERT_EQ(host.saveAsked.size(), 1u);
+    EXPECT_EQ(host.saveAsked[0].name, "pack.zip");
+    EXPECT_EQ(host.saveAsked[0].filter, QStringLiteral("Zip файлы (*.zip);;Все файлы (*.*)"));
     const QString before = THtmlFrame::LastZipFolder();
-    EXPECT_EQ(host.zipAsked[0].folder, before);
-    host.zipAnswer = out.filePath("saved.zip");
+    EXPECT_EQ(host.saveAsked[0].folder, before);
+    host.saveAnswer = out.filePath("saved.zip");
     ClickElement(v, "#zip");
     EXPECT_EQ(testsupport::ReadNativeFile(out.filePath("saved.zip").toStdString()), "PK zip bytes");
     EXPECT_EQ(THtmlFrame::LastZipFolder(), out.path());
     ClickElement(v, "#zip");
-    EXPECT_EQ(host.zipAsked.back().folder, out.path());
+    EXPECT_EQ(host.saveAsked.back().folder, out.path());
 }
 
 TEST_F(HtmlFrameTest, CopyLinksCopyIntoTheDestinationOnlyWhenPathBoxesExist) {
@@ -881,11 +883,26 @@ TEST_F(HtmlFrameTest, SavePageCopyCopiesThePageWithItsCompanionFolder) {
     EXPECT_EQ(testsupport::ReadNativeFile(dest.filePath("saved.files/a.png").toStdString()), "PNGA");
     EXPECT_EQ(testsupport::ReadNativeFile(dest.filePath("saved.files/sub/b.css").toStdString()), "p{}");
     EXPECT_EQ(host.statuses, QStringList{QStringLiteral("Файл скопирован")});
-    // An empty destination (a screen without a box) writes nowhere.
+    // A screen without a box: the reader is asked; cancelled, nothing is written or said.
     host.destination.clear();
     host.statuses.clear();
     frame->SavePageCopy();
+    ASSERT_EQ(host.saveAsked.size(), 1u);
+    EXPECT_EQ(host.saveAsked[0].name, QStringLiteral("saved.htm"));
     EXPECT_FALSE(std::filesystem::exists("saved.htm"));
+    EXPECT_TRUE(host.statuses.isEmpty());
+    // Answered: the page under the chosen name, its companion folder beside it.
+    QTemporaryDir chosen;
+    host.saveAnswer = chosen.filePath("копия.htm");
+    frame->SavePageCopy();
+    EXPECT_EQ(testsupport::ReadNativeFile(chosen.filePath("копия.htm").toStdString()), "<title>Saved</title><img src=\"saved.files/a.png\">");
+    EXPECT_EQ(testsupport::ReadNativeFile(chosen.filePath("saved.files/sub/b.css").toStdString()), "p{}");
+    EXPECT_EQ(host.statuses, QStringList{QStringLiteral("Файл скопирован")});
+    // A destination that takes no files: the copy is reported as not made.
+    host.statuses.clear();
+    host.destination = "/proc/";
+    frame->SavePageCopy();
+    EXPECT_EQ(host.statuses, QStringList{QStringLiteral("Файл не скопирован")});
 }
 
 }  // namespace

@@ -85,9 +85,9 @@ public:
         fontDialogOpenedWith = current;
         return fontChoice;
     }
-    QString AskZipSaveName(const QString& folder, const QString& name, const QString& filter) override {
-        zipAsked.push_back({folder, name, filter});
-        return zipAnswer;
+    QString AskSaveName(const QString& folder, const QString& name, const QString& filter) override {
+        saveAsked.push_back({folder, name, filter});
+        return saveAnswer;
     }
     // The preview as the reader would use it: the viewer handed over, printed to a PDF file at a
     // printer's resolution with the viewer's own print header.
@@ -131,11 +131,11 @@ public:
     std::optional<WindowHandle> own;
     bool replyReceived = false, replyPositive = false;
     std::optional<TPaneFonts> fontDialogOpenedWith, fontChoice;
-    struct Zip {
+    struct SaveAsk {
         QString folder, name, filter;
     };
-    std::vector<Zip> zipAsked;
-    QString zipAnswer;
+    std::vector<SaveAsk> saveAsked;
+    QString saveAnswer;
     std::vector<std::pair<bool, QSize>> printed;
     QString pdf;
     int printedPages = 0;
