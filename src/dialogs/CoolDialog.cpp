@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -439,6 +440,11 @@ void TCoolDialog::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TCoolDialog::keyPressEvent(QKeyEvent* e) {
+    if (e->key() != Qt::Key_Escape && shown_ == 1 && fade_->Running() && !e->text().isEmpty() &&
+        e->text().at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        typedDuringFade_ += e->text();
+        return;
+    }
     if (e->key() != Qt::Key_Escape) {
         QWidget::keyPressEvent(e);
         return;
@@ -533,7 +539,21 @@ void TCoolDialog::SetFindButtonCaption(const QString& text) {
 }
 
 void TCoolDialog::FieldsForKind() {
-    if (IPageSearch* s = Owners().pageSearch) s->HideFields(shown_ != 1 || !isVisible());
+    const bool search = shown_ == 1 && isVisible();
+    if (IPageSearch* s = Owners().pageSearch) s->HideFields(!search);
+    if (!search) {
+        typedDuringFade_.clear();
+        return;
+    }
+    // What the reader types goes to the search field, not to the picture around it; letters
+    // typed while the dialog faded in are kept.
+    for (QLineEdit* field : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        if (!field->isVisible()) continue;
+        field->setFocus(Qt::OtherFocusReason);
+        if (!typedDuringFade_.isEmpty()) field->insert(typedDuringFade_);
+        break;
+    }
+    typedDuringFade_.clear();
 }
 
 // ---- closing ----

@@ -113,6 +113,7 @@ private:
     RCoolDialogSetup setup_;
     std::unique_ptr<TEffCar> fade_;
     int shown_ = -1;  // kind of the dialog shown (dialog number - 1)
+    QString typedDuringFade_;  // letters the search field gets once it shows
     int closeCode_ = 0;
     int fullHeight_ = 0;
     int extra_ = 0;

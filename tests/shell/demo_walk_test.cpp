@@ -16,7 +16,8 @@
 #include "shell_fixture.h"
 #include "store/text1251.h"
 
-// Rectangles in failure messages as the reader would measure them.
+// Texts and rectangles in failure messages as the reader would read and measure them.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QRect& r, std::ostream* os) {
     *os << r.width() << "x" << r.height() << " at " << r.x() << "," << r.y();
 }
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 const QPoint kRead(127, 430);           // «Читать», screen 1
 const QPoint kStandardWindow(748, 166);  // ☐ «Обычное окно», screen 2
 const QPoint kSaveCopy(604, 66);         // «Сохранить копию страницы», screen 2
+const QPoint kFind(394, 66);             // ⌕ «Поиск по книге», screen 2
 
 class DemoWalk : public OwnersTest {
 protected:
@@ -108,6 +110,20 @@ protected:
         return proposed;
     }
 
+    // Keys as the window system delivers them: to the window that has the focus.
+    static void Type(const QString& text) {
+        for (const QChar c : text) {
+            QWindow* w = QGuiApplication::focusWindow();
+            ASSERT_NE(w, nullptr);
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_A, QString(c), Qt::NoModifier);
+        }
+    }
+    static QLineEdit* VisibleField(QWidget& dialog) {
+        for (QLineEdit* e : dialog.findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    }
+
     QAction* Collapse(TMainForm& f) { return f.StandardToolBar()->actions().back(); }  // «Свернуть»
 };
 
@@ -178,6 +194,35 @@ TEST_F(DemoWalk, ACopyOfThePageGoesWhereTheReaderSaysAndAFailedOneSaysSo) {
     ClickSkin(*f, kSaveCopy);
     EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Файл не скопирован"));
     EXPECT_FALSE(QFileInfo::exists(blocked));
+}
+
+TEST_F(DemoWalk, WhatTheReaderTypesIntoTheSearchDialogReachesItsField) {
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Ctrl+F" : "the search button");
+        auto f = OpenDemo();
+        f->CreateSkinnedDialog();
+        ClickSkin(*f, kRead);
+        ticks_.RunUntilIdle();
+        ASSERT_EQ(f->CurrentScreen(), 1);
+        if (byKey)
+            QTest::keyClick(f->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+        else
+            ClickSkin(*f, kFind);
+        QWidget* dialog = Owners().dialog ? Owners().dialog->DialogWindow() : nullptr;
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->isVisible());
+        // Typed at once, while the dialog still fades in, and after.
+        Type(QStringLiteral("ок"));
+        ticks_.RunUntilIdle();
+        Type(QStringLiteral("еан"));
+        QLineEdit* field = VisibleField(*dialog);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), QStringLiteral("океан"));
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        Owners().dialog->CloseDialog();
+        f.reset();
+        Owners() = ROwners{};
+    }
 }
 
 }  // namespace
