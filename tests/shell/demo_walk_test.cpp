@@ -4,12 +4,14 @@
 #include <QFileDialog>
 #include <QTimer>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include <filesystem>
 
 #include "content/pane/HtmlFrame.h"
+#include "dialogs/CoolDialog.h"
 #include "html/frameviewer.h"
 #include "owners/Owners.h"
 #include "platform/qtext.h"
@@ -223,6 +225,53 @@ TEST_F(DemoWalk, WhatTheReaderTypesIntoTheSearchDialogReachesItsField) {
         f.reset();
         Owners() = ROwners{};
     }
+}
+
+TEST_F(DemoWalk, AWordOfAnotherPageIsFoundByTheIndexAndThePageModeSearchesTheOpenPage) {
+    auto f = OpenDemo();
+    f->CreateSkinnedDialog();
+    ClickSkin(*f, kRead);
+    ticks_.RunUntilIdle();
+    QTreeWidget* tree = VisibleTree(*f);
+    ASSERT_NE(tree, nullptr);
+    ClickTreeItem(*tree, QStringLiteral("Сатурн"));
+    ASSERT_EQ(Shown(*f), "saturn.htm");
+    auto* dialog = Owners().dialog;
+    ASSERT_NE(dialog, nullptr);
+    auto search = [&](const QString& word) {
+        QTest::keyClick(f->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+        ticks_.RunUntilIdle();
+        QLineEdit* field = VisibleField(*dialog->DialogWindow());
+        ASSERT_NE(field, nullptr);
+        field->clear();
+        Type(word);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([] { return Owners().pageSearch->IsSearchIdle(); }));
+    };
+
+    // «По индексу», the dialog's first mode: the pages that hold the word, the Earth among them.
+    search(QStringLiteral("океан"));
+    auto* list = dialog->DialogWindow()->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    QStringList titles;
+    for (int i = 0; i < list->count(); ++i) titles << list->item(i)->text();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Земля"))) << titles.join(QStringLiteral(", ")).toStdString();
+
+    // «На странице»: the open page only, as its caption says.
+    auto* cool = dynamic_cast<TCoolDialog*>(dialog);
+    ASSERT_NE(cool, nullptr);
+    const QPoint page = cool->SwitchRects().at(1).center();
+    QTest::mouseMove(cool, page);
+    QTest::mousePress(cool, Qt::LeftButton, {}, page);
+    QTest::mouseRelease(cool, Qt::LeftButton, {}, page);
+    ticks_.RunUntilIdle();
+    search(QStringLiteral("океан"));
+    EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Текст не найден"));
+    EXPECT_EQ(Shown(*f), "saturn.htm");
+    search(QStringLiteral("кольца"));
+    EXPECT_EQ(f->StatusLine()->Message(), QString());
+    EXPECT_EQ(Shown(*f), "saturn.htm");
+    dialog->CloseDialog();
 }
 
 }  // namespace
