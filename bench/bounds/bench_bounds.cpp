@@ -94,8 +94,8 @@ void RunChild(const Case& c, int out) {
     const QImage img = eb::html::RenderPage(kTop, 800, eb::html::PaneDefaults(), source, 600);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     char line[256];
-    std::snprintf(line, sizeof line, "%8.2f s  peak %6ld MiB (%ld before)  %dx%d  %lu selector steps", s, PeakKiB() / 1024, before / 1024,
-                  img.width(), img.height(), eb::html::MatchWork());
+    std::snprintf(line, sizeof line, "%8.2f s  peak %6ld MiB (%ld before)  %dx%d  %lu selector steps  %lu layout steps", s, PeakKiB() / 1024,
+                  before / 1024, img.width(), img.height(), eb::html::MatchWork(), eb::html::LayoutWork());
     (void)!write(out, line, std::strlen(line));
     std::fflush(nullptr);
     _exit(0);

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QStringDecoder>
 
+#include <atomic>
 #include <cmath>
 
 #include "html/htmlpath.h"
@@ -443,6 +444,18 @@ void TDocContainer::transform_text(litehtml::tstring& text, litehtml::text_trans
         default: break;
     }
     text = s.toStdString();
+}
+
+namespace {
+std::atomic<unsigned long> gLayoutSteps{0};
+}  // namespace
+
+unsigned long LayoutWork() { return gLayoutSteps.load(std::memory_order_relaxed); }
+
+void TDocContainer::LayoutStep() {
+    gLayoutSteps.fetch_add(1, std::memory_order_relaxed);
+    if (layoutLeft_ == 0) throw ETooLarge("layout past its bound");
+    --layoutLeft_;
 }
 
 void TDocContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) {

@@ -81,6 +81,10 @@ public:
         overAllowance_ = false;
     }
     bool OverAllowance() const { return overAllowance_; }
+    // Steps of layout (elements laid out, levels of the engine's walks up the tree) the document
+    // may take in one layout; past them ETooLarge is thrown.
+    void SetLayoutBudget(unsigned long steps) { layoutLeft_ = steps; }
+    void LayoutStep();
     // Style rules kept of the document's sheets.
     std::size_t& SelectorsLeft() { return selectorsLeft_; }
 
@@ -141,6 +145,7 @@ private:
     TLayerState layer_;
     std::shared_ptr<void> buildCache_;
     std::shared_ptr<void> matchCache_;
+    unsigned long layoutLeft_ = kMaxLayoutWork;
     std::size_t memoryLeft_ = kMaxPageMemory;
     bool overAllowance_ = false;
     std::size_t selectorsLeft_ = kMaxPageSelectors;

@@ -174,15 +174,26 @@ int THtmlDocument::Render(int width) {
     container_->SetClientSize(width, viewHeight_);
     bands_.clear();
     try {
+        container_->SetLayoutBudget(kMaxLayoutWork);
         doc_->render(width);
         width_ = width;
         CollectRuns();
     } catch (const std::bad_alloc&) {
-        // Laid out past the memory there is: the page is told too large instead.
+        // Laid out past the memory there is, or past the work: the page is told too large instead.
         const std::string base = BaseFile();
         qCDebug(lcHtml) << "page too large to show:" << base.c_str() << "(out of memory in its layout)";
         Refuse(base);
         if (!doc_) return 0;
+        container_->SetLayoutBudget(kMaxLayoutWork);
+        doc_->render(width);
+        width_ = width;
+        CollectRuns();
+    } catch (const ETooLarge& e) {
+        const std::string base = BaseFile();
+        qCDebug(lcHtml) << "page too large to show:" << base.c_str() << "(" << e.what() << ")";
+        Refuse(base);
+        if (!doc_) return 0;
+        container_->SetLayoutBudget(kMaxLayoutWork);
         doc_->render(width);
         width_ = width;
         CollectRuns();

@@ -769,6 +769,7 @@ public:
     }
 
     int render(int x, int y, int max_width, bool second_pass) override {
+        container_->LayoutStep();
         if constexpr (std::is_same_v<Base, litehtml::el_td>) {
             // The table measures its cells itself; the engine's own measuring gets those widths back.
             if (replayWidth_ >= 0 && replayCalls_ < 2) {
@@ -874,6 +875,7 @@ public:
     }
 
     void get_line_left_right(int y, int def_right, int& ln_left, int& ln_right) override {
+        container_->LayoutStep();  // the engine walks up to the block that holds floats for each
         Base::get_line_left_right(y, def_right, ln_left, ln_right);
         // The engine asks for the line's room once as a leaf is placed, then again in making a new
         // line box after finishing the previous one: from then on the block shows no strut (a line

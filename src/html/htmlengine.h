@@ -110,6 +110,9 @@ inline constexpr std::size_t kMaxSelectorSteps = 64;
 inline constexpr std::size_t kMaxPageSelectors = 65'536;
 // Steps of selectors tried on elements while a document is built or restyled.
 inline constexpr unsigned long kMaxMatchWork = 50'000'000;
+// Steps of one layout of a document (elements laid out and the levels the engine walks up from
+// them to find the room of a line): ordinary pages take a few hundred thousand.
+inline constexpr unsigned long kMaxLayoutWork = 20'000'000;
 // Frames of a frame set with all the sets nested in it.
 inline constexpr std::size_t kMaxFrames = 256;
 
@@ -147,6 +150,8 @@ std::string PreparePage(const std::string& utf8, const TPageAllowance& allowance
 // The steps of selector matching a document may take in its build or in a pointer event
 // (kMaxMatchWork unless the tests set another).
 void SetMatchBudget(unsigned long steps);
+// Steps of layout taken so far (for the tests).
+unsigned long LayoutWork();
 // Steps of selectors matched against elements so far (for the tests).
 unsigned long MatchWork();
 // Children looked at in telling which line breaks end no line (for the tests).

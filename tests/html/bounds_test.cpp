@@ -188,6 +188,21 @@ TEST(PageBounds, TablesNestedDeepAreBuiltFlat) {
     }
 }
 
+TEST(PageBounds, ALayoutPastItsBoundIsToldTooLarge) {
+    // Tables nested as deep as they are kept, around blocks nested deep: the engine measures each
+    // table's cells more than once, and walks up the tree for the room of every line.
+    std::string page = RepeatText("<table><tr><td>", 32) + "inner" + RepeatText("<br>", 200) + RepeatText("</td></tr></table>", 32);
+    const unsigned long before = LayoutWork();
+    TShown s = Show(page);
+    const unsigned long work = LayoutWork() - before;
+    EXPECT_TRUE(ShowsTooLarge(*s.doc));
+    EXPECT_LE(work, kMaxLayoutWork + 1000);
+    // The same nesting around less is drawn.
+    s = Show(RepeatText("<table><tr><td>", 32) + "inner" + RepeatText("<br>", 4) + RepeatText("</td></tr></table>", 32));
+    EXPECT_FALSE(s.doc->Refused());
+    EXPECT_TRUE(TextOf(*s.doc).contains("inner"));
+}
+
 TEST(PageBounds, ManyLineBreaksTakeOneLookAtTheirSiblings) {
     for (int count : {2'000, 20'000}) {
         const unsigned long before = BreakScans();
