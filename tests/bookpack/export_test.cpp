@@ -272,9 +272,9 @@ TEST_F(BookpackExport, MetadataCoverAndPictures) {
     EXPECT_EQ(coverImage.pixelColor(1, 1).alpha(), 0);
     EXPECT_EQ(typeOf["pages/start.xhtml"], "application/xhtml+xml");
 
-    // The same book gives the same identifier.
+    // The same book gives the same identifier (here named by its container, as the shell takes it).
     TempDir again;
-    ASSERT_EQ(Bookpack({"export", book_->Root().string(), (again.Path() / "b.epub").string()}).code, 0);
+    ASSERT_EQ(Bookpack({"export", (book_->ProgramFolder() / "interface.dat").string(), (again.Path() / "b.epub").string()}).code, 0);
     const REpub second = ReadEpub(again.Path() / "b.epub");
     EXPECT_EQ(ReadPackage(second.files.at("EPUB/package.opf")).meta.at("dc:identifier"), p.meta.at("dc:identifier"));
 }

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "container_arg.h"
@@ -32,8 +33,12 @@ int RunExport(const std::vector<std::string>& args) {
         const std::string text = "bookpack export: " + bookpack::Printable(line) + "\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
     };
+    // A book's interface.dat or Struct.txt names its program folder, as for the shell.
+    std::filesystem::path book = args[0];
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(book, ec)) book = std::filesystem::absolute(book, ec).parent_path();
     try {
-        const eb::epub::RExportReport r = eb::epub::ExportBook(args[0], args[1], log);
+        const eb::epub::RExportReport r = eb::epub::ExportBook(book, args[1], log);
         std::printf("%s: %zu pages, %zu pictures, %zu style sheets, %zu fonts", args[1].c_str(), r.pages, r.pictures,
                     r.sheets, r.fonts);
         if (r.skipped) std::printf(", %zu left out (see above)", r.skipped);
