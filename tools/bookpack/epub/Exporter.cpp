@@ -266,6 +266,17 @@ private:
             else if (std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == '/') safe += static_cast<char>(c);
             else safe += '_';
         }
+        // No step of an EPUB name climbs or stands still: readers unpack them as paths.
+        std::string steps;
+        for (std::size_t at = 0; at <= safe.size();) {
+            std::size_t slash = safe.find('/', at);
+            if (slash == std::string::npos) slash = safe.size();
+            std::string step = safe.substr(at, slash - at);
+            if (step.empty() || step == "." || step == "..") step = "_";
+            steps += (steps.empty() ? "" : "/") + step;
+            at = slash + 1;
+        }
+        safe = steps;
         if (!newExt.empty()) {
             const std::size_t slash = safe.rfind('/');
             const std::size_t dot = safe.rfind('.');
