@@ -1,5 +1,7 @@
 #include "dialogs/Effect.h"
 
+#include "platform/display_server.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -136,12 +138,27 @@ TEffCar::~TEffCar() {
 
 void TEffCar::FadeIn() {
     QImage behind;
-    if (owner_) {
+    if (owner_ && ScreenReadable()) {
         const QRect r = owner_->frameGeometry();
         if (QScreen* s = owner_->screen() ? owner_->screen() : QGuiApplication::primaryScreen())
             behind = s->grabWindow(0, r.x(), r.y(), owner_->width(), owner_->height()).toImage();
+    } else if (owner_) {
+        behind = OwnPictureBehind(owner_);
     }
     FadeIn(behind);
+}
+
+QImage OwnPictureBehind(QWidget* window) {
+    // The compositor keeps the screen to itself: behind a transient window lies its parent, whose
+    // picture this program drew. Beyond the parent the fade starts from white.
+    if (!window || !window->parentWidget()) return QImage();
+    QWidget* parent = window->parentWidget()->window();
+    if (!parent->isVisible()) return QImage();
+    QImage behind(window->size(), QImage::Format_RGB888);
+    behind.fill(Qt::white);
+    QPainter p(&behind);
+    p.drawImage(parent->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)), parent->grab().toImage());
+    return behind;
 }
 
 void TEffCar::FadeIn(const QImage& behindIn) {

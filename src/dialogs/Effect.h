@@ -65,6 +65,10 @@ private:
     std::unique_ptr<TTickSource> timer_;
 };
 
+// What lies behind a transient window as far as this program drew it: its parent window's own
+// picture at the window's place over it, white beyond (the screen cannot be read on Wayland).
+QImage OwnPictureBehind(QWidget* window);
+
 // Fade-in of a window from the screen behind it to its own image, 5 levels per tick.
 class TEffCar {
 public:
@@ -73,7 +77,8 @@ public:
     TEffCar(const TEffCar&) = delete;
     TEffCar& operator=(const TEffCar&) = delete;
 
-    // Takes the screen under the window and the window's own image, then fades.
+    // Takes the screen under the window (where the display lets it be read; else the parent's
+    // own picture behind it) and the window's own image, then fades.
     void FadeIn();
     // The same with the picture behind the window given (a screen grab is not always possible).
     void FadeIn(const QImage& behind);

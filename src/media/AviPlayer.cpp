@@ -1,4 +1,5 @@
 #include "media/AviPlayer.h"
+#include "platform/display_server.h"
 #include "platform/nested_loop.h"
 
 #include <QApplication>
@@ -222,7 +223,8 @@ QImage TMyAviPlayer::CurrentFrame() const {
         return out;
     }
     // What the screen shows there: the video may draw through a native surface of its own.
-    if (QScreen* screen = host_.window->screen(); screen && video_->isVisible()) {
+    // (A Wayland compositor does not let the screen be read: the widget's own picture serves.)
+    if (QScreen* screen = host_.window->screen(); screen && video_->isVisible() && ScreenReadable()) {
         QImage shot = screen->grabWindow(host_.window->winId(), rect_.x(), rect_.y(), rect_.width(), rect_.height()).toImage();
         if (!shot.isNull() && shot.size() == rect_.size()) return shot.convertToFormat(QImage::Format_RGB32);
     }

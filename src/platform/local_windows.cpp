@@ -1,5 +1,7 @@
 #include "platform/local_windows.h"
 
+#include "platform/display_server.h"
+
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -131,8 +133,7 @@ bool LocalWindowTable::DeliverActivate(quint32 id) {
   if (!e) return false;
   QWidget* w = e->window;
   w->showNormal();
-  w->raise();
-  w->activateWindow();
+  BringForward(w);
   e->activated = MonotonicNs();
   return true;
 }

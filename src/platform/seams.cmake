@@ -9,6 +9,7 @@ target_link_libraries(eb_nested_loop PUBLIC Qt6::Core Qt6::Widgets)
 add_library(eb_platform STATIC
   busy.cpp busy.h
   content_file.cpp content_file.h
+  display_server.cpp display_server.h
   fonts.cpp fonts.h
   letter_keys.h
   instance_bus.cpp instance_bus.h instance_record.h

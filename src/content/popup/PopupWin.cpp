@@ -21,6 +21,7 @@
 #include "describe/values.h"
 #include "html/frameviewer.h"
 #include "html/htmlviewer.h"
+#include "platform/display_server.h"
 #include "platform/qimage_bytes.h"
 #include "platform/qtext.h"
 #include "skin/SkinPaint.h"
@@ -484,6 +485,8 @@ void TPopupWindow::PlaceAndShow(QPoint point) {
             if (x < d.left()) x = d.left();
             if (y < d.top()) y = d.top();
         }
+        // Over the main window, at this spot relative to it (a Wayland compositor places it so).
+        SetTransientParent(this, main);
         setGeometry(x, y, w, h);
         const int current = controller_->Host().CurrentScreen();
         const qint64 now = TickCount();

@@ -1,0 +1,46 @@
+#include "platform/display_server.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+Q_LOGGING_CATEGORY(lcWindow, "eb.window", QtWarningMsg)
+
+namespace eb {
+
+bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+bool ScreenReadable() { return !OnWayland(); }
+
+void SetTransientParent(QWidget* window, QWidget* parent) {
+    if (!window || !parent) return;
+    QWidget* top = parent->window();
+    if (top == window) return;
+    window->winId();  // the native window must exist to carry the relation
+    top->winId();
+    if (QWindow* w = window->windowHandle()) w->setTransientParent(top->windowHandle());
+}
+
+void BringForward(QWidget* window) {
+    if (!window) return;
+    window->raise();
+    if (!OnWayland()) {
+        window->activateWindow();
+        return;
+    }
+    window->winId();
+    QWindow* handle = window->windowHandle();
+    if (!handle) return;
+    // Only the compositor decides (xdg-activation); a refusal shows as the focus staying elsewhere.
+    handle->requestActivate();
+    QPointer<QWindow> asked = handle;
+    QTimer::singleShot(500, handle, [asked] {
+        if (asked && QGuiApplication::focusWindow() != asked)
+            qCDebug(lcWindow) << "the compositor did not bring the window forward:" << asked->title();
+    });
+}
+
+}  // namespace eb

@@ -1,0 +1,23 @@
+#pragma once
+// What the display server lets a window do. On X11 a program may read the screen behind its
+// windows and place them anywhere; a Wayland compositor keeps both to itself: windows are placed
+// by the compositor (transient children over their parent, popups at a spot relative to it) and
+// only what the program drew itself can be read back.
+class QWidget;
+class QWindow;
+
+namespace eb {
+
+// The session is a Wayland compositor (Qt's "wayland" platforms).
+bool OnWayland();
+// QScreen::grabWindow gives the pixels the reader sees (X11; the offscreen platform of the tests).
+bool ScreenReadable();
+// Makes window's native window a transient child of parent's top-level window, so that the
+// compositor keeps it over that window (and places a popup relative to it).
+void SetTransientParent(QWidget* window, QWidget* parent);
+// Asks for window to become the active one: on X11 raise and activate, on Wayland through
+// xdg-activation (QWindow::requestActivate), which the compositor may refuse; a refusal is
+// written to the "eb.window" debug output once the compositor has answered.
+void BringForward(QWidget* window);
+
+}  // namespace eb
