@@ -16,7 +16,8 @@ bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1Stri
 bool ScreenReadable() { return !OnWayland(); }
 
 void SetTransientParent(QWidget* window, QWidget* parent) {
-    if (!window || !parent) return;
+    // X11 keeps its own rules for these windows (override-redirect popups, placed by the program).
+    if (!window || !parent || !OnWayland()) return;
     QWidget* top = parent->window();
     if (top == window) return;
     window->winId();  // the native window must exist to carry the relation

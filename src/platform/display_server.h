@@ -13,7 +13,7 @@ bool OnWayland();
 // QScreen::grabWindow gives the pixels the reader sees (X11; the offscreen platform of the tests).
 bool ScreenReadable();
 // Makes window's native window a transient child of parent's top-level window, so that the
-// compositor keeps it over that window (and places a popup relative to it).
+// compositor keeps it over that window (and places a popup relative to it). Wayland only.
 void SetTransientParent(QWidget* window, QWidget* parent);
 // Asks for window to become the active one: on X11 raise and activate, on Wayland through
 // xdg-activation (QWindow::requestActivate), which the compositor may refuse; a refusal is

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,7 @@ bool Weston::Start(QString* why) {
         return false;
     }
     if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that crashes leaves no compositor behind
         setenv("XDG_RUNTIME_DIR", tmpl.constData(), 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("DISPLAY");

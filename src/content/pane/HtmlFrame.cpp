@@ -24,6 +24,7 @@
 #include "html/htmlpath.h"
 #include "html/htmlprint.h"
 #include "store/bookpath.h"
+#include "platform/display_server.h"
 #include "platform/instance_bus.h"
 #include "platform/qtext.h"
 #include "platform/settings.h"
@@ -861,6 +862,7 @@ void THtmlFrame::HintTimerTick() {
     const QRect need = hintWindow_->fontMetrics().boundingRect(QRect(0, 0, 300, 10000), Qt::TextWordWrap, obj.alt);
     hintWindow_->resize(need.width() + 8, need.height() + 6);
     hintWindow_->move(QCursor::pos() + QPoint(0, 18));
+    SetTransientParent(hintWindow_, v);  // a Wayland compositor places it relative to the page's window
     hintWindow_->show();
     hintShown_ = true;
     if (obj.id != hintImage_) {
