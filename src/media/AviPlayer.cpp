@@ -261,11 +261,13 @@ void TMyAviPlayer::ResumeClipUnlessUserFrozen() {
 
 void TMyAviPlayer::PaintClipSnapshot(QImage& background) {
     if (!active_ || snapshot_.isNull() || !player_) return;
+    // The frame is part of the first screen's picture, put back at each switch to it until the
+    // clip runs on. Any other screen keeps its own picture whole: the frame there would show
+    // between (and over) that screen's controls and areas.
+    if (!OnItsScreen()) return;
     const TMediaMode m = player_->Mode();
     if (m != TMediaMode::kStopped && m != TMediaMode::kPaused) return;
     QPainter p(&background);
-    // Another screen's controls keep their own pictures.
-    if (!OnItsScreen() && host_.screenControls) p.setClipRegion(QRegion(rect_).subtracted(host_.screenControls()));
     p.drawImage(rect_.topLeft(), snapshot_);
 }
 

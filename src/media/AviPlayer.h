@@ -2,13 +2,12 @@
 // TMyAviPlayer: the looping video in a fixed rectangle of the main window's first screen. A click
 // freezes it on the current frame, which then becomes part of the window's picture (so it moves
 // the window like the background does); another click lets it run on from there. It runs, takes
-// clicks and shows only on its own screen: on any other it is frozen and hidden, and its frame
-// never covers that screen's controls.
+// clicks and shows only on its own screen: on any other it is frozen and hidden, its frame
+// included.
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -23,8 +22,6 @@ struct RClip3DHost {
     QWidget* window = nullptr;                 // host and display
     std::function<QImage*()> background;       // the window's background picture
     std::function<int()> currentScreen;        // 0-based; the clip lives on the first screen
-    // Where the current screen's own controls (buttons, switches) lie in the window.
-    std::function<QRegion()> screenControls;
     // Shows a changed part of the background picture (the window paints from its own copy).
     std::function<void(const QRect&)> repaint;
 };

@@ -46,16 +46,6 @@ void TMainForm::Install3DClip() {
         host.window = self.data();
         host.background = [self]() -> QImage* { return self ? &self->background_ : nullptr; };
         host.currentScreen = [self] { return self ? self->currentScreen_ : 0; };
-        host.screenControls = [self] {
-            QRegion controls;
-            if (RScreen* scr = self ? self->Screen() : nullptr) {
-                auto add = [&](const auto& c) { controls += QRect(c.vx, c.vy, c.right - c.vx, c.bottom - c.vy); };
-                for (const RBtn& b : scr->buttons) add(b);
-                for (const RSwthOne& s : scr->switchOnes) add(s);
-                for (const RSwthGrp& s : scr->switchGroups) add(s);
-            }
-            return controls;
-        };
         host.repaint = [self](const QRect& r) {
             if (self) self->RepaintRect(r);
         };

@@ -186,7 +186,6 @@ protected:
         host.window = &window_;
         host.background = [this] { return &background_; };
         host.currentScreen = [this] { return screen_; };
-        host.screenControls = [this] { return controls_; };
         auto dev = std::make_unique<FakeMediaDevice>(world_);
         device_ = dev.get();
         clip_ = std::make_unique<TMyAviPlayer>(std::move(dev), std::move(host));
@@ -213,7 +212,6 @@ protected:
     QWidget window_;
     QImage background_;
     int screen_ = 0;
-    QRegion controls_;  // of the current screen
     std::unique_ptr<TMyAviPlayer> clip_;
 };
 
@@ -308,7 +306,7 @@ TEST_F(Clip3DTest, ItsFrameIsPaintedOnlyWhileItStandsStill) {
     EXPECT_FALSE(painted());
 }
 
-TEST_F(Clip3DTest, OnAnotherScreenItTakesNoClickAndItsFrameKeepsOffThatScreensControls) {
+TEST_F(Clip3DTest, OnAnotherScreenItTakesNoClickAndShowsNothingOfItself) {
     clip_->SetClipActive(true);
     ShowFrame(QColor(10, 200, 10));
     // The switch to a third screen freezes and hides it.
@@ -325,16 +323,17 @@ TEST_F(Clip3DTest, OnAnotherScreenItTakesNoClickAndItsFrameKeepsOffThatScreensCo
     clip_->SetClipActive(true);
     EXPECT_EQ(device_->Mode(), TMediaMode::kPaused);
     EXPECT_FALSE(clip_->VideoArea()->isVisible());
-    // Its frame goes into that screen's picture only where the screen has no control.
-    const QRect button(kRect.left() + 10, kRect.top() + 10, 30, 20);
-    controls_ = QRegion(button);
+    // Its frame stays out of that screen's picture.
     QImage picture(400, 300, QImage::Format_RGB32);
     picture.fill(Qt::white);
     clip_->PaintClipSnapshot(picture);
-    EXPECT_EQ(QColor(picture.pixel(button.center())), QColor(Qt::white));
-    EXPECT_EQ(QColor(picture.pixel(button.topLeft())), QColor(Qt::white));
-    EXPECT_EQ(QColor(picture.pixel(kRect.left() + 5, kRect.top() + 5)), QColor(10, 200, 10));
-    EXPECT_EQ(QColor(picture.pixel(kRect.left() - 1, kRect.top())), QColor(Qt::white));
+    EXPECT_EQ(picture.copy(kRect).convertToFormat(QImage::Format_RGB32).pixelColor(5, 5), QColor(Qt::white));
+    EXPECT_EQ(picture.pixelColor(kRect.center()), QColor(Qt::white));
+    // Back on the first screen the switch puts it into that screen's picture.
+    screen_ = 0;
+    clip_->PaintClipSnapshot(picture);
+    EXPECT_EQ(picture.pixelColor(kRect.center()), QColor(10, 200, 10));
+    screen_ = 2;
     // "2d" there leaves that screen's picture alone.
     background_.fill(Qt::white);
     clip_->SetClipActive(false);

@@ -149,12 +149,13 @@ TEST_F(ClipsWindowTest, TheThreeDClipRunsAndTakesClicksOnlyOnTheFirstScreen) {
     ASSERT_EQ(f->CurrentScreen(), 2);
     EXPECT_EQ(device->Mode(), TMediaMode::kPaused);
     EXPECT_FALSE(clip->VideoArea()->isVisible());
-    // The third screen's button shows whole; the first screen's frame only beside it.
+    // The third screen shows its own picture there, its button whole.
     const QPoint button(90, 172);
     QImage shown = f->grab().toImage();
     EXPECT_EQ(shown.pixelColor(button), kBtnUp);
     EXPECT_EQ(shown.pixelColor(61, 161), kBtnUp);
-    EXPECT_EQ(shown.pixelColor(50, 150), QColor(20, 210, 40));
+    EXPECT_EQ(shown.pixelColor(50, 150), kBg2);
+    EXPECT_EQ(shown.pixelColor(200, 200), kBg2);
     // A click on it is the button's, not the clip's.
     QTest::mouseMove(f.get(), button);
     QTest::mousePress(f.get(), Qt::LeftButton, {}, button);
