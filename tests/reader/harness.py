@@ -212,7 +212,14 @@ class Display:
 
     def screen(self):
         """What the monitor shows: the root window's pixels."""
-        return read_xwd(self.run("xwd", "-root", "-silent").stdout)
+        # While a window changes (a video surface unmapped at a screen switch) the server may
+        # refuse a root grab for a moment (BadMatch from GetImage); a look a moment later gets it.
+        for _ in range(10):
+            got = self.run("xwd", "-root", "-silent", check=False)
+            if got.returncode == 0:
+                return read_xwd(got.stdout)
+            time.sleep(0.02)
+        raise Failure("xwd -root: " + got.stderr.decode("utf-8", "replace").strip())
 
     def layout(self, layouts, group=None):
         """Sets the keyboard layouts (e.g. "us", "ru", "us,ru"); `group` locks a group of them."""
