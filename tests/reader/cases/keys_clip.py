@@ -101,9 +101,9 @@ def new_window(r, before, what):
     return r.wait(lambda: next(iter(shown_windows(r) - before), None), what)
 
 
-def keys_case(combo, does, sees):
-    """Registers one case per layout: `does(r, kb, combo)` presses the key on the reading screen
-    and waits for what the reader sees."""
+def keys_case(combo, sees):
+    """Registers one case per layout: the decorated fn(r, kb, combo) presses the key on the
+    reading screen and waits for what the reader sees."""
     def register(fn):
         for tag, layouts, group in LAYOUTS:
             def run(r, fn=fn, layouts=layouts, group=group):
@@ -114,12 +114,12 @@ def keys_case(combo, does, sees):
             run.__name__ = "%s_%s" % (fn.__name__, tag)
             run.__module__ = fn.__module__
             case("on the reading screen, under the %s layout%s, presses %s" % (
-                layouts, " switched to Russian" if group else "", combo.replace("+", "+").title()), sees)(run)
+                layouts, " switched to Russian" if group else "", combo.title()), sees)(run)
         return fn
     return register
 
 
-@keys_case("shift+t", None, "the thesaurus window «Тезаурус» opens")
+@keys_case("shift+t", "the thesaurus window «Тезаурус» opens")
 def shift_t(r, kb, combo):
     kb.press(combo)
     r.wait(lambda: r.window("Тезаурус"), "a window captioned «Тезаурус»")
@@ -127,15 +127,18 @@ def shift_t(r, kb, combo):
 
 TREE = (40, 100, 180, 380)  # the contents tree's part of the reading screen
 
+# Shift+Z presses the reading screen's single switches that show the first tree; the demo shows
+# its trees with a switch group, which no key presses, so the Z key is seen through Ctrl+Shift+Z.
 
-@keys_case("ctrl+shift+z", None, "the tree column folds away: the page takes its place")
+
+@keys_case("ctrl+shift+z", "the tree column folds away: the page takes its place")
 def ctrl_shift_z(r, kb, combo):
     before = r.wait_settled(TREE)
     kb.press(combo)
     r.wait_changed(TREE, before, "the contents tree folded away")
 
 
-@keys_case("ctrl+i", None, "the favourites list (its button) then holds the page: a menu opens with it")
+@keys_case("ctrl+i", "the favourites list (its button) then holds the page: a menu opens with it")
 def ctrl_i(r, kb, combo):
     fav = control("showfavorite", 2)
     kb.press(combo)
@@ -145,14 +148,14 @@ def ctrl_i(r, kb, combo):
     new_window(r, before, "the favourites menu with the page in it")
 
 
-@keys_case("ctrl+p", None, "printing starts: the printer's message (no printer here) or the preview opens")
+@keys_case("ctrl+p", "printing starts: the printer's message (no printer here) or the preview opens")
 def ctrl_p(r, kb, combo):
     before = shown_windows(r)
     kb.press(combo)
     new_window(r, before, "a window of the printing")
 
 
-@keys_case("ctrl+f", None, "the search dialog opens")
+@keys_case("ctrl+f", "the search dialog opens")
 def ctrl_f(r, kb, combo):
     before = shown_windows(r)
     kb.press(combo)
@@ -162,7 +165,7 @@ def ctrl_f(r, kb, combo):
 PAGE = (280, 110, 420, 200)  # the start page's text beside the tree
 
 
-@keys_case("ctrl+a", None, "the page's whole text is selected (highlighted)")
+@keys_case("ctrl+a", "the page's whole text is selected (highlighted)")
 def ctrl_a(r, kb, combo):
     before = r.wait_settled(PAGE)
     kb.press(combo)
