@@ -132,7 +132,7 @@ void BM_EngineFirstPaint(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         doc.Render(width);
-        width = width == kW ? kW - 1 : kW;
+        width = width == kW ? kW + 1 : kW;  // never narrower than the screen, as in the viewer
         const int top = MiddleTop(doc.Height());
         state.ResumeTiming();
         QPainter p(&img);
@@ -190,7 +190,7 @@ void BM_QTextFirstPaint(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         doc.setTextWidth(width);
-        width = width == kW ? kW - 1 : kW;
+        width = width == kW ? kW + 1 : kW;
         const int top = MiddleTop(static_cast<int>(doc.size().height()));
         state.ResumeTiming();
         QPainter p(&img);

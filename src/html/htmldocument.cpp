@@ -255,8 +255,8 @@ void THtmlDocument::Paint(QPainter* painter, const QRect& clip, const QPoint& or
         return std::find_if(bands_.begin(), bands_.end(), [top](const TBand& b) { return b.top == top; });
     };
     const int first = clip.top() / kBandHeight * kBandHeight, last = clip.bottom() / kBandHeight * kBandHeight;
-    // The bands the clip lacks are drawn in one pass of the engine, with two bands more on either
-    // side (the next scroll steps are likely there): a pass costs the walk of the whole page.
+    // The bands the clip lacks are drawn in one pass of the engine. A clipped pass costs what it
+    // covers, so no band is drawn before a screen shows it.
     int from = -1, to = -1;
     for (int top = first; top <= last; top += kBandHeight)
         if (find(top) == bands_.end()) {
@@ -264,11 +264,6 @@ void THtmlDocument::Paint(QPainter* painter, const QRect& clip, const QPoint& or
             to = top;
         }
     if (from >= 0) {
-        const int pageBottom = std::max(Height(), clip.bottom() + 1);
-        for (int more = 0; more < 2; ++more) {
-            if (from - kBandHeight >= 0 && find(from - kBandHeight) == bands_.end()) from -= kBandHeight;
-            if (to + kBandHeight < pageBottom && find(to + kBandHeight) == bands_.end()) to += kBandHeight;
-        }
         const int height = to + kBandHeight - from;
         QImage strip(static_cast<int>(width * ratio), static_cast<int>(height * ratio), QImage::Format_RGB32);
         strip.setDevicePixelRatio(ratio);
