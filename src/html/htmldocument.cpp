@@ -430,6 +430,19 @@ void THtmlDocument::CollectRuns() {
             run.text = QString::fromUtf8(t.c_str());
             if (const auto* f = TDocContainer::FontOf(el->get_font())) run.font = f->font;
             run.order = order - 1;
+            for (auto a = el->parent(); a && (!run.link || !run.heading); a = a->parent()) {
+                const char* t = a->get_tagName();
+                if (!t) continue;
+                if (!run.heading && (t[0] == 'h' || t[0] == 'H') && t[1] >= '1' && t[1] <= '6' && !t[2]) {
+                    run.heading = a.get();
+                    run.headingLevel = t[1] - '0';
+                }
+                const char* href = !run.link && !std::strcmp(t, "a") ? a->get_attr("href") : nullptr;
+                if (!href) continue;
+                run.link = a.get();
+                run.href = QString::fromUtf8(href);
+                if (const char* target = a->get_attr("target")) run.target = QString::fromUtf8(target);
+            }
             runs_.push_back(std::move(run));
             continue;
         }

@@ -173,6 +173,12 @@ struct TTextRun {
     QString text;
     QFont font;
     int order = 0;  // document order of the element
+    // The link the run belongs to (the nearest <a href> around it), none outside links.
+    const void* link = nullptr;
+    QString href, target;
+    // The heading the run belongs to (<h1>..<h6> around it) and its level; none: 0.
+    const void* heading = nullptr;
+    int headingLevel = 0;
 };
 
 // One loaded document.

@@ -2,6 +2,7 @@
 
 #include <litehtml.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 
+#include "html/htmlaccess.h"
 #include "html/htmlcontainer.h"
 #include "html/htmlpath.h"
 #include "html/htmltext.h"
@@ -57,6 +59,7 @@ THTMLViewer::THTMLViewer(QWidget* parent) : QAbstractScrollArea(parent), source_
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    InstallHtmlAccessibility();
     verticalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setSingleStep(20);
 }
@@ -81,9 +84,14 @@ void THTMLViewer::Clear() {
     currentFile_.clear();
     text_.clear();
     runStart_.clear();
+    links_.clear();
+    headings_.clear();
+    ++linksGeneration_;
+    focusLink_ = -1;
     selStart_ = selEnd_ = 0;
     UpdateScrollBars();
     viewport()->update();
+    NotifyNewPage();
 }
 
 void THTMLViewer::LoadFromFile(const std::string& path) { OpenFile(path, true); }
@@ -147,6 +155,10 @@ void THTMLViewer::LoadDocument(const std::string& utf8, const std::string& file,
     selStart_ = selEnd_ = selAnchor_ = 0;
     text_.clear();
     runStart_.clear();
+    links_.clear();
+    headings_.clear();
+    ++linksGeneration_;
+    focusLink_ = -1;
     if (hidden_) {
         text_ = ExtractText(utf8, &hiddenTitle_);
     } else {
@@ -161,6 +173,7 @@ void THTMLViewer::LoadDocument(const std::string& utf8, const std::string& file,
     if (pos > 0) EnsureLayout();
     SetVScrollBarPosition(pos);
     viewport()->update();
+    if (!hidden_) NotifyNewPage();
     if (OnDocumentLoaded) OnDocumentLoaded(this);
 }
 
@@ -252,6 +265,10 @@ void THTMLViewer::Layout(bool force) {
 void THTMLViewer::BuildText() {
     text_.clear();
     runStart_.clear();
+    links_.clear();
+    headings_.clear();
+    ++linksGeneration_;
+    focusLink_ = -1;
     if (!doc_) return;
     const auto& runs = doc_->Runs();
     runStart_.reserve(runs.size());
@@ -271,6 +288,31 @@ void THTMLViewer::BuildText() {
         }
         runStart_.push_back(static_cast<int>(text_.size()));
         text_ += runs[i].text.trimmed().isEmpty() ? QStringLiteral(" ") : runs[i].text;
+    }
+    // Links: the runs of one <a> in a row, its text as the selection reads it.
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (!runs[i].link) continue;
+        if (links_.empty() || i == 0 || runs[i - 1].link != runs[i].link) {
+            TPageLink l;
+            l.href = runs[i].href;
+            l.target = runs[i].target;
+            l.start = runStart_[i];
+            links_.push_back(std::move(l));
+        }
+        TPageLink& l = links_.back();
+        l.end = std::min(static_cast<int>(text_.size()), runStart_[i] + static_cast<int>(runs[i].text.size()));
+        l.rects.push_back(runs[i].rect);
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (!runs[i].heading) continue;
+        if (headings_.empty() || i == 0 || runs[i - 1].heading != runs[i].heading)
+            headings_.push_back(TPageHeading{QString(), runs[i].headingLevel, runStart_[i], runStart_[i]});
+        headings_.back().end = std::min(static_cast<int>(text_.size()), runStart_[i] + static_cast<int>(runs[i].text.size()));
+    }
+    for (TPageHeading& h : headings_) h.text = text_.mid(h.start, std::max(0, h.end - h.start)).simplified();
+    for (TPageLink& l : links_) {
+        l.text = text_.mid(l.start, std::max(0, l.end - l.start)).simplified();
+        l.end = std::max(l.start, l.end);
     }
 }
 
@@ -336,6 +378,117 @@ void THTMLViewer::paintEvent(QPaintEvent* e) {
             p.fillRect(QRect(x0, runs[i].rect.top(), std::max(1, x1 - x0), runs[i].rect.height()).translated(-off), hl);
         }
     }
+    if (hasFocus() && focusLink_ >= 0 && focusLink_ < static_cast<int>(links_.size())) {
+        // The link Enter would follow: a thin two-tone outline round each of its boxes.
+        for (const QRect& r : links_[static_cast<std::size_t>(focusLink_)].rects) {
+            const QRect box = r.adjusted(-1, 0, 0, -1).translated(-off);
+            p.setPen(QPen(Qt::white, 1, Qt::SolidLine));
+            p.drawRect(box);
+            p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+            p.drawRect(box);
+        }
+    }
+}
+
+void THTMLViewer::SetSelection(int start, int end) {
+    EnsureLayout();
+    const int n = static_cast<int>(text_.size());
+    start = std::clamp(start, 0, n);
+    end = std::clamp(end, 0, n);
+    if (end < start) std::swap(start, end);
+    selStart_ = selAnchor_ = start;
+    selEnd_ = end;
+    if (end > start) EnsureVisible(start);
+    viewport()->update();
+    NotifySelection();
+}
+
+QRect THTMLViewer::CharacterRect(int index) const {
+    if (!doc_ || index < 0 || index >= text_.size()) return QRect();
+    const auto& runs = doc_->Runs();
+    const QPoint off(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    for (std::size_t i = 0; i < runs.size() && i < runStart_.size(); ++i) {
+        const int s = runStart_[i];
+        if (index < s || index >= s + runs[i].text.size()) continue;
+        QFontMetrics m(runs[i].font);
+        const int x0 = runs[i].rect.left() + m.horizontalAdvance(runs[i].text.left(index - s));
+        const int w = m.horizontalAdvance(runs[i].text.at(index - s));
+        return QRect(x0, runs[i].rect.top(), std::max(1, w), runs[i].rect.height()).translated(-off);
+    }
+    return QRect();
+}
+
+void THTMLViewer::FocusLink(int index) {
+    focusLink_ = index >= 0 && index < static_cast<int>(links_.size()) ? index : -1;
+    if (focusLink_ >= 0) {
+        const TPageLink& l = links_[static_cast<std::size_t>(focusLink_)];
+        if (!l.rects.empty()) {
+            const QRect& r = l.rects.front();
+            const int top = VScrollBarPosition(), h = viewport()->height();
+            if (r.top() < top || r.bottom() > top + h) SetVScrollBarPosition(std::max(0, r.top() - h / 3));
+        }
+        // The reader hears the link's text; the pointer's hint line shows where it leads.
+        if (OnHotSpotCovered) OnHotSpotCovered(this, l.target.toStdString(), l.href.toStdString());
+        selStart_ = selEnd_ = selAnchor_ = l.start;
+        NotifySelection();
+    }
+    viewport()->update();
+}
+
+void THTMLViewer::ActivateLink(int index) {
+    if (index < 0 || index >= static_cast<int>(links_.size())) return;
+    const TPageLink l = links_[static_cast<std::size_t>(index)];
+    FollowLink(l.href.toStdString(), l.target.toStdString());
+}
+
+bool THTMLViewer::focusNextPrevChild(bool next) {
+    // The page first, then each of its links; past the last (or before the page) the window's walk goes on.
+    if (hasFocus() && !links_.empty()) {
+        const int n = static_cast<int>(links_.size());
+        if (next && focusLink_ + 1 < n) {
+            FocusLink(focusLink_ + 1);
+            return true;
+        }
+        if (!next && focusLink_ >= 0) {
+            FocusLink(focusLink_ - 1);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+void THTMLViewer::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    EnsureLayout();
+    // Come back to from behind, the walk starts at the last link.
+    if (e->reason() == Qt::BacktabFocusReason && !links_.empty()) FocusLink(static_cast<int>(links_.size()) - 1);
+    else if (e->reason() == Qt::TabFocusReason) focusLink_ = -1;
+    viewport()->update();
+}
+
+void THTMLViewer::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason || e->reason() == Qt::MouseFocusReason)
+        focusLink_ = -1;
+    viewport()->update();
+}
+
+void THTMLViewer::NotifySelection() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleTextSelectionEvent sel(this, selStart_, selEnd_);
+    sel.setCursorPosition(selEnd_);
+    QAccessible::updateAccessibility(&sel);
+}
+
+void THTMLViewer::NotifyNewPage() {
+    if (!QAccessible::isActive()) return;
+    EnsureLayout();
+    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+    QAccessibleEvent name(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&name);
+    QAccessibleTextUpdateEvent text(this, 0, QString(), text_);
+    QAccessible::updateAccessibility(&text);
 }
 
 void THTMLViewer::resizeEvent(QResizeEvent* e) {
@@ -381,6 +534,7 @@ void THTMLViewer::SelectAll() {
     selStart_ = 0;
     selEnd_ = static_cast<int>(text_.size());
     viewport()->update();
+    NotifySelection();
 }
 
 void THTMLViewer::ClearSelection() {
@@ -410,6 +564,7 @@ bool THTMLViewer::FindEx(const QString& what, bool matchCase, bool reverse) {
     selEnd_ = static_cast<int>(hit + what.size());
     EnsureVisible(selStart_);
     viewport()->update();
+    NotifySelection();
     return true;
 }
 
@@ -638,6 +793,11 @@ void THTMLViewer::keyPressEvent(QKeyEvent* e) {
     }
     if (ctrl && key == Qt::Key_A) {
         SelectAll();
+        return;
+    }
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && focusLink_ >= 0) {
+        ActivateLink(focusLink_);
         return;
     }
     switch (e->key()) {

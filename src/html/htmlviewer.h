@@ -65,6 +65,20 @@ struct TObjectInfo {
     bool fromMap = false;      // the link comes from an image-map area of the picture
 };
 
+// A link of the laid-out page: its text's place in DocumentText() and its boxes (document coordinates).
+struct TPageLink {
+    QString href, target, text;
+    int start = 0, end = 0;
+    std::vector<QRect> rects;
+};
+
+// A heading of the laid-out page (<h1>..<h6>), its text's place in DocumentText().
+struct TPageHeading {
+    QString text;
+    int level = 1;
+    int start = 0, end = 0;
+};
+
 // A form control of the document.
 struct TFormControl {
     QString name;
@@ -126,6 +140,21 @@ public:
     bool FindEx(const QString& text, bool matchCase, bool reverse = false);
     // All text of the document as the selection sees it.
     const QString& DocumentText() const { return text_; }
+    void SetSelection(int start, int end);
+    // The box of one character of DocumentText() (viewport coordinates; empty past the end), and
+    // the character nearest a viewport point.
+    QRect CharacterRect(int index) const;
+    int IndexAtViewportPoint(const QPoint& p) const { return IndexAt(DocPos(p)); }
+
+    // Links of the page in document order. Tab walks them after the page itself; Enter follows
+    // the one with the focus mark (-1: none, the page itself).
+    const std::vector<TPageLink>& Links() const { return links_; }
+    const std::vector<TPageHeading>& Headings() const { return headings_; }
+    // Changes with every new layout of the page's text (the links read before are stale then).
+    unsigned LinksGeneration() const { return linksGeneration_; }
+    int FocusedLink() const { return focusLink_; }
+    void FocusLink(int index);
+    void ActivateLink(int index);
 
     // The object under a point (viewport coordinates).
     TObjectInfo ObjectAtPoint(const QPoint& pos) const;
@@ -171,6 +200,9 @@ protected:
     void leaveEvent(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     bool viewportEvent(QEvent*) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     friend class TFrameViewer;
@@ -185,6 +217,9 @@ private:
     void BuildControls();
     void DropControls();
     void BuildText();
+    // Tells assistive technology of the caret and selection, and of a new page.
+    void NotifySelection();
+    void NotifyNewPage();
     QPoint DocPos(const QPoint& viewportPos) const;
     int IndexAt(const QPoint& docPos) const;
     void EnsureVisible(int textIndex);
@@ -204,6 +239,10 @@ private:
     // Text of the document and the run each character belongs to.
     QString text_;
     std::vector<int> runStart_;  // text index of each run
+    std::vector<TPageLink> links_;
+    std::vector<TPageHeading> headings_;
+    unsigned linksGeneration_ = 0;
+    int focusLink_ = -1;
     int selStart_ = 0, selEnd_ = 0, selAnchor_ = 0;
     bool selecting_ = false;
     QPoint pressPos_;

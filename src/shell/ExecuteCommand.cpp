@@ -289,6 +289,7 @@ void TMainForm::NotifyScreenChanged() {
     if (o.clipPlayer) Guarded([&] { o.clipPlayer->ShowScreenClips(); });
     if (o.slideShow) Guarded([&] { o.slideShow->ShowScreenImages(); });
     if (o.popups) Guarded([&] { o.popups->RebuildPopups(); });
+    Guarded([&] { FocusNewScreen(); });
 }
 
 void TMainForm::ClipTimerTick() {

@@ -360,6 +360,11 @@ void TMainForm::BuildScreenSkin(bool startup) {
         c->setToolTip(FromCp1251(hint));
         c->setVisible(r > l && b > t);
     };
+    // What a screen reader says of a control: its caption, or its hint where it has none.
+    auto spoken = [](const std::string& caption, const std::string& hint) {
+        const QString c = FromCp1251(ReadStringValue(caption, 1)).simplified();
+        return c.isEmpty() ? FromCp1251(hint).simplified() : c;
+    };
 
     // A fade still running from the screen left would draw its pictures over the new screen.
     for (RBtnPic& p : btnPics_) Guarded([&] { if (p.fade) p.fade->CancelCrossFade(); });
@@ -380,6 +385,7 @@ void TMainForm::BuildScreenSkin(bool startup) {
         Guarded([&] { defer(p.move, p.lookScreen[0], b.fn2); });
         Guarded([&] { defer(p.down, p.lookScreen[1], b.fn3); });
         place(p.control, b.vx, b.vy, b.right, b.bottom, b.hint);
+        if (p.control) p.control->Describe(THitControl::TKind::Button, spoken(b.textcaption, b.hint));
         p.fade->SetStep(Contains(AsciiLower(b.go), "contextmenu") ? 3 : 4);
         p.pointerOver = false;
         p.pressed = false;
@@ -404,6 +410,20 @@ void TMainForm::BuildScreenSkin(bool startup) {
             Guarded([&] { defer(p.fn3, p.lookScreen[1], s.fn3); });
             Guarded([&] { defer(p.fn4, p.lookScreen[2], s.fn4); });
             place(p.control, s.vx, s.vy, s.right, s.bottom, s.hint);
+            if (p.control) {
+                const QString name = spoken(s.textcaptionup.empty() ? s.textcaptiondn : s.textcaptionup, s.hint);
+                // The state is read from the current screen's record each time it is asked.
+                auto on = [this, kind, i] {
+                    const RScreen* cur = Screen();
+                    if (!cur) return false;
+                    if (kind == kKindSwitchOne) return i < cur->switchOnes.size() && cur->switchOnes[i].state;
+                    return i < cur->switchGroups.size() && cur->switchGroups[i].state;
+                };
+                if constexpr (std::is_same_v<std::decay_t<decltype(s)>, RSwthGrp>)
+                    p.control->Describe(THitControl::TKind::Radio, name, on, s.group);
+                else
+                    p.control->Describe(THitControl::TKind::Toggle, name, on);
+            }
             p.fade->SetStep(4);
         }
     };
@@ -722,6 +742,7 @@ void TMainForm::HandlePointerPress(Qt::MouseButton button, Qt::KeyboardModifiers
     ++pressSerial_;
     pressHeld_ = true;
     Guarded([&] { FormMouseDown(button, mods, p.x(), p.y()); });
+    NotifySwitchStates();
 }
 
 void TMainForm::HandlePointerRelease(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p) {

@@ -220,6 +220,10 @@ public:
     void PressSwitchesToTarget(std::string_view target);
     // A file dropped on the window, opened by its type.
     void FileDropped(const QString& name);
+    // What Tab walks through on the current screen, in its order (MainFormFocus.cpp): the skin's
+    // buttons, single switches and switch groups, the find fields, the path boxes, the page, the
+    // trees, then whatever else takes the focus.
+    std::vector<QWidget*> FocusWalk() const;
 
     // The standard layout (StandardWindow.cpp).
     void EnterStandardWindow();
@@ -258,6 +262,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class TMyControl;
@@ -325,6 +330,11 @@ private:
     bool TreesVisible() const;
     // Tells every screen-aware widget that exists that the current screen changed.
     void NotifyScreenChanged();
+    // After a screen change a focused control of the skin hands the focus to the new screen's
+    // first one, and assistive technology hears of the new screen.
+    void FocusNewScreen();
+    // Tells assistive technology of switches turned on or off since it last heard.
+    void NotifySwitchStates();
     // Actions of the vocabulary words (ExecuteCommand.cpp).
     void RunCommandWord(std::string_view word, const std::string& command, int index, int kind);
     void ShowPopupAtButton(int popup, int index, bool rightEdge);

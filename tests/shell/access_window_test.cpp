@@ -1,0 +1,160 @@
+// The skinned window for a keyboard and a screen reader: the controls' accessible roles, names,
+// states and actions; Tab, Enter, Space and the arrows pressing them exactly as a click does.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QTest>
+
+#include "shell_fixture.h"
+
+namespace eb::test {
+namespace {
+
+const QPoint kBtnSample(77, 62);
+
+struct Commands {
+    explicit Commands(TMainForm& f) {
+        QObject::connect(&f, &TMainForm::commandIssued, [this](const QString& c, int, int, int silent) {
+            if (silent == 0) list.push_back(c.toStdString());
+        });
+    }
+    std::vector<std::string> list;
+};
+
+class AccessTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        WriteSkinBook(book_, Titled(UniqueTitle("access book")));
+    }
+    std::unique_ptr<TMainForm> Open() {
+        auto f = OpenBook(book_);
+        f->show();
+        f->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        return f;
+    }
+    static QAccessibleInterface* Iface(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
+    testsupport::FixtureBook book_;
+};
+
+TEST_F(AccessTest, EachControlIsAButtonToggleOrRadioNamedByItsCaptionOrHint) {
+    auto f = Open();
+    struct Row {
+        QWidget* control;
+        QAccessible::Role role;
+        QString name, description;
+        bool checkable, checked;
+        QString action;
+    };
+    const QString press = QAccessibleActionInterface::pressAction(), toggle = QAccessibleActionInterface::toggleAction();
+    const std::vector<Row> rows = {
+        // Texts as the window shows them (the description lines' Latin letters read in lower case).
+        {f->BtnPics()[0].control, QAccessible::Button, "fold", "", false, false, press},
+        {f->BtnPics()[1].control, QAccessible::Button, "quit", "", false, false, press},
+        {f->BtnPics()[2].control, QAccessible::Button, "next", QString::fromUtf8("Далее"), false, false, press},
+        {f->SwthOnePics()[0].control, QAccessible::CheckBox, "match case", "", true, false, toggle},
+        {f->SwthGrpPics()[0].control, QAccessible::RadioButton, "2d", "all pages", true, true, toggle},
+        {f->SwthGrpPics()[1].control, QAccessible::RadioButton, "some pages", "", true, false, toggle},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name.toStdString());
+        QAccessibleInterface* a = Iface(r.control);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), r.role);
+        EXPECT_EQ(a->text(QAccessible::Name), r.name);
+        EXPECT_EQ(a->text(QAccessible::Description), r.description);
+        EXPECT_EQ(a->state().checkable, r.checkable);
+        EXPECT_EQ(a->state().checked, r.checked);
+        EXPECT_TRUE(a->state().focusable);
+        ASSERT_NE(a->actionInterface(), nullptr);
+        EXPECT_EQ(a->actionInterface()->actionNames(), QStringList{r.action});
+        // The window lists it among its children.
+        EXPECT_GE(Iface(f.get())->indexOfChild(a), 0);
+    }
+}
+
+TEST_F(AccessTest, TheActionsPressAndToggleAsAClickDoes) {
+    auto f = Open();
+    Commands cmds(*f);
+    QWidget* sw = f->SwthOnePics()[0].control;
+    Iface(sw)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(f->Catalogue().screens[0].switchOnes[0].state);
+    EXPECT_TRUE(Iface(sw)->state().checked);
+
+    QWidget* grpB = f->SwthGrpPics()[1].control;
+    Iface(grpB)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(Iface(grpB)->state().checked);
+    EXPECT_FALSE(Iface(f->SwthGrpPics()[0].control)->state().checked);
+
+    Iface(f->BtnPics()[2].control)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(cmds.list, (std::vector<std::string>{"caseon", "findtxtlimit", "2"}));
+    EXPECT_EQ(f->CurrentScreen(), 1);
+}
+
+TEST_F(AccessTest, TabWalksTheControlsInOrderAndEnterOrSpacePressThem) {
+    auto f = Open();
+    Commands cmds(*f);
+    std::vector<QWidget*> expected = {f->BtnPics()[0].control, f->BtnPics()[1].control, f->BtnPics()[2].control,
+                                      f->SwthOnePics()[0].control, f->SwthGrpPics()[0].control, f->SwthGrpPics()[1].control};
+    EXPECT_EQ(f->FocusWalk(), expected);
+    for (QWidget* w : expected) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f.get(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), w);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), expected.front());  // round again
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), expected.back());
+
+    // Arrows move within the group and no further.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), expected[4]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), expected[5]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(f->Catalogue().screens[0].switchGroups[1].state);
+
+    expected[3]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(expected[3], Qt::Key_Space);
+    EXPECT_TRUE(f->Catalogue().screens[0].switchOnes[0].state);
+
+    expected[2]->setFocus(Qt::TabFocusReason);
+    ticks_.RunUntilIdle();
+    QTest::keyClick(expected[2], Qt::Key_Return);
+    EXPECT_EQ(cmds.list, (std::vector<std::string>{"findtxtlimit", "caseon", "2"}));
+    EXPECT_EQ(f->CurrentScreen(), 1);
+}
+
+TEST_F(AccessTest, TheFocusedControlShowsItsPointedAtLookWithAThinOutline) {
+    auto f = Open();
+    QWidget* next = f->BtnPics()[2].control;
+    EXPECT_EQ(Pixel(*f, kBtnSample.x(), kBtnSample.y()), kBtnUp);
+    const QColor edgeBefore = Pixel(*f, 20, 50);
+    next->setFocus(Qt::TabFocusReason);
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(Pixel(*f, kBtnSample.x(), kBtnSample.y()), kBtnMv);
+    const QColor edge = Pixel(*f, 20, 50);
+    EXPECT_NE(edge, edgeBefore);
+    EXPECT_TRUE(edge == QColor(Qt::white) || edge == QColor(Qt::black));
+    // Leaving it restores the rest look.
+    f->SwthOnePics()[0].control->setFocus(Qt::TabFocusReason);
+    ticks_.RunUntilIdle();
+    EXPECT_EQ(Pixel(*f, kBtnSample.x(), kBtnSample.y()), kBtnUp);
+    EXPECT_EQ(Pixel(*f, 20, 50), edgeBefore);
+}
+
+TEST_F(AccessTest, AScreenChangeMovesTheFocusToTheNewScreensFirstControl) {
+    auto f = Open();
+    QWidget* next = f->BtnPics()[2].control;
+    next->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(next, Qt::Key_Space);
+    ASSERT_EQ(f->CurrentScreen(), 1);
+    QApplication::processEvents();
+    const auto walk = f->FocusWalk();
+    ASSERT_FALSE(walk.empty());
+    EXPECT_EQ(QApplication::focusWidget(), walk.front());
+}
+
+}  // namespace
+}  // namespace eb::test
