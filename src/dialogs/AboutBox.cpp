@@ -99,6 +99,10 @@ void TAboutBox::Build() {
     auto control = [&](RButton& b) {
         auto* c = new THitControl(this, this);
         if (hints) c->setToolTip(FromCp1251(b.hint));
+        // Reached with Tab and pressed with Space; Enter keeps closing the box.
+        c->setFocusPolicy(Qt::TabFocus);
+        c->SetEnterPresses(false);
+        c->Describe(THitControl::TKind::Button, FromCp1251(b.hint).simplified());
         c->setMouseTracking(true);
         if (b.rect.isEmpty()) {
             c->hide();
@@ -126,6 +130,7 @@ void TAboutBox::Build() {
         buttons_.push_back(std::move(b));
     }
     p.setBackgroundMode(Qt::TransparentMode);
+    QStringList spoken;  // the box's texts, for a screen reader
     for (const RAboutText& t : a.texts) {
         QFont font = CaptionFont(FromCp1251(t.font), std::clamp(t.size, 0, kMaxTextSize), FontStylesFromText(t.style));
         font.setStyleStrategy(QFont::PreferAntialias);
@@ -137,14 +142,18 @@ void TAboutBox::Build() {
         p.setFont(font);
         p.setPen(ColorFromValue(t.color));
         p.drawText(extent.adjusted(0, 0, 1, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+        if (!shown.trimmed().isEmpty()) spoken << shown.simplified();
         if (!link) continue;
         RButton b;
         b.link = true;
         b.target = link->target;
         b.rect = extent;
         control(b);
+        b.control->Describe(THitControl::TKind::Link, shown.simplified());
         buttons_.push_back(std::move(b));
     }
+    setAccessibleName(spoken.isEmpty() ? QString() : spoken.front());
+    setAccessibleDescription(spoken.join(QLatin1Char('\n')));
 }
 
 void TAboutBox::ShowAboutModal() {

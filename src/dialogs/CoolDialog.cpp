@@ -149,6 +149,7 @@ void TCoolDialog::BuildControls(RDialog& d) {
     auto control = [&](const std::string& hint) {
         auto* c = new THitControl(this, this);
         if (hints) c->setToolTip(FromCp1251(hint));
+        c->setFocusPolicy(Qt::TabFocus);  // the dialog's own Tab chain reaches its controls
         return QPointer<THitControl>(c);
     };
     for (std::size_t i = 0; i < d.buttons.size(); ++i) {
@@ -158,6 +159,7 @@ void TCoolDialog::BuildControls(RDialog& d) {
         p.move = LoadPicture(b.fn2);
         p.down = LoadPicture(b.fn3);
         p.control = control(b.hint);
+        p.control->Describe(THitControl::TKind::Button, FromCp1251(b.hint).simplified());
         p.fade = std::make_unique<TEffBtnCar>([this](const QPoint& at, const QImage& f) { DrawDirect(at, f); },
                                               static_cast<int>(i), this);
         p.fade->SetStep(kFadeStep);
@@ -183,6 +185,15 @@ void TCoolDialog::BuildControls(RDialog& d) {
         caption(p.fn3, s.textcaptiondn, s.textfontstylemvdn, s.textfontcolormvdn);
         caption(p.fn4, s.textcaptiondn, s.textfontstyledn, s.textfontcolordn);
         p.control = control(s.hint);
+        {
+            const QString up = FromCp1251(s.textcaptionup).simplified();
+            p.control->Describe(THitControl::TKind::Radio, up.isEmpty() ? FromCp1251(s.hint).simplified() : up,
+                                [this, i] {
+                                    const RDialog* cur = Shown();
+                                    return cur && i < cur->switches.size() && cur->switches[i].state;
+                                },
+                                s.group);
+        }
         p.fade = std::make_unique<TEffBtnCar>([this](const QPoint& at, const QImage& f) { DrawDirect(at, f); },
                                               static_cast<int>(i), this);
         p.fade->SetStep(kFadeStep);
@@ -532,8 +543,10 @@ void TCoolDialog::SetFindButtonCaption(const QString& text) {
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             if (buttons[i].go != "findnext1") continue;
             buttons[i].hint = ToCp1251(text);
-            if (int(k) == shown_ && i < btnPics_.size() && btnPics_[i].control)
+            if (int(k) == shown_ && i < btnPics_.size() && btnPics_[i].control) {
                 btnPics_[i].control->setToolTip(hints ? text : QString());
+                btnPics_[i].control->Describe(THitControl::TKind::Button, text.simplified());
+            }
         }
     }
 }

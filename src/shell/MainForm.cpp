@@ -74,6 +74,7 @@ TMainForm::TMainForm(RStartup startup, RShellServices services, QWidget* parent)
     // A borderless window is often not the active one until the first click (no window manager
     // gives it the focus): the hints of its controls show all the same.
     setAttribute(Qt::WA_AlwaysShowToolTips);
+    InstallShellAccessibility();
     animTimer_->SetPriority(4);
     animTimer_->OnTimer = [this] { AnimationTick(); };
     OnApplicationEnd = [] { QCoreApplication::quit(); };
@@ -742,7 +743,6 @@ void TMainForm::HandlePointerPress(Qt::MouseButton button, Qt::KeyboardModifiers
     ++pressSerial_;
     pressHeld_ = true;
     Guarded([&] { FormMouseDown(button, mods, p.x(), p.y()); });
-    NotifySwitchStates();
 }
 
 void TMainForm::HandlePointerRelease(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& p) {

@@ -86,6 +86,9 @@ std::filesystem::path ProgramFolderForBook(const std::filesystem::path& folder);
 // Takes "--book <folder>" (or "--book=<folder>") off the arguments; returns the folder or empty.
 QString TakeBookOption(QStringList& arguments);
 
+// Makes the main window's accessible interface known to Qt (once; harmless again).
+void InstallShellAccessibility();
+
 // The main window is also the surface its text lines are painted on, and the host of the HTML
 // pane: its parent, its screen, its text line and status line, and the way to the owners beside it.
 class TMainForm : public QWidget, public TSkinSurface, public THtmlFrameHost, public IHitHandler {
@@ -220,7 +223,7 @@ public:
     void PressSwitchesToTarget(std::string_view target);
     // A file dropped on the window, opened by its type.
     void FileDropped(const QString& name);
-    // What Tab walks through on the current screen, in its order (MainFormFocus.cpp): the skin's
+    // What Tab walks through on the current screen, in its order (MainFormAccess.cpp): the skin's
     // buttons, single switches and switch groups, the find fields, the path boxes, the page, the
     // trees, then whatever else takes the focus.
     std::vector<QWidget*> FocusWalk() const;

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 #include <vector>
 
@@ -49,8 +50,17 @@ void THitControl::Press() {
     const QPoint global = mapToGlobal(local);
     // The handler may rebuild the window's controls: this one may be gone or reused after.
     IHitHandler* h = handler_;
+    QPointer<QWidget> owner = parentWidget();
     h->HandlePointerPress(Qt::LeftButton, Qt::NoModifier, at, global);
+    NotifySiblingStates(owner);
     h->HandlePointerRelease(Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void THitControl::NotifySiblingStates(QWidget* owner) {
+    // A press may turn other switches of the window off (a group) as well as its own.
+    if (!owner) return;
+    for (QObject* o : owner->children())
+        if (auto* c = qobject_cast<THitControl*>(o)) c->NotifyState();
 }
 
 void THitControl::mouseMoveEvent(QMouseEvent* e) {
@@ -58,8 +68,10 @@ void THitControl::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void THitControl::mousePressEvent(QMouseEvent* e) {
+    QPointer<QWidget> owner = parentWidget();
     handler_->HandlePointerPress(e->button(), e->modifiers(), e->position().toPoint() + pos(),
                                  e->globalPosition().toPoint());
+    NotifySiblingStates(owner);
 }
 
 void THitControl::mouseReleaseEvent(QMouseEvent* e) {
@@ -85,6 +97,8 @@ void THitControl::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            if (!enterPresses_) break;
+            [[fallthrough]];
         case Qt::Key_Space:
             if (mods != Qt::NoModifier) break;
             if (!e->isAutoRepeat()) Press();
@@ -152,6 +166,7 @@ public:
         switch (k) {
             case THitControl::TKind::Toggle: return QAccessible::CheckBox;
             case THitControl::TKind::Radio: return QAccessible::RadioButton;
+            case THitControl::TKind::Link: return QAccessible::Link;
             default: return QAccessible::Button;
         }
     }

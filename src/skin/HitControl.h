@@ -24,7 +24,7 @@ class THitControl : public QWidget {
     Q_OBJECT
 public:
     // What the control is to the keyboard and to assistive technology.
-    enum class TKind { Button, Toggle, Radio };
+    enum class TKind { Button, Toggle, Radio, Link };
 
     THitControl(QWidget* parent, IHitHandler* handler);
 
@@ -33,13 +33,16 @@ public:
     // with the arrow keys.
     void Describe(TKind kind, const QString& name, std::function<bool()> checked = {}, int group = -1);
     TKind Kind() const { return kind_; }
-    bool Checkable() const { return kind_ != TKind::Button; }
+    bool Checkable() const { return kind_ == TKind::Toggle || kind_ == TKind::Radio; }
     bool Checked() const { return checked_ && checked_(); }
     int Group() const { return group_; }
     // The click a key gives: a press and a release at the control's centre.
     void Press();
     // Tells assistive technology of a change of the on state since it was last told.
     void NotifyState();
+    static void NotifySiblingStates(QWidget* owner);
+    // Where Enter has a meaning of its own in the window (it closes the box), only Space presses.
+    void SetEnterPresses(bool on) { enterPresses_ = on; }
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -59,6 +62,7 @@ private:
     std::function<bool()> checked_;
     int group_ = -1;
     bool toldChecked_ = false;
+    bool enterPresses_ = true;
     // The focus mark shows once the keyboard has moved the focus (not for the window's activation).
     static bool keyboardCues_;
 };

@@ -69,8 +69,12 @@ TEST_F(AccessTest, EachControlIsAButtonToggleOrRadioNamedByItsCaptionOrHint) {
         EXPECT_TRUE(a->state().focusable);
         ASSERT_NE(a->actionInterface(), nullptr);
         EXPECT_EQ(a->actionInterface()->actionNames(), QStringList{r.action});
-        // The window lists it among its children.
-        EXPECT_GE(Iface(f.get())->indexOfChild(a), 0);
+    }
+    // The window lists them first, in reading order (the keyboard's walk).
+    QAccessibleInterface* w = Iface(f.get());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(w->child(static_cast<int>(i)), Iface(rows[i].control));
+        EXPECT_EQ(w->indexOfChild(Iface(rows[i].control)), static_cast<int>(i));
     }
 }
 
@@ -154,6 +158,37 @@ TEST_F(AccessTest, AScreenChangeMovesTheFocusToTheNewScreensFirstControl) {
     const auto walk = f->FocusWalk();
     ASSERT_FALSE(walk.empty());
     EXPECT_EQ(QApplication::focusWidget(), walk.front());
+}
+
+TEST_F(AccessTest, TextLinesAndTheStatusLineAreLabelsOfTheirScreen) {
+    auto text = [](int screen, const char* value, const char* ident, int number) {
+        return "_text " + std::to_string(screen) + "\r\nvx=150 vy=100 vw=300\r\nfont=Liberation Sans\r\nsize=14\r\n" +
+               "style=bold\r\ncolor=255,255,0\r\nvalue=" + value + "\r\nident=" + ident + "\r\nnumber=" + std::to_string(number) + "\r\n";
+    };
+    SkinBookOptions o = Titled(UniqueTitle("access texts"));
+    o.extraLines = text(1, "Cover words", "", 1) + text(1, "", "statusline", 2) + text(2, "Inner words", "", 3);
+    testsupport::FixtureBook book;
+    WriteSkinBook(book, o);
+    auto f = OpenBook(book);
+    auto labels = [&] {
+        std::vector<std::pair<QAccessible::Role, QString>> out;
+        QAccessibleInterface* w = Iface(f.get());
+        for (int i = 0; i < w->childCount(); ++i) {
+            QAccessibleInterface* c = w->child(i);
+            // The painted lines (the window's label widgets, such as its busy picture, aside).
+            if (!c || c->object() || (c->role() != QAccessible::StaticText && c->role() != QAccessible::StatusBar)) continue;
+            EXPECT_EQ(w->indexOfChild(c), i);
+            EXPECT_EQ(c->parent(), w);
+            out.emplace_back(c->role(), c->text(QAccessible::Name));
+        }
+        return out;
+    };
+    using Labels = std::vector<std::pair<QAccessible::Role, QString>>;
+    EXPECT_EQ(labels(), (Labels{{QAccessible::StaticText, "cover words"}, {QAccessible::StatusBar, ""}}));
+    f->ShowStatus("Found 3");
+    EXPECT_EQ(labels(), (Labels{{QAccessible::StaticText, "cover words"}, {QAccessible::StatusBar, "Found 3"}}));
+    f->ExecuteCommand("2", "", 0, kKindButton, 1);
+    EXPECT_EQ(labels(), (Labels{{QAccessible::StaticText, "inner words"}}));
 }
 
 }  // namespace

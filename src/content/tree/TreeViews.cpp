@@ -342,6 +342,14 @@ TTreeColumn::TTreeColumn(TTreeHost* host, const std::vector<RTree>& records, QOb
     QWidget* panel = host_->BackgroundPanel();
     secondary_ = new TTreeViews(host_, this, records[0], panel);
     if (records.size() == 2) main_ = new TTreeViews(host_, this, records[1], panel);
+    // What a screen reader calls each tree (its hidden column header says the same).
+    auto name = [](TTreeViews* t, const QString& n) {
+        if (!t) return;
+        t->setAccessibleName(n);
+        t->setHeaderLabels({n});
+    };
+    name(main_ ? main_ : secondary_, QString::fromUtf8("Содержание"));
+    if (main_) name(secondary_, QString::fromUtf8("Указатель"));
     // The bar starts beside the column.
     if (QWidget* s = host_->Splitter()) s->move(secondary_->width() + 1, 0);
     ROwners& o = Owners();
