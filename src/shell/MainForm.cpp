@@ -413,6 +413,7 @@ void TMainForm::BuildScreenSkin(bool startup) {
             place(p.control, s.vx, s.vy, s.right, s.bottom, s.hint);
             if (p.control) {
                 const QString name = spoken(s.textcaptionup.empty() ? s.textcaptiondn : s.textcaptionup, s.hint);
+                const QString onName = s.textcaptiondn.empty() ? QString() : spoken(s.textcaptiondn, s.hint);
                 // The state is read from the current screen's record each time it is asked.
                 auto on = [this, kind, i] {
                     const RScreen* cur = Screen();
@@ -423,7 +424,7 @@ void TMainForm::BuildScreenSkin(bool startup) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(s)>, RSwthGrp>)
                     p.control->Describe(THitControl::TKind::Radio, name, on, s.group);
                 else
-                    p.control->Describe(THitControl::TKind::Toggle, name, on);
+                    p.control->Describe(THitControl::TKind::Toggle, name, on, -1, onName);
             }
             p.fade->SetStep(4);
         }

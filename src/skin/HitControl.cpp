@@ -20,23 +20,23 @@ THitControl::THitControl(QWidget* parent, IHitHandler* handler) : QWidget(parent
     InstallSkinAccessibility();
 }
 
-void THitControl::Describe(TKind kind, const QString& name, std::function<bool()> checked, int group) {
-    const bool renamed = name != accessibleName();
+void THitControl::Describe(TKind kind, const QString& name, std::function<bool()> checked, int group,
+                           const QString& onName) {
     kind_ = kind;
     checked_ = std::move(checked);
     group_ = kind == TKind::Radio ? group : -1;
-    setAccessibleName(name);
+    offName_ = name;
+    onName_ = onName == name ? QString() : onName;
     toldChecked_ = Checked();
-    if (renamed && isVisible()) {
-        QAccessibleEvent ev(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&ev);
-    }
+    // Qt tells assistive technology of the new name itself.
+    setAccessibleName(toldChecked_ && !onName_.isEmpty() ? onName_ : offName_);
 }
 
 void THitControl::NotifyState() {
     const bool now = Checked();
     if (now == toldChecked_) return;
     toldChecked_ = now;
+    if (!onName_.isEmpty()) setAccessibleName(now ? onName_ : offName_);
     QAccessible::State changed;
     changed.checked = true;
     QAccessibleStateChangeEvent ev(this, changed);
@@ -119,13 +119,16 @@ void THitControl::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
-bool THitControl::keyboardCues_ = false;
+namespace {
+// The focus mark shows in a window once the keyboard has moved the focus there.
+const char* const kKeyboardCues = "ebKeyboardCues";
+}  // namespace
 
 void THitControl::focusInEvent(QFocusEvent* e) {
     // The focused control looks pointed at, as the pointer would show it, once the keyboard walks.
     if (e->reason() != Qt::MouseFocusReason && e->reason() != Qt::ActiveWindowFocusReason &&
         e->reason() != Qt::PopupFocusReason) {
-        keyboardCues_ = true;
+        window()->setProperty(kKeyboardCues, true);
         handler_->HandlePointerMove(rect().center() + pos(), mapToGlobal(rect().center()));
     }
     update();
@@ -141,7 +144,7 @@ void THitControl::focusOutEvent(QFocusEvent* e) {
 }
 
 void THitControl::paintEvent(QPaintEvent*) {
-    if (!hasFocus() || !keyboardCues_) return;
+    if (!hasFocus() || !window()->property(kKeyboardCues).toBool()) return;
     // A thin two-tone outline: seen on a dark plate and on a light one alike.
     QPainter p(this);
     const QRect r = rect().adjusted(0, 0, -1, -1);

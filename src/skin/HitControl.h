@@ -31,7 +31,9 @@ public:
     // Kind, the name a screen reader says (caption, or hint without one) and, for switches, where
     // the on state is read. A control with a group number moves among the same group's controls
     // with the arrow keys.
-    void Describe(TKind kind, const QString& name, std::function<bool()> checked = {}, int group = -1);
+    // A switch whose caption says its state ("on"/"off") may be named by its on caption while on.
+    void Describe(TKind kind, const QString& name, std::function<bool()> checked = {}, int group = -1,
+                  const QString& onName = QString());
     TKind Kind() const { return kind_; }
     bool Checkable() const { return kind_ == TKind::Toggle || kind_ == TKind::Radio; }
     bool Checked() const { return checked_ && checked_(); }
@@ -63,8 +65,7 @@ private:
     int group_ = -1;
     bool toldChecked_ = false;
     bool enterPresses_ = true;
-    // The focus mark shows once the keyboard has moved the focus (not for the window's activation).
-    static bool keyboardCues_;
+    QString offName_, onName_;
 };
 
 // Makes the accessible interfaces of the hit controls known to Qt (once; harmless again).

@@ -348,8 +348,9 @@ TTreeColumn::TTreeColumn(TTreeHost* host, const std::vector<RTree>& records, QOb
         t->setAccessibleName(n);
         t->setHeaderLabels({n});
     };
-    name(main_ ? main_ : secondary_, QString::fromUtf8("Содержание"));
-    if (main_) name(secondary_, QString::fromUtf8("Указатель"));
+    // The first tree of the book is its contents; a second one, its index.
+    name(secondary_, QString::fromUtf8("Содержание"));
+    name(main_, QString::fromUtf8("Указатель"));
     // The bar starts beside the column.
     if (QWidget* s = host_->Splitter()) s->move(secondary_->width() + 1, 0);
     ROwners& o = Owners();

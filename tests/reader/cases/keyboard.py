@@ -1,0 +1,99 @@
+"""A reader with only a keyboard: Tab and Shift+Tab walk the screen's controls in reading order
+(the skin's buttons and switches, the page, then the page's links, then the contents), Enter
+presses what has the focus, and every step shows on the screen."""
+from cases import case, check, control, controls, skin_shows, wait_skin, shows_page_picture, picture, PANE
+import harness
+
+COVER_SKY = (20, 20, 90, 90)
+READING_SKY = (560, 8, 160, 28)
+
+
+def skin_walk(screen):
+    """The screen's skin controls in the order Tab reaches them: the window's own buttons and the
+    screen's buttons, then its single switches, then its switch groups, each in the book's order."""
+    mine = [c for c in controls() if c.screen in (0, screen) and c.w > 0 and c.h > 0]
+    kinds = (("minimize", "close", "button"), ("switchone",), ("switchgrp",))
+    return [c for group in kinds for c in mine if c.kind in group]
+
+
+def tab_to(r, n):
+    """Tab n times, as a reader counts the stops."""
+    for _ in range(n):
+        r.key("Tab")
+
+
+def open_reading_by_keys(r):
+    """Tab to «Читать» (its pointed-at look shows where the focus is) and press Enter."""
+    walk = skin_walk(1)
+    read = control("screen2=start.htm", 1)
+    at = next(i for i, c in enumerate(walk) if c.go == read.go)
+    rest = r.shot(read.rect)
+    r.focus()
+    tab_to(r, at + 1)
+    r.wait_changed(read.rect, rest, "the focus on «Читать» (its pointed-at look)")
+    r.key("Return")
+    wait_skin(r, 2, READING_SKY, "the reading screen")
+    r.wait(lambda: r.shot((400, 200, 200, 100)).count(lambda R, G, B: R > 240 and G > 240 and B > 240) > 5000,
+           "the white page of start.htm in the pane")
+    r.wait_settled()
+
+
+@case("Tab to «Читать», Enter", "«Читать» takes its pointed-at look when Tab reaches it; Enter opens the "
+      "reading screen with the start page, as a click does")
+def tab_enter_read(r):
+    open_reading_by_keys(r)
+
+
+@case("Tab along the cover's controls", "each stop shows its control's pointed-at look, one at a time, "
+      "in reading order; Shift+Tab goes back")
+def tab_walks_cover(r):
+    walk = skin_walk(1)[:4]
+    rests = [r.shot(c.rect) for c in walk]
+    r.focus()
+    for i, c in enumerate(walk):
+        r.key("Tab")
+        r.wait(lambda: r.shot(c.rect) != rests[i], "the focus on the cover's control %s" % c.go)
+        if i:
+            prev = walk[i - 1]
+            r.wait(lambda: r.shot(prev.rect) == rests[i - 1], "the control before (%s) at rest again" % prev.go)
+    r.key("shift+Tab")
+    r.wait(lambda: r.shot(walk[-2].rect) != rests[-2], "Shift+Tab back on %s" % walk[-2].go)
+    r.wait(lambda: r.shot(walk[-1].rect) == rests[-1], "%s at rest again" % walk[-1].go)
+
+
+@case("on the reading screen: Tab into the page, Tab to its first link, Enter", "the link's focus mark "
+      "on the page; Enter opens sun.htm with its picture of the Sun")
+def tab_follow_link(r):
+    open_reading_by_keys(r)
+    # After the skin's controls the page itself, then its first link.
+    tab_to(r, len(skin_walk(2)))
+    page = r.wait_settled(PANE)
+    r.key("Tab")
+    marked = r.wait_changed(PANE, page, "the focus mark on the page's first link")
+    check(marked.differing(page) < 3000, "more than a link's outline changed on the page")
+    r.key("Return")
+    r.wait(lambda: shows_page_picture(r, "img/sun.jpg", PANE), "sun.htm with its picture of the Sun in the pane")
+
+
+@case("with only the keyboard: «Читать», a link, a search for «Юпитер», back to the cover",
+      "each screen in turn: the reading screen, sun.htm, the search dialog with its list of pages found, the cover")
+def keyboard_walk(r):
+    open_reading_by_keys(r)
+    tab_to(r, len(skin_walk(2)) + 1)
+    r.key("Return")
+    r.wait(lambda: shows_page_picture(r, "img/sun.jpg", PANE), "sun.htm after Enter on the first link")
+    # The search dialog, its field taking what is typed.
+    r.key("ctrl+f")
+    r.type("Юпитер")
+    r.key("Return")
+    width = picture("dlg/dlg2.bmp").width
+    dlg = r.wait(lambda: next((w for w in r.others() if w.w == width), None), "the search dialog")
+    r.wait(lambda: r.shot(window=dlg).dark_share() < 0.5, "the search dialog drawn")
+    grown = r.wait(lambda: next((w for w in r.others() if w.w == width and w.h > picture("dlg/dlg2.bmp").height), None),
+                   "the dialog grown by its list of pages found")
+    check(grown is not None, "no list of pages found")
+    r.key("Escape")
+    r.wait(lambda: dlg.id not in {w.id for w in r.others()}, "the dialog closed by Esc")
+    r.focus()
+    r.key("shift+Home")
+    wait_skin(r, 1, COVER_SKY, "the cover again")
