@@ -84,14 +84,17 @@ def keyboard_walk(r):
     r.wait(lambda: shows_page_picture(r, "img/sun.jpg", PANE), "sun.htm after Enter on the first link")
     # The search dialog, its field taking what is typed.
     r.key("ctrl+f")
-    r.type("Юпитер")
-    r.key("Return")
     width = picture("dlg/dlg2.bmp").width
     dlg = r.wait(lambda: next((w for w in r.others() if w.w == width), None), "the search dialog")
     r.wait(lambda: r.shot(window=dlg).dark_share() < 0.5, "the search dialog drawn")
-    grown = r.wait(lambda: next((w for w in r.others() if w.w == width and w.h > picture("dlg/dlg2.bmp").height), None),
-                   "the dialog grown by its list of pages found")
-    check(grown is not None, "no list of pages found")
+    r.wait_settled()
+    listed = (10, 128, 370, 100)  # where the dialog lists the pages found
+    before = r.shot(listed, dlg)  # the page under the dialog's short form
+    r.type("Юпитер")
+    r.key("Return")
+    r.wait(lambda: r.shot(listed, dlg) != before and
+           r.shot(listed, dlg).count(lambda R, G, B: R > 240 and G > 240 and B > 240) > 370 * 100 // 2,
+           "the list of pages found, white in the dialog")
     r.key("Escape")
     r.wait(lambda: dlg.id not in {w.id for w in r.others()}, "the dialog closed by Esc")
     r.focus()
