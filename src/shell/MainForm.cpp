@@ -422,7 +422,10 @@ void TMainForm::BuildScreenSkin(bool startup) {
                     return i < cur->switchGroups.size() && cur->switchGroups[i].state;
                 };
                 if constexpr (std::is_same_v<std::decay_t<decltype(s)>, RSwthGrp>)
-                    p.control->Describe(THitControl::TKind::Radio, name, on, s.group);
+                    // Named as drawn: a group's "2d" and "3d" read "2D" and "3D".
+                    p.control->Describe(THitControl::TKind::Radio,
+                                        name == QLatin1String("2d") || name == QLatin1String("3d") ? name.toUpper() : name, on,
+                                        s.group);
                 else
                     p.control->Describe(THitControl::TKind::Toggle, name, on, -1, onName);
             }

@@ -54,7 +54,7 @@ TEST_F(AccessTest, EachControlIsAButtonToggleOrRadioNamedByItsCaptionOrHint) {
         {f->BtnPics()[1].control, QAccessible::Button, "quit", "", false, false, press},
         {f->BtnPics()[2].control, QAccessible::Button, "next", QString::fromUtf8("Далее"), false, false, press},
         {f->SwthOnePics()[0].control, QAccessible::CheckBox, "match case", "", true, false, toggle},
-        {f->SwthGrpPics()[0].control, QAccessible::RadioButton, "2d", "all pages", true, true, toggle},
+        {f->SwthGrpPics()[0].control, QAccessible::RadioButton, "2D", "all pages", true, true, toggle},  // as drawn
         {f->SwthGrpPics()[1].control, QAccessible::RadioButton, "some pages", "", true, false, toggle},
     };
     for (const Row& r : rows) {

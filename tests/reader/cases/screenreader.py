@@ -1,0 +1,91 @@
+"""What a screen reader gets over AT-SPI: the program with its accessibility bridge on (as a desktop
+with a screen reader running has it), read by pyatspi (atspi_probe.py) on the display's own private
+session bus, where the AT-SPI bus is started on demand as on a desktop."""
+import json
+import os
+import subprocess
+
+from cases import case, check, control, controls, wait_skin
+import harness
+
+READING_SKY = (560, 8, 160, 28)
+PROBE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "atspi_probe.py")
+ROLES = {"minimize": "push button", "close": "push button", "button": "push button",
+         "switchone": "check box", "switchgrp": "radio button"}
+
+
+def start_spoken(r):
+    r.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    r.start()
+
+
+def probe(r, *args):
+    got = subprocess.run(["/usr/bin/python3", PROBE, str(r.proc.pid)] + list(args), env=r.env,
+                         capture_output=True, timeout=60)
+    if got.returncode:
+        raise harness.Failure("atspi_probe %s: %s" % (" ".join(args), got.stderr.decode("utf-8", "replace")))
+    return json.loads(got.stdout.decode("utf-8"))
+
+
+def spoken_name(c):
+    """Its caption as the window draws it, or its hint where it has none."""
+    name = c.caption.strip()
+    if c.kind == "switchgrp" and name.lower() in ("2d", "3d"):
+        name = name.upper()
+    return name or c.hint.strip()
+
+
+@case("asks a screen reader what the cover holds", "every button and switch of the cover, by its role "
+      "(push button, check box, radio button) and its name (caption or hint), with its action; the lit "
+      "switch checked", start=False)
+def cover_controls(r):
+    start_spoken(r)
+    got = probe(r, "controls")
+    check(got["window"] == harness.TITLE, "the window is called %r" % got["window"])
+    heard = [(c["role"], c["name"]) for c in got["children"]]
+    print("the cover, as a screen reader hears it:")
+    for c in got["children"]:
+        print("  %-13s %-40s %s %s" % (c["role"], c["name"], ",".join(c["actions"]), ",".join(c["states"])))
+    mine = [c for c in controls() if c.screen in (0, 1) and c.w > 0]
+    for c in mine:
+        want = (ROLES[c.kind], spoken_name(c))
+        check(want in heard, "the screen reader does not hear %s %r (it hears %s)" % (want[0], want[1], heard))
+        row = next(x for x in got["children"] if (x["role"], x["name"]) == want)
+        check(row["actions"], "%r has no action" % want[1])
+    lit = next(x for x in got["children"] if x["name"] == spoken_name(control("2d", 1)))
+    check("checked" in lit["states"], "the lit 2D switch is not checked: %s" % lit["states"])
+
+
+@case("presses «Читать» through the screen reader, reads the page and follows a link by name",
+      "the reading screen opens; the page's text, headings and links are read; the link «планетам "
+      "земной группы» opens inner.htm", start=False)
+def reading_page(r):
+    start_spoken(r)
+    probe(r, "press", "Читать")
+    wait_skin(r, 2, READING_SKY, "the reading screen after the screen reader's press")
+    page = probe(r, "page")
+    check(page["name"] == "О книге", "the page is called %r" % page["name"])
+    check("Эта небольшая книга рассказывает о нашей звёздной системе" in " ".join(page["text"].split()),
+          "the page's text is not read: %r" % page["text"][:200])
+    check(page["headings"][:2] == ["Солнечная система", "С чего начать"], "headings: %s" % page["headings"])
+    links = [l["name"] for l in page["links"]]
+    for want in ("Солнце", "планетам земной группы", "планетам-гигантам", "Ссылки всех видов", "галерее"):
+        check(want in links, "no link %r among %s" % (want, links))
+    print("the page's links:", links)
+    probe(r, "press", "планетам земной группы")
+    r.wait(lambda: probe(r, "page")["name"] == "Планеты земной группы", "inner.htm read after the link's press")
+
+
+@case("with a screen reader listening, presses «Читать»", "the reader hears the new screen's controls "
+      "by their names, the page's title and its text arrive", start=False)
+def hears_changes(r):
+    start_spoken(r)
+    got = probe(r, "hear", "Читать")["events"]
+    wait_skin(r, 2, READING_SKY, "the reading screen")
+    named = {e["name"] for e in got if e["type"] == "object:property-change:accessible-name" and e["role"] == "push button"}
+    for c in controls(2)[:3]:
+        check(c.hint.strip() in named, "the new screen's %r is not told: %s" % (c.hint, sorted(named)))
+    check(any(e["type"] == "object:property-change:accessible-name" and e["role"] == "document frame"
+              and e["name"] == "О книге" for e in got), "the page's title is not told: %s" % got)
+    check(any(e["type"].startswith("object:text-changed:insert") and e["role"] == "document frame" for e in got),
+          "the page's new text is not told: %s" % got)
