@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <sys/syscall.h>
@@ -10,7 +11,18 @@
 
 namespace eb {
 
-void NameThisCopyForItsChildren() { qputenv(kStarterVariable, QByteArray::number(static_cast<qint64>(::getpid()))); }
+namespace {
+// setenv beside a thread in getenv can free the block that thread reads: the name is kept here.
+std::atomic<long long> g_namedCopy{0};
+}  // namespace
+
+void NameThisCopyForItsChildren() { g_namedCopy = static_cast<long long>(::getpid()); }
+
+QProcessEnvironment StarterEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (const long long pid = g_namedCopy.load()) environment.insert(QString::fromLatin1(kStarterVariable), QString::number(pid));
+    return environment;
+}
 
 TStarterWatch::TStarterWatch(std::function<void()> ended, QObject* parent) : QObject(parent), ended_(std::move(ended)) {
     bool ok = false;

@@ -4,6 +4,7 @@
 // book's own copy names itself in the environment its children inherit; they watch it through a
 // process descriptor, which becomes readable when the process is gone.
 #include <QObject>
+#include <QProcessEnvironment>
 
 #include <functional>
 
@@ -15,8 +16,14 @@ namespace eb {
 // The variable that names the starting copy (its process id).
 inline constexpr char kStarterVariable[] = "EB_BOOK_COPY";
 
-// Called by the book's own copy: every copy it starts from now on ends with it.
+// Called by the book's own copy: every copy it starts from now on ends with it. The name goes
+// into the environment of each copy started (StarterEnvironment), never into this process's own:
+// threads of the start-up read the environment while the window is made.
 void NameThisCopyForItsChildren();
+
+// The environment for a copy this one starts: this process's, naming this copy where it named
+// itself.
+QProcessEnvironment StarterEnvironment();
 
 class TStarterWatch : public QObject {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "platform/system_shell.h"
 
+#include "platform/starter_watch.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -47,7 +49,11 @@ bool QtSystemShell::StartProgram(const QString& program, const QStringList& argu
 }
 
 bool QtSystemShell::StartSelf(const QStringList& arguments) {
-  return StartProgram(SelfExecutable(), SelfArguments() + arguments);
+  QProcess process;
+  process.setProgram(SelfExecutable());
+  process.setArguments(SelfArguments() + arguments);
+  process.setProcessEnvironment(StarterEnvironment());
+  return process.startDetached();
 }
 
 bool QtSystemShell::SetCurrentFolder(const QString& nativeFolder) {

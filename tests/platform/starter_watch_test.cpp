@@ -66,9 +66,13 @@ TEST_F(StarterWatchTest, NamedByWhatItsStarterLeavesInTheEnvironment) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
         EXPECT_EQ(ended, c.endsAtOnce ? 1 : 0);
     }
-    // The book's copy names itself for what it starts.
+    // The book's copy names itself for what it starts, not in its own environment (threads of the
+    // start-up read that one while it would change).
+    qunsetenv(kStarterVariable);
     NameThisCopyForItsChildren();
+    EXPECT_FALSE(qEnvironmentVariableIsSet(kStarterVariable));
     QProcess child;
+    child.setProcessEnvironment(StarterEnvironment());
     child.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf %s \"$EB_BOOK_COPY\"")});
     ASSERT_TRUE(child.waitForFinished(5000));
     EXPECT_EQ(child.readAllStandardOutput(), QByteArray::number(::getpid()));
