@@ -1,6 +1,9 @@
 #include "install/Extractor.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include "skin/StatusWidgets.h"
 
 #include "platform/qtext.h"
 #include "install/InstallMessage.h"
@@ -64,6 +67,12 @@ void TExtractor::NavigateTo(const std::string& page) {
 
 void TExtractor::Message(const std::string& text) {
     ShowInstallMessage(text);
+}
+
+void TExtractor::Unpacked(const QString& folder) {
+    // The box names the folder already; the reader learns the one made inside it (short: the
+    // status lines of books are narrow).
+    if (TStatusLine* s = Owners().statusLine) s->ShowStatus(QStringLiteral("Распаковано: ") + QFileInfo(folder).fileName());
 }
 
 }  // namespace eb

@@ -41,6 +41,7 @@ private:
     void SetListingFlag(bool listing) override;
     void NavigateTo(const std::string& page) override;
     void Message(const std::string& text) override;
+    void Unpacked(const QString& folder) override;
 
     TPathBoxes boxes_;
     std::function<int()> currentScreen_;

@@ -4,6 +4,8 @@
 #include "platform/busy.h"
 #include "platform/fonts.h"
 #include "platform/qtext.h"
+#include "skin/StatusWidgets.h"
+#include "owners/Owners.h"
 #include "store/bookpath.h"
 
 namespace eb {
@@ -24,6 +26,8 @@ void TNavFont::SetFontFolder(const std::string& file) {
 void TNavFont::InstallFonts() {
     if (!fonts_ || IsBusy()) return;
     SetBusyCursor(true);
+    int installed = 0, failed = 0;
+    bool diskFull = false;
     try {
         TDynamicStringArray masks{"*.ttf"};
         const TDynamicStringArray found = folder_.empty() ? TDynamicStringArray{} : ListFiles(folder_, masks, false, false);
@@ -34,11 +38,24 @@ void TNavFont::InstallFonts() {
             // engine, which reads the font list again); other programs are not told: fontconfig
             // finds new files in the user's font folder on its own at their next rescan.
             // A full disk ends the copying; the fonts copied so far stay installed.
-            if (fonts_->InstallFont(QString::fromStdString(native->string())) == FontInstall::kDiskFull) break;
+            const FontInstall r = fonts_->InstallFont(QString::fromStdString(native->string()));
+            if (r == FontInstall::kDiskFull) {
+                diskFull = true;
+                break;
+            }
+            if (r == FontInstall::kFailed) ++failed;
+            else ++installed;
         }
     } catch (...) {
     }
     SetBusyCursor(false);
+    // The reader is told what came of the press.
+    QString said;
+    if (diskFull) said = QStringLiteral("Нет места для шрифтов");
+    else if (failed > 0) said = QStringLiteral("Не установлено шрифтов: %1").arg(failed);
+    else if (installed > 0) said = QStringLiteral("Установлено шрифтов: %1").arg(installed);
+    else said = QStringLiteral("Шрифтов для установки нет");
+    if (TStatusLine* s = Owners().statusLine) s->ShowStatus(said);
 }
 
 }  // namespace eb

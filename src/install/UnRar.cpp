@@ -434,6 +434,7 @@ void TUnRar::ExtractArchive(bool intoListingFolder, const QString& destination) 
     std::string buffer(kBlock, '\0');
     QString last;
     int ended = kArcEnd;
+    bool failed = false;
     for (std::size_t n = 0;; ++n) {
         archive_entry* e = nullptr;
         const int r = Arc().archive_read_next_header(a, &e);
@@ -461,6 +462,7 @@ void TUnRar::ExtractArchive(bool intoListingFolder, const QString& destination) 
         const int fd = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             ReportProcess(kArcCreate, shown);
+            failed = true;
             continue;
         }
         uLong crc = ::crc32(0L, Z_NULL, 0);
@@ -498,6 +500,7 @@ void TUnRar::ExtractArchive(bool intoListingFolder, const QString& destination) 
             // What came out of a failed entry is not the file: none is left that looks whole.
             ::unlink(outPath.constData());
             ReportProcess(code, shown);
+            failed = true;
             // A full disk or a broken reader: the rest would fail the same way.
             if (code == kArcWrite || code == kArcRead || Arc().archive_errno(a) == ENOMEM) break;
         }
@@ -505,10 +508,16 @@ void TUnRar::ExtractArchive(bool intoListingFolder, const QString& destination) 
     Arc().archive_read_free(a);
     if (ended == kArcBadData) host_.Message(ToCp1251(U("У файла: ") + ShownName(last) + U(" испорчен заголовок.")));
     SetBusyCursor(false);
+    if (!intoListingFolder && !failed && ended == kArcEnd) host_.Unpacked(target);
 }
 
 void TUnRar::UpdateListingFlag(const std::string& page) {
-    if (host_.PaneShowsListing()) host_.SetListingFlag(!Contains(returnPages_, page));
+    // A page outside every listing folder (a book page reached from a listing by a button or a
+    // link) is no listing, even when it is not the page the archive was opened from.
+    bool inside = false;
+    for (const auto& entry : listings_)
+        if (page.size() > entry.first.size() && SamePage(page.substr(0, entry.first.size()), entry.first)) inside = true;
+    if (host_.PaneShowsListing()) host_.SetListingFlag(inside && !Contains(returnPages_, page));
     else host_.SetListingFlag(Contains(mainPages_, page));
     // A listing reached again through the history unpacks its own archive, not the last one
     // opened.

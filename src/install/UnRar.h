@@ -22,6 +22,8 @@ public:
     // Windows-1251 bytes (a native path for listing pages).
     virtual void NavigateTo(const std::string& page) = 0;
     virtual void Message(const std::string& text) = 0;
+    // An archive unpacked whole into that native folder (not the listing's own folder).
+    virtual void Unpacked(const QString& /*folder*/) {}
 };
 
 // Result codes of archive operations, as the messages know them.

@@ -29,8 +29,10 @@ public:
     void SetListingFlag(bool on) override { listing = on; }
     void NavigateTo(const std::string& page) override { pages.push_back(page); }
     void Message(const std::string& text) override { messages.push_back(FromCp1251(text)); }
+    void Unpacked(const QString& folder) override { unpacked << folder; }
 
     bool listing = false;
+    QStringList unpacked;
     std::vector<std::string> pages;
     QStringList messages;
 };

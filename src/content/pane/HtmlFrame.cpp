@@ -693,7 +693,9 @@ void THtmlFrame::HotSpotTargetClick(TFrameViewer* sender, const std::string& tar
     if (lowerLink.find("copy:") != std::string::npos) {
         MarkVisited(sender, full, handled);
         const std::string file = LowerCase1251(sender->HTMLExpandFilename(link.size() > 5 ? link.substr(5) : std::string()));
-        if (host_->HasPathBoxes()) pane::CopyIntoFolder(file, host_->DestinationFolder(), pane::FileNameOf(file));
+        if (!host_->HasPathBoxes()) return;
+        const bool copied = pane::CopyIntoFolder(file, host_->DestinationFolder(), pane::FileNameOf(file));
+        host_->ShowStatus(copied ? QStringLiteral("Файл скопирован") : QStringLiteral("Файл не скопирован"));
         return;
     }
     if (lowerLink.find("copylist:") != std::string::npos) {

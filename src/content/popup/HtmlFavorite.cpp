@@ -4,6 +4,7 @@
 #include "owners/Owners.h"
 #include "platform/qtext.h"
 #include "platform/settings.h"
+#include "skin/StatusWidgets.h"
 
 namespace eb {
 
@@ -106,12 +107,15 @@ void THtmlFavorite::AddFavorite() {
     const QStringList titles = pane->CurrentTitles();
     const int index = pane->CurrentHistoryIndex();
     const QString caption = index >= 0 && index < titles.size() ? titles[index] : pane->CurrentTitle();
-    Add(caption, "htmlpos=" + file + "=" + std::to_string(pane->ScrollPosition()));
+    const bool added = Add(caption, "htmlpos=" + file + "=" + std::to_string(pane->ScrollPosition()));
+    // A sign that the press did something (the list itself is out of sight).
+    if (TStatusLine* s = Owners().statusLine)
+        s->ShowStatus(added ? QStringLiteral("Добавлено в избранное") : QStringLiteral("Эта страница уже в избранном"));
 }
 
-void THtmlFavorite::Add(const QString& caption, const std::string& command) {
+bool THtmlFavorite::Add(const QString& caption, const std::string& command) {
     for (const RFavoriteCaption& f : favorites_)
-        if (f.caption.compare(caption, Qt::CaseInsensitive) == 0) return;
+        if (f.caption.compare(caption, Qt::CaseInsensitive) == 0) return false;
     if (favorites_.size() >= std::size_t(kMaxFavorites)) {
         favorites_.erase(favorites_.begin());
         if (popup_)
@@ -119,10 +123,11 @@ void THtmlFavorite::Add(const QString& caption, const std::string& command) {
                 popup_->SetItem(favorites_[i].caption, favorites_[i].command, static_cast<int>(i));
         favorites_.push_back({caption, command});
         if (popup_) popup_->SetItem(caption, command, kMaxFavorites - 1);
-        return;
+        return true;
     }
     favorites_.push_back({caption, command});
     if (popup_) popup_->AddItem(caption, command);
+    return true;
 }
 
 void THtmlFavorite::DeleteFavorite(int position) {

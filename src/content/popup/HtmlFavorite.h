@@ -54,7 +54,8 @@ public:
     // The current page of the HTML pane, unless a favorite has the same caption (ignoring case);
     // the eighteenth drops the oldest.
     void AddFavorite();
-    void Add(const QString& caption, const std::string& command);
+    // false when a favorite of that caption is there already.
+    bool Add(const QString& caption, const std::string& command);
     // Removes one favorite; a position beyond the last does nothing.
     void DeleteFavorite(int position);
     const TDynamicFavoriteCaption& Favorites() const { return favorites_; }
