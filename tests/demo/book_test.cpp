@@ -490,12 +490,14 @@ TEST(DemoCatalogue, HoldsEveryElementOfTheBook) {
         }
     }
     // minimize and close on every screen, plus the book's own buttons
-    EXPECT_EQ(buttons, (std::vector<std::size_t>{10, 23, 16}));
+    EXPECT_EQ(buttons, (std::vector<std::size_t>{10, 23, 18}));
     // The files screen unpacks archives and installs the fonts of the page shown.
     std::multiset<std::string> filesCommands;
     for (const auto& b : c.screens[2].buttons) filesCommands.insert(b.go);
     EXPECT_EQ(filesCommands.count("unarc"), 1u);
     EXPECT_EQ(filesCommands.count("installfonts"), 1u);
+    // Its pane has a way back out of a listing or any page it was led to.
+    EXPECT_EQ(filesCommands.count("back"), 1u);
     EXPECT_EQ(captions, (std::vector<std::size_t>{8, 0, 1}));
     EXPECT_EQ(c.screens[1].switchOnes.size(), 2u);
     EXPECT_EQ(c.screens[0].switchGroups.size(), 2u);
@@ -508,8 +510,9 @@ TEST(DemoCatalogue, HoldsEveryElementOfTheBook) {
             popupTypes.insert(p.type);
             EXPECT_EQ(p.caption.size(), p.go.size());
         }
+    // A page menu on the reading screen and on the gallery's.
     EXPECT_EQ(popupTypes, (std::multiset<int>{1, eb::kPopupHistoryBack, eb::kPopupHistoryForward,
-                                              eb::kPopupFavorite, eb::kPopupContextHtml}));
+                                              eb::kPopupFavorite, eb::kPopupContextHtml, eb::kPopupContextHtml}));
     EXPECT_EQ(c.screens[0].popups.at(0).caption.size(), 9u);
 
     ASSERT_EQ(c.htmls.size(), 2u);

@@ -134,9 +134,16 @@ TEST_F(ListingTest, TheListingFlagFollowsMainAndReturnPages) {
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     unrar_->UpdateListingFlag(upper);  // case does not matter
     EXPECT_TRUE(host_.listing);
-    unrar_->UpdateListingFlag("d:\\run\\other.htm");  // still inside the listing
+    // A page of the listing folder (a folder page, a file unpacked to open it) is the listing.
+    const std::string inside = ToCp1251(unrar_->ListingFolder()) + "one.txt";
+    unrar_->UpdateListingFlag(inside);
     EXPECT_TRUE(host_.listing);
     unrar_->UpdateListingFlag("D:/RUN/FILES/INDEX.HTM");  // back where the archive was opened
+    EXPECT_FALSE(host_.listing);
+    // A book page reached from the listing any other way (a button, the tree) is no listing either.
+    unrar_->UpdateListingFlag(upper);
+    EXPECT_TRUE(host_.listing);
+    unrar_->UpdateListingFlag("d:\\run\\other.htm");
     EXPECT_FALSE(host_.listing);
     unrar_->UpdateListingFlag("d:\\run\\other.htm");
     EXPECT_FALSE(host_.listing);

@@ -11,7 +11,12 @@
 #include <filesystem>
 
 #include "content/pane/HtmlFrame.h"
+#include "content/popup/PopupWin.h"
 #include "dialogs/CoolDialog.h"
+#include "html/htmlengine.h"
+#include "html/htmlviewer.h"
+#include "install/Extractor.h"
+#include "install/PathInputBox.h"
 #include "html/frameviewer.h"
 #include "owners/Owners.h"
 #include "platform/qtext.h"
@@ -34,6 +39,14 @@ const QPoint kRead(127, 430);           // «Читать», screen 1
 const QPoint kStandardWindow(748, 166);  // ☐ «Обычное окно», screen 2
 const QPoint kSaveCopy(604, 66);         // «Сохранить копию страницы», screen 2
 const QPoint kFind(394, 66);             // ⌕ «Поиск по книге», screen 2
+const QPoint kAddFavorite(478, 66);      // «Добавить страницу в избранное», screen 2
+const QPoint kGallery(297, 430);         // «Галерея», screen 1
+const QPoint kGalleryBack(394, 62);      // «Назад», screen 3
+const QPoint kGalleryHome(436, 62);      // «Начало галереи», screen 3
+const QPoint kUnpack(724, 529);          // «Распаковать архив в папку», screen 3
+const QPoint kInstallFonts(760, 529);    // «Установить шрифты показанной страницы», screen 3
+const QPoint kBackToBook(640, 62);       // «К книге», screen 3
+const QPoint kToGallery(748, 350);       // «Галерея и материалы», screen 2
 
 class DemoWalk : public OwnersTest {
 protected:
@@ -124,6 +137,21 @@ protected:
         for (QLineEdit* e : dialog.findChildren<QLineEdit*>())
             if (e->isVisible()) return e;
         return nullptr;
+    }
+
+    // A click on the first run of page text holding that word, in the frame named (or the page).
+    static bool ClickText(TMainForm& f, const QString& word, const char* frame = nullptr) {
+        html::TFrameViewer* v = f.HtmlPane()->CurrentViewer();
+        html::THTMLViewer* doc = v ? (frame ? v->FrameByName(frame) : v->ActiveViewer()) : nullptr;
+        if (!doc) return false;
+        for (const auto& run : doc->Document()->Runs())
+            if (run.text.contains(word)) {
+                QTest::mouseClick(doc->viewport(), Qt::LeftButton, {},
+                                  run.rect.center() - QPoint(0, doc->VScrollBarPosition()));
+                QApplication::processEvents();
+                return true;
+            }
+        return false;
     }
 
     QAction* Collapse(TMainForm& f) { return f.StandardToolBar()->actions().back(); }  // «Свернуть»
@@ -272,6 +300,136 @@ TEST_F(DemoWalk, AWordOfAnotherPageIsFoundByTheIndexAndThePageModeSearchesTheOpe
     EXPECT_EQ(f->StatusLine()->Message(), QString());
     EXPECT_EQ(Shown(*f), "saturn.htm");
     dialog->CloseDialog();
+}
+
+// The gallery's materials with the reader's home and temporary folders of the test's own.
+class DemoGallery : public DemoWalk {
+protected:
+    void SetUp() override {
+        DemoWalk::SetUp();
+        oldHome_ = qgetenv("HOME");
+        oldTemp_ = qgetenv("TMPDIR");
+        qputenv("HOME", QByteArray::fromStdString(home_.Path().string()));
+        qputenv("TMPDIR", QByteArray::fromStdString(temp_.Path().string()));
+    }
+    void TearDown() override {
+        qputenv("HOME", oldHome_);
+        if (oldTemp_.isEmpty()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", oldTemp_);
+        DemoWalk::TearDown();
+    }
+    std::unique_ptr<TMainForm> OpenMaterials() {
+        auto f = OpenDemo();
+        ClickSkin(*f, kGallery);
+        ticks_.RunUntilIdle();
+        EXPECT_EQ(f->CurrentScreen(), 2);
+        EXPECT_EQ(Shown(*f), "index.htm");
+        EXPECT_TRUE(ClickText(*f, QStringLiteral("материалов")));
+        EXPECT_NE(LowerCase1251(f->HtmlPane()->CurrentFile()).find("files\\index.htm"), std::string::npos);
+        return f;
+    }
+    // The reader types a folder into the path box.
+    static QString TypeDestination(const fs::path& folder) {
+        auto* x = dynamic_cast<TExtractor*>(Owners().extractor);
+        if (!x || x->Boxes().Boxes().empty()) return {};
+        QLineEdit* box = x->Boxes().Boxes().front();
+        const QString text = QString::fromStdString(folder.string());
+        box->setText(text);
+        return text;
+    }
+    testsupport::TempDir home_, temp_, out_;
+    QByteArray oldHome_, oldTemp_;
+};
+
+TEST_F(DemoGallery, UnpackingCopyingAndInstallingSayWhatTheyDid) {
+    auto f = OpenMaterials();
+    ASSERT_NE(f->StatusLine(), nullptr);
+    ASSERT_FALSE(TypeDestination(out_.Path()).isEmpty());
+
+    // The table copied into the box's folder.
+    ASSERT_TRUE(ClickText(*f, QStringLiteral("Скопировать")));
+    EXPECT_TRUE(fs::is_regular_file(out_.Path() / "table.txt"));
+    EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Файл скопирован"));
+
+    // The archive listed, then unpacked whole: the folder made is named.
+    ASSERT_TRUE(ClickText(*f, QStringLiteral("RAR")));
+    ASSERT_TRUE(f->HtmlPane()->IsArchiveListing());
+    ClickSkin(*f, kUnpack);
+    EXPECT_TRUE(fs::is_directory(out_.Path() / "planets.rar"));
+    EXPECT_FALSE(fs::is_empty(out_.Path() / "planets.rar"));
+    EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Распаковано: planets.rar"));
+
+    // Back out of the listing by the gallery's own button, to the font page, and its font installed.
+    for (int i = 0; i < 5 && f->HtmlPane()->IsArchiveListing(); ++i) ClickSkin(*f, kGalleryBack);
+    ASSERT_FALSE(f->HtmlPane()->IsArchiveListing());
+    ASSERT_TRUE(ClickText(*f, QStringLiteral("Шрифт")));
+    ClickSkin(*f, kInstallFonts);
+    ASSERT_EQ(fonts_.Installed().size(), 1);
+    EXPECT_TRUE(fonts_.Installed().front().endsWith(QStringLiteral("Comfortaa-Regular.ttf")));
+    EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Установлено шрифтов: 1"));
+    // A page without fonts: the press is answered too.
+    ClickSkin(*f, kGalleryHome);
+    EXPECT_EQ(Shown(*f), "index.htm");
+    ClickSkin(*f, kInstallFonts);
+    EXPECT_EQ(fonts_.Installed().size(), 1);
+    EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Шрифтов для установки нет"));
+}
+
+TEST_F(DemoGallery, TheGalleryLeavesAnArchiveListingByItsButtonsAndItsPageMenu) {
+    auto f = OpenMaterials();
+    const std::string materials = f->HtmlPane()->CurrentFile();
+    ASSERT_TRUE(ClickText(*f, QStringLiteral("RAR")));
+    ASSERT_TRUE(f->HtmlPane()->IsArchiveListing());
+
+    // Leaving the screen and coming back shows the screen's last page: the listing.
+    ClickSkin(*f, kBackToBook);
+    ticks_.RunUntilIdle();
+    ASSERT_EQ(f->CurrentScreen(), 1);
+    ClickSkin(*f, kToGallery);
+    ticks_.RunUntilIdle();
+    ASSERT_EQ(f->CurrentScreen(), 2);
+    EXPECT_TRUE(f->HtmlPane()->IsArchiveListing());
+
+    // «Назад» steps out of it to the page it was opened from.
+    for (int i = 0; i < 3 && f->HtmlPane()->IsArchiveListing(); ++i) ClickSkin(*f, kGalleryBack);
+    EXPECT_FALSE(f->HtmlPane()->IsArchiveListing());
+    EXPECT_TRUE(SameText1251(f->HtmlPane()->CurrentFile(), materials)) << f->HtmlPane()->CurrentFile();
+
+    // «Начало галереи» leaves it at once.
+    ASSERT_TRUE(ClickText(*f, QStringLiteral("RAR")));
+    ASSERT_TRUE(f->HtmlPane()->IsArchiveListing());
+    ClickSkin(*f, kGalleryHome);
+    EXPECT_FALSE(f->HtmlPane()->IsArchiveListing());
+    EXPECT_EQ(Shown(*f), "index.htm");
+    EXPECT_NE(LowerCase1251(f->HtmlPane()->CurrentFile()).find("gallery\\"), std::string::npos);
+
+    // And the gallery has the page menu: a right click in the page opens it with those two first.
+    ASSERT_TRUE(ClickText(*f, QStringLiteral("материалов")));
+    ASSERT_TRUE(ClickText(*f, QStringLiteral("RAR")));
+    html::THTMLViewer* bottom = f->HtmlPane()->CurrentViewer()->FrameByName("Bot");
+    ASSERT_NE(bottom, nullptr);
+    QTest::mouseClick(bottom->viewport(), Qt::RightButton, {}, QPoint(200, 150));
+    QApplication::processEvents();
+    TPopupWindow* menu = nullptr;
+    for (TPopupWindow* p : f->findChildren<TPopupWindow*>())
+        if (p->isVisible()) menu = p;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TPopupWindow*>(w); p && p->isVisible()) menu = p;
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (int i = 0; i < menu->ItemCount(); ++i) items << menu->Item(i).Caption();
+    EXPECT_EQ(items.mid(0, 2), (QStringList{QStringLiteral("Назад"), QStringLiteral("Начало галереи")}));
+}
+
+TEST_F(DemoWalk, AddingAFavoriteIsAnswered) {
+    auto f = OpenDemo();
+    ClickSkin(*f, kRead);
+    ticks_.RunUntilIdle();
+    ASSERT_NE(f->StatusLine(), nullptr);
+    ClickSkin(*f, kAddFavorite);
+    EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Добавлено в избранное"));
+    ClickSkin(*f, kAddFavorite);
+    EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Эта страница уже в избранном"));
 }
 
 }  // namespace
