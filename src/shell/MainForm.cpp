@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/display_server.h"
 #include "platform/instance_lock.h"
 #include "platform/starter_watch.h"
 #include "platform/qimage_bytes.h"
@@ -208,11 +209,19 @@ QImage TMainForm::Face() {
 }
 
 void TMainForm::ApplyWindowRegion(const QRegion& region) {
+    // An empty mask would mean "no shape": keep one pixel outside.
+    const QRegion next = region.isEmpty() ? QRegion(-1, -1, 1, 1) : region;
+    const QRegion before = mask().isEmpty() ? QRegion(rect()) : mask();
     region_ = region;
-    if (region.isEmpty())
-        setMask(QRegion(-1, -1, 1, 1));  // an empty mask would mean "no shape": keep one pixel outside
-    else
-        setMask(region);
+    if (OnWayland() && isVisible() && !(before - next).isEmpty()) {
+        // A Wayland compositor takes the mask for the pointer only: what leaves the region must
+        // become see-through pixels of the window, painted while the mask does not clip them.
+        reshaping_ = true;
+        clearMask();
+        repaint(before - next);
+        reshaping_ = false;
+    }
+    setMask(next);
 }
 
 void TMainForm::DrawStateCaption(int kind, int index, const std::string& state, int screen) {
@@ -553,6 +562,22 @@ void TMainForm::paintEvent(QPaintEvent* e) {
     // region reveals it (a grab paints everything).
     const bool onScreen = backingStore() && p.paintEngine() && p.paintEngine()->paintDevice() == backingStore()->paintDevice();
     if (openingRunning_ && onScreen) area &= region_;
+    if (onScreen && OnWayland()) {
+        // No compositor clips to the window's shape there: outside it the window is see-through.
+        QRegion shape = mask();
+        if (reshaping_) shape = region_.isEmpty() ? QRegion(-1, -1, 1, 1) : region_;
+        if (!shape.isEmpty()) {
+            const QRegion outside = area - shape;
+            if (!outside.isEmpty()) {
+                p.setClipRegion(outside);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.fillRect(rect(), Qt::transparent);
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                p.setClipping(false);
+            }
+            area &= shape;
+        }
+    }
     if (!area.isEmpty()) PaintWindowFace(p, area);
 }
 

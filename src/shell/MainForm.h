@@ -425,6 +425,7 @@ private:
     std::vector<RFaceLayer> layers_;
     QSize faceSize_;  // at the last FormPaint; empty before it
     QRegion region_;
+    bool reshaping_ = false;  // a paint without the mask, clearing what left the region (Wayland)
     QRegion outline_;
     TDynamicBtnPicArray btnPics_;
     TDynamicSwthOnePicArray swthOnePics_;

@@ -1,6 +1,9 @@
 #include "weston.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTest>
+#include <QWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -140,6 +143,34 @@ QPoint FindPicture(const QImage& shotIn, const QImage& pictureIn, const QRegion&
             }
             if (ok) return {x, y};
         }
+    return {-1, -1};
+}
+
+QImage ShotShowing(const QImage& picture, const QRegion& mask, QPoint* at) {
+    QImage shot;
+    *at = {-1, -1};
+    if (!TheWeston()) return shot;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        QApplication::processEvents();
+        shot = TheWeston()->Screenshot();
+        *at = FindPicture(shot, picture, mask);
+        if (at->x() >= 0) return shot;
+        QTest::qWait(50);
+    }
+    return shot;
+}
+
+QPoint WindowIn(const QImage& shot, QWidget& window) {
+    const QImage face = window.grab().toImage();
+    const QSize patch(40, 40);
+    const QPoint corners[] = {{0, 0},
+                              {face.width() - patch.width(), 0},
+                              {0, face.height() - patch.height()},
+                              {face.width() - patch.width(), face.height() - patch.height()}};
+    for (const QPoint& c : corners) {
+        const QPoint p = FindPicture(shot, face.copy(QRect(c, patch)));
+        if (p.x() >= 0) return p - c;
+    }
     return {-1, -1};
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <sys/types.h>
 
+class QWidget;
+
 namespace eb::test {
 
 class Weston {
@@ -34,6 +36,12 @@ const QString& WestonSkipReason();
 // Where picture lies in shot (its pixels outside mask, when mask is given, are left out), or
 // (-1, -1). Exact up to tol per colour channel.
 QPoint FindPicture(const QImage& shot, const QImage& picture, const QRegion& mask = {}, int tol = 2);
+
+// The screenshot once it shows picture (the compositor draws when the program's frame has
+// arrived): *at is where, or (-1, -1) after a few tries.
+QImage ShotShowing(const QImage& picture, const QRegion& mask, QPoint* at);
+// Where window lies in shot, found by any of its corners that is not covered; (-1, -1) if none.
+QPoint WindowIn(const QImage& shot, QWidget& window);
 
 // Keeps a screenshot for the reader of the test log when EB_WAYLAND_SHOTS names a folder.
 void KeepShot(const QImage& shot, const QString& name);

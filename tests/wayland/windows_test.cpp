@@ -61,32 +61,6 @@ protected:
         if (!TheWeston()) GTEST_SKIP() << "no Wayland compositor: " << WestonSkipReason().toStdString();
         ASSERT_TRUE(OnWayland()) << QGuiApplication::platformName().toStdString();
     }
-    // The screenshot once it shows picture (the compositor draws when our frame has arrived).
-    static QImage ShotShowing(const QImage& picture, const QRegion& mask, QPoint* at) {
-        QImage shot;
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            QApplication::processEvents();
-            shot = TheWeston()->Screenshot();
-            *at = FindPicture(shot, picture, mask);
-            if (at->x() >= 0) return shot;
-            QTest::qWait(50);
-        }
-        return shot;
-    }
-    // Where window lies in shot: any of its corners that is not covered.
-    static QPoint WindowIn(const QImage& shot, QWidget& window) {
-        const QImage face = window.grab().toImage();
-        const QSize patch(40, 40);
-        const QPoint corners[] = {{0, 0},
-                                  {face.width() - patch.width(), 0},
-                                  {0, face.height() - patch.height()},
-                                  {face.width() - patch.width(), face.height() - patch.height()}};
-        for (const QPoint& c : corners) {
-            const QPoint p = FindPicture(shot, face.copy(QRect(c, patch)));
-            if (p.x() >= 0) return p - c;
-        }
-        return {-1, -1};
-    }
 };
 
 class WaylandWindows : public OnWeston {
