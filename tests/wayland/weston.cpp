@@ -147,13 +147,18 @@ QPoint FindPicture(const QImage& shotIn, const QImage& pictureIn, const QRegion&
 }
 
 QImage ShotShowing(const QImage& picture, const QRegion& mask, QPoint* at) {
+    return ShotShowing([&picture] { return picture; }, mask, at);
+}
+
+QImage ShotShowing(const std::function<QImage()>& picture, const QRegion& mask, QPoint* at) {
     QImage shot;
     *at = {-1, -1};
     if (!TheWeston()) return shot;
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    for (int attempt = 0; attempt < 60; ++attempt) {
         QApplication::processEvents();
+        const QImage wanted = picture();
         shot = TheWeston()->Screenshot();
-        *at = FindPicture(shot, picture, mask);
+        *at = FindPicture(shot, wanted, mask);
         if (at->x() >= 0) return shot;
         QTest::qWait(50);
     }

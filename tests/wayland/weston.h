@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QRegion>
 #include <QString>
+#include <functional>
 #include <sys/types.h>
 
 class QWidget;
@@ -40,6 +41,9 @@ QPoint FindPicture(const QImage& shot, const QImage& picture, const QRegion& mas
 // The screenshot once it shows picture (the compositor draws when the program's frame has
 // arrived): *at is where, or (-1, -1) after a few tries.
 QImage ShotShowing(const QImage& picture, const QRegion& mask, QPoint* at);
+// The same for a window whose face may still change (parts made after its first showing): its
+// picture is taken again for each try.
+QImage ShotShowing(const std::function<QImage()>& picture, const QRegion& mask, QPoint* at);
 // Where window lies in shot, found by any of its corners that is not covered; (-1, -1) if none.
 QPoint WindowIn(const QImage& shot, QWidget& window);
 
