@@ -134,10 +134,12 @@ void TMainForm::RunCommandWord(std::string_view word, const std::string& command
         // A program starts with its parameters as an argument list (no text is ever handed to a
         // command shell); a document opens in the system's handler, which takes no parameters.
         const QFileInfo info(path);
-        if (info.isFile() && info.isExecutable())
-            services_.shell->StartProgram(path, QProcess::splitCommand(FromCp1251(params)));
-        else
-            services_.shell->OpenFile(path);
+        if (info.isFile() && info.isExecutable()) {
+            if (!services_.shell->StartProgram(path, QProcess::splitCommand(FromCp1251(params))))
+                ShowStatus(QStringLiteral("Не удалось запустить программу"));
+        } else if (!services_.shell->OpenFile(path)) {
+            ShowStatus(QStringLiteral("Не удалось открыть файл"));
+        }
     } else if (is(T[1])) {  // about
         if (!o.about && o.createAboutBox && ContentExists(folders_.exeFolder + "About.txt")) o.about = o.createAboutBox();
         if (o.about) o.about->ShowAboutModal();

@@ -47,6 +47,7 @@ const QPoint kUnpack(724, 529);          // «Распаковать архив 
 const QPoint kInstallFonts(760, 529);    // «Установить шрифты показанной страницы», screen 3
 const QPoint kBackToBook(640, 62);       // «К книге», screen 3
 const QPoint kToGallery(748, 350);       // «Галерея и материалы», screen 2
+const QPoint kReadme(474, 58);           // «Открыть файл с описанием материалов», screen 3
 
 class DemoWalk : public OwnersTest {
 protected:
@@ -419,6 +420,19 @@ TEST_F(DemoGallery, TheGalleryLeavesAnArchiveListingByItsButtonsAndItsPageMenu) 
     QStringList items;
     for (int i = 0; i < menu->ItemCount(); ++i) items << menu->Item(i).Caption();
     EXPECT_EQ(items.mid(0, 2), (QStringList{QStringLiteral("Назад"), QStringLiteral("Начало галереи")}));
+}
+
+TEST_F(DemoGallery, WhatTheSystemCannotOpenIsSaidToHaveFailed) {
+    auto f = OpenMaterials();
+    ClickSkin(*f, kReadme);
+    ASSERT_EQ(shell_.OpenedFiles().size(), 1);
+    EXPECT_TRUE(shell_.OpenedFiles().front().endsWith(QStringLiteral("readme.txt")));
+    EXPECT_EQ(f->StatusLine()->Message(), QString());
+    shell_.SetSucceed(false);
+    ClickSkin(*f, kReadme);
+    EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Не удалось открыть файл"));
+    ASSERT_TRUE(ClickText(*f, QStringLiteral("Программа")));
+    EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Не удалось запустить программу"));
 }
 
 TEST_F(DemoWalk, AddingAFavoriteIsAnswered) {

@@ -672,7 +672,8 @@ void THtmlFrame::HotSpotTargetClick(TFrameViewer* sender, const std::string& tar
         // Only what is a web or mail address goes to the system's handler: a local file or a
         // program named in a link that merely contains "http:" is not opened.
         const QUrl url(QString::fromUtf8(link.c_str()));
-        if (SystemShell* shell = host_->Shell(); shell && IsSystemLink(url)) shell->OpenUrl(url);
+        if (SystemShell* shell = host_->Shell(); shell && IsSystemLink(url) && !shell->OpenUrl(url))
+            host_->ShowStatus(QStringLiteral("Не удалось открыть ссылку"));
         return;
     }
     // Pictures and pages for a separate window; a web link with this target went to the
@@ -741,10 +742,12 @@ void THtmlFrame::OpenOutside(TFrameViewer* viewer, std::string full, const std::
     const QString file = QString::fromStdString(native->string());
     const QString folder = QString::fromStdString(native->parent_path().string());
     shell->SetCurrentFolder(folder);
-    if (ext == ".exe" || ext == ".com")
-        shell->StartProgram(file, {}, folder);
-    else
-        shell->OpenFile(file);
+    // What the system could not open or start is said, not passed over.
+    if (ext == ".exe" || ext == ".com") {
+        if (!shell->StartProgram(file, {}, folder)) host_->ShowStatus(QStringLiteral("Не удалось запустить программу"));
+    } else if (!shell->OpenFile(file)) {
+        host_->ShowStatus(QStringLiteral("Не удалось открыть файл"));
+    }
 }
 
 void THtmlFrame::PictureLink(const std::string& full) {

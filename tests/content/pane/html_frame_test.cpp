@@ -444,6 +444,25 @@ TEST_F(HtmlFrameTest, OutsideLinksGoToTheirHandlers) {
         EXPECT_TRUE(v->IsVisited(visited)) << visited;
 }
 
+TEST_F(HtmlFrameTest, OutsideLinksTheSystemCannotOpenAreSaidToHaveFailed) {
+    Make();
+    frame->OpenPage(20, kCh1);
+    html::TFrameViewer* v = Current();
+    // Handed on and opened: nothing to say.
+    ClickElement(v, "#web");
+    ClickElement(v, "#exe");
+    ClickElement(v, "#doc");
+    EXPECT_TRUE(host.statuses.isEmpty());
+    host.shell.SetSucceed(false);
+    ClickElement(v, "#web");
+    ClickElement(v, "#mail");
+    ClickElement(v, "#exe");
+    ClickElement(v, "#doc");
+    EXPECT_EQ(host.statuses, (QStringList{QStringLiteral("Не удалось открыть ссылку"), QStringLiteral("Не удалось открыть ссылку"),
+                                          QStringLiteral("Не удалось запустить программу"),
+                                          QStringLiteral("Не удалось открыть файл")}));
+}
+
 TEST_F(HtmlFrameTest, AProgramOfABookAuthoredOnAnotherDriveStartsFromTheProgramDrive) {
     host.drive = "e:\\";
     Make();
