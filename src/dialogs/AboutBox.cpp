@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/display_server.h"
 #include "platform/qimage_bytes.h"
 #include "platform/qtext.h"
 #include "platform/sound.h"
@@ -209,6 +210,7 @@ void TAboutBox::DrawDirect(const QPoint& pos, const QImage& frame) {
 
 void TAboutBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const TKeepToShape shape(p, *this);
     if (fade_->Running()) {
         fade_->PaintFade(p);
         return;

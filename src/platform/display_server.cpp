@@ -1,7 +1,10 @@
 #include "platform/display_server.h"
 
 #include <QGuiApplication>
+#include <QBackingStore>
 #include <QLoggingCategory>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -42,6 +45,24 @@ void BringForward(QWidget* window) {
         if (asked && QGuiApplication::focusWindow() != asked)
             qCDebug(lcWindow) << "the compositor did not bring the window forward:" << asked->title();
     });
+}
+
+TKeepToShape::TKeepToShape(QPainter& painter, const QWidget& window)
+    : painter_(painter),
+      window_(window),
+      // Only on the way to the screen: a grab of the window keeps its whole picture.
+      active_(OnWayland() && !window.mask().isEmpty() && window.backingStore() &&
+              painter.paintEngine() && painter.paintEngine()->paintDevice() == window.backingStore()->paintDevice()) {}
+
+TKeepToShape::~TKeepToShape() {
+    if (!active_ || !painter_.isActive()) return;
+    const QRegion outside = QRegion(window_.rect()) - window_.mask();
+    if (outside.isEmpty()) return;
+    painter_.save();
+    painter_.setClipRegion(outside);
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.fillRect(window_.rect(), Qt::transparent);
+    painter_.restore();
 }
 
 }  // namespace eb

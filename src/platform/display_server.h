@@ -3,6 +3,7 @@
 // windows and place them anywhere; a Wayland compositor keeps both to itself: windows are placed
 // by the compositor (transient children over their parent, popups at a spot relative to it) and
 // only what the program drew itself can be read back.
+class QPainter;
 class QWidget;
 class QWindow;
 
@@ -19,5 +20,22 @@ void SetTransientParent(QWidget* window, QWidget* parent);
 // xdg-activation (QWindow::requestActivate), which the compositor may refuse; a refusal is
 // written to the "eb.window" debug output once the compositor has answered.
 void BringForward(QWidget* window);
+
+// A Wayland compositor shows a window's whole picture whatever its mask (the mask shapes the
+// pointer's reach only). Made on the painter of a paint event after the painter, it clears, as
+// the paint ends, what lies outside the window's mask to see-through pixels. Elsewhere it does
+// nothing.
+class TKeepToShape {
+public:
+    TKeepToShape(QPainter& painter, const QWidget& window);
+    ~TKeepToShape();
+    TKeepToShape(const TKeepToShape&) = delete;
+    TKeepToShape& operator=(const TKeepToShape&) = delete;
+
+private:
+    QPainter& painter_;
+    const QWidget& window_;
+    bool active_;
+};
 
 }  // namespace eb

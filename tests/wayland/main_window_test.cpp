@@ -78,7 +78,9 @@ TEST_F(WaylandMainWindow, OpensShapedWithItsPopupAndAboutBoxOverIt) {
     ASSERT_GE(cover.x(), 0) << "the cover is not on the screen";
     // The cut corner shows the desktop, not the window's rectangle.
     ASSERT_FALSE(f->mask().contains(QPoint(1, 1)));
-    EXPECT_EQ(shot.pixel(cover + QPoint(1, 1)), desktop_.pixel(cover + QPoint(1, 1)));
+    const QImage settled = TheWeston()->StillShot();
+    ASSERT_FALSE(settled.isNull());
+    EXPECT_EQ(settled.pixel(cover + QPoint(1, 1)), desktop_.pixel(cover + QPoint(1, 1)));
     KeepShot(shot, QStringLiteral("cover"));
 
     // «Планеты»: the popup opens where the program put it, counted from the window.

@@ -106,6 +106,18 @@ QImage Weston::Screenshot() const {
     return QImage(dir.filePath(shots.first())).convertToFormat(QImage::Format_RGB32);
 }
 
+QImage Weston::StillShot() const {
+    QImage last;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QApplication::processEvents();
+        const QImage shot = Screenshot();
+        if (!shot.isNull() && shot == last) return shot;
+        last = shot;
+        QTest::qWait(50);
+    }
+    return QImage();
+}
+
 QPoint FindPicture(const QImage& shotIn, const QImage& pictureIn, const QRegion& mask, int tol) {
     const QImage shot = shotIn.convertToFormat(QImage::Format_RGB32);
     const QImage picture = pictureIn.convertToFormat(QImage::Format_RGB32);

@@ -24,6 +24,9 @@ public:
     bool Start(QString* why);
     // The whole output as the compositor shows it (weston-screenshooter); null when that fails.
     QImage Screenshot() const;
+    // A screenshot once the screen stands still (two in a row alike: weston animates windows
+    // that come and go); null if it never does.
+    QImage StillShot() const;
 
 private:
     pid_t pid_ = -1;

@@ -149,6 +149,8 @@ TEST_F(WaylandWindows, AboutBoxIsAChildOfItsWindowAndEndsOnItsOwnPicture) {
     s.about = ParseAbout(ReadDescriptionLines(exeFolder_ + "About.txt"), FoldersFromProgramFolder(exeFolder_));
     s.owner = parent_.get();
     TAboutBox box(std::move(s));
+    const QImage before = TheWeston()->StillShot();
+    ASSERT_FALSE(before.isNull());
     box.ShowAboutModal();
     ASSERT_TRUE(box.isVisible());
     ExpectChildOfParent(box);
@@ -162,8 +164,14 @@ TEST_F(WaylandWindows, AboutBoxIsAChildOfItsWindowAndEndsOnItsOwnPicture) {
     EXPECT_EQ(face.convertToFormat(QImage::Format_RGB32), box.Face().convertToFormat(QImage::Format_RGB32));
     QPoint at;
     const QImage shot = ShotShowing(face, box.mask(), &at);
-    EXPECT_GE(at.x(), 0) << "the About box is not on the screen whole";
+    ASSERT_GE(at.x(), 0) << "the About box is not on the screen whole";
     EXPECT_GE(ParentIn(shot).x(), 0);
+    // Its outline cuts its corners: what was on the screen shows there.
+    ASSERT_FALSE(box.mask().isEmpty());
+    ASSERT_FALSE(box.mask().contains(QPoint(2, 2)));
+    const QImage settled = TheWeston()->StillShot();
+    ASSERT_FALSE(settled.isNull());
+    EXPECT_EQ(settled.pixel(at + QPoint(2, 2)), before.pixel(at + QPoint(2, 2)));
     KeepShot(shot, QStringLiteral("about"));
     QTest::keyClick(&box, Qt::Key_Escape);
     EXPECT_FALSE(box.isVisible());

@@ -333,6 +333,7 @@ void TPopupWindow::Relayout() {
 
 void TPopupWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const TKeepToShape shape(p, *this);
     p.translate(0, slideOffset_);
     const QImage& bg = Background();
     if (bg.isNull())
