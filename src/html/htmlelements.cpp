@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "html/htmlcontainer.h"
+#include "html/htmlmargins.h"
 #include "html/htmlpath.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcHtml)
@@ -748,15 +749,14 @@ public:
         ParseOwnStyles(is_reparse);
         const std::string& tag = Tag();
         if (tag == "p" && CarriesNothing(this) && !this->get_css_height().val()) {
-            // An empty paragraph collapses: it keeps one gap only where no block follows to give one.
-            // Before a block it is no box at all, so the margins around it collapse with each other.
-            if (NextIsBlock()) {
-                this->m_display = litehtml::display_none;
-            } else {
-                const float gap = std::max(this->m_css_margins.top.val(), this->m_css_margins.bottom.val());
-                this->m_css_margins.top.set_value(gap, this->m_css_margins.top.units());
-                this->m_css_margins.bottom.set_value(0, this->m_css_margins.top.units());
-            }
+            // An empty paragraph collapses to one gap, which the margin of the block after it joins
+            // (the engine collapses a bottom margin with the next top one only), else the one before.
+            // At the edge of a body or a cell it goes with theirs.
+            const float gap = std::max(this->m_css_margins.top.val(), this->m_css_margins.bottom.val());
+            const auto units = this->m_css_margins.top.units();
+            const bool beforeBlock = NextIsBlock();
+            this->m_css_margins.top.set_value(beforeBlock ? 0 : gap, units);
+            this->m_css_margins.bottom.set_value(beforeBlock ? gap : 0, units);
         }
         if (gaveTop_) this->m_css_margins.top.set_value(0, litehtml::css_units_px);
         if (tag == "div" || tag == "center" || tag == "form" || tag == "blockquote" || tag == "dl") TakeTopMargin();
@@ -1696,13 +1696,27 @@ private:
                 if (Ignorable(c.get())) continue;
                 if (c->get_float() != litehtml::float_none || c->get_element_position() == litehtml::element_position_absolute) continue;
                 const auto d = c->get_display();
+                if (d == litehtml::display_inline && BlockAtEdge(c.get(), top)) {
+                    edge = c.get();  // an inline wrapper (<font>) whose content starts with a block
+                    break;
+                }
                 if (d != litehtml::display_block && d != litehtml::display_list_item) return;  // a line comes first
                 const std::string t = Lower(c->get_tagName() ? c->get_tagName() : "");
-                if (t == "p" && CarriesNothing(c.get())) continue;
+                if (t == "p" && CarriesNothing(c.get())) {
+                    if (auto* s = dynamic_cast<IAttrStyled*>(c.get())) {
+                        s->DropDefaultMargin(true);
+                        s->DropDefaultMargin(false);
+                    }
+                    continue;
+                }
                 edge = c.get();
                 break;
             }
             if (!edge) return;
+            if (edge->get_display() == litehtml::display_inline) {
+                el = edge;
+                continue;
+            }
             if (auto* s = dynamic_cast<IAttrStyled*>(edge)) s->DropDefaultMargin(top);
             // A padding or a border keeps the margins below apart from the container's.
             const char* pad = edge->get_style_property(top ? "padding-top" : "padding-bottom", false, "0");

@@ -40,7 +40,7 @@ ul { list-style-type: disc; }
 ol { list-style-type: decimal; }
 ul ul, ol ul { list-style-type: circle; }
 ol ol ul, ol ul ul, ul ol ul, ul ul ul { list-style-type: square; }
-ol ol, ol ul, ul ol, ul ul { margin-top: 0; margin-bottom: 0; }
+ol ol, ol ul, ul ol, ul ul, dl dl, dl ul, dl ol, ul dl, ol dl { margin-top: 0; margin-bottom: 0; }
 b, strong { font-weight: bold; }
 i, cite, em, var, address, dfn { font-style: italic; }
 pre, tt, code, kbd, samp, listing, xmp, plaintext { font-family: monospace; }
