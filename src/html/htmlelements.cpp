@@ -39,6 +39,8 @@
 #include <vector>
 
 #include "html/htmlcontainer.h"
+#include "html/htmlcssread.h"
+#include "html/htmlinherit.h"
 #include "html/htmlmargins.h"
 #include "html/htmlpath.h"
 
@@ -246,7 +248,7 @@ void TableCellProps(const litehtml::element* table, Props& out) {
                 const std::string pre = std::string("border-") + side;
                 out.emplace_back(pre + "-width", "1px");
                 out.emplace_back(pre + "-style", bc.empty() ? "inset" : "solid");
-                out.emplace_back(pre + "-color", bc.empty() ? "#808080" : Color(bc));
+                out.emplace_back(pre + "-color", bc.empty() ? kAttrBorderGrey : Color(bc));
             }
         }
     }
@@ -746,6 +748,7 @@ public:
                 }
             }
         }
+        InheritColours(this, Style(), container_->Quirks());
         ParseOwnStyles(is_reparse);
         const std::string& tag = Tag();
         if (tag == "p" && CarriesNothing(this) && !this->get_css_height().val()) {
@@ -1003,7 +1006,7 @@ public:
     // properties and ancestors' are alike) find the same value, looked for once.
     const litehtml::tchar_t* get_style_property(const litehtml::tchar_t* name, bool inherited,
                                                 const litehtml::tchar_t* def = nullptr) const override {
-        TStyleMemo* memo = inherited && name && styleClass_ >= 0 ? StyleMemo(container_) : nullptr;
+        TStyleMemo* memo = inherited && name && styleClass_ >= 0 && !ownFontWeight_ ? StyleMemo(container_) : nullptr;
         if (!memo) {
             Style();
             return Base::get_style_property(name, inherited, def);
@@ -1028,6 +1031,22 @@ public:
     // Percentages and ems of the font size are taken of the parent's unrounded size and rounded,
     // not cut: 70% of 11 px is 8 px, and 80% of that is 6, as in browsers, not 5.
     void init_font() override {
+        // Numeric weights the engine would read as normal go to it as the keywords of the weight.
+        if (const char* kw = FontWeightKeyword(this->get_style_property("font-weight", true, nullptr))) {
+            const char* ownWeight = Style().get_property("font-weight");
+            const std::string weight = ownWeight ? ownWeight : "inherit";
+            this->m_style.add((std::string("font-weight:") + kw).c_str(), nullptr, this);
+            ownFontWeight_ = true;  // the memo of inherited values knows the page's value only
+            InitExactFont();
+            ownFontWeight_ = false;
+            this->m_style.add(("font-weight:" + weight).c_str(), nullptr, this);
+        } else {
+            InitExactFont();
+        }
+    }
+
+    // The engine's font, from a size in exact pixels where a percentage or em would be rounded.
+    void InitExactFont() {
         auto parent = this->parent();
         const auto* styledParent = dynamic_cast<const IAttrStyled*>(parent.get());
         const double parentExact = styledParent ? styledParent->ExactFontSize()
@@ -1388,6 +1407,7 @@ private:
     bool checked_ = false;
     bool dropTop_ = false, dropBottom_ = false;
     bool gaveTop_ = false, absorbedQuirky_ = false;
+    bool ownFontWeight_ = false;
     std::string tag_;
     bool tagKnown_ = false;
     const std::string& Tag() {
@@ -1823,7 +1843,7 @@ void Fx<Base>::TranslateCommon(litehtml::element* el, TDocContainer* container, 
                 const std::string pre = std::string("border-") + side;
                 out.emplace_back(pre + "-width", PxString(bw));
                 out.emplace_back(pre + "-style", bw > 0 ? (bc.empty() ? "outset" : "solid") : "none");
-                out.emplace_back(pre + "-color", bc.empty() ? "#808080" : Color(bc));
+                out.emplace_back(pre + "-color", bc.empty() ? kAttrBorderGrey : Color(bc));
             }
         }
         if (HasAttr(el, "cellspacing")) {
