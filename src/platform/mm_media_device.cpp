@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMediaMetaData>
@@ -80,6 +81,7 @@ private:
 struct QtMultimediaDevice::Impl {
     QtMultimediaDevice* self = nullptr;
     QObject ctx;  // queued reports die with it
+    std::unique_ptr<QFile> source;  // read by the player: goes after it
     std::unique_ptr<QAudioOutput> output;
     std::unique_ptr<QMediaPlayer> player;
     // Takes the video when no display is set; made with the first file (the multimedia backend
@@ -170,6 +172,7 @@ struct QtMultimediaDevice::Impl {
         DropVideoWidget();
         player.reset();
         output.reset();
+        source.reset();
         ++generation;
         open = false;
         hasVideo = false;
@@ -256,7 +259,12 @@ int QtMultimediaDevice::Open(const QString& nativeFile) {
         };
         QObject::connect(p, &QMediaPlayer::mediaStatusChanged, &loop, check);
         QObject::connect(p, &QMediaPlayer::errorOccurred, &loop, check);
-        p->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+        d.source = OpenMediaSource(info);
+        if (!d.source) {
+            d.Discard();
+            return kMediaErrFileRead;
+        }
+        p->setSourceDevice(d.source.get(), QUrl::fromLocalFile(info.absoluteFilePath()));
         limit.start(d.openLimitMs);
         if (!ready() && !failed()) loop.exec(QEventLoop::ExcludeUserInputEvents);
         // Positions are taken only once the source says it can seek; give it a moment.

@@ -79,6 +79,7 @@ struct QtMultimediaSound::Impl {
   std::function<void()> onEnded;
 
   // The media framework, made the first time a sound needs it.
+  std::unique_ptr<QFile> mediaFile;  // what the player reads: goes after it
   std::unique_ptr<QAudioOutput> output;
   std::unique_ptr<QMediaPlayer> player;
 
@@ -164,7 +165,10 @@ struct QtMultimediaSound::Impl {
       player->setAudioOutput(output.get());
     }
     route = SoundRoute::kMediaFramework;
-    player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    auto file = OpenMediaSource(info);
+    if (!file) return false;
+    player->setSourceDevice(file.get(), QUrl::fromLocalFile(info.absoluteFilePath()));
+    mediaFile = std::move(file);  // the one it read before is let go only now
     if (player->error() != QMediaPlayer::NoError) return false;
     player->play();
     return true;
