@@ -10,7 +10,14 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "media.h"
@@ -43,8 +50,41 @@ std::string Clip(int frames, int fps) {
     return demo::MjpegAvi(jpegs, 64, 48, fps);
 }
 
+// Every wait here has its own limit, but a lock-up inside the media framework stops the thread
+// that would see it run out: the guard ends such a test with its name, long before the runner's
+// limit, instead of leaving a silent process.
+class HangGuard {
+public:
+    explicit HangGuard(std::chrono::seconds limit) {
+        const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = t ? std::string(t->test_suite_name()) + "." + t->name() : "a test";
+        watcher_ = std::thread([this, limit, name] {
+            std::unique_lock lock(m_);
+            if (cv_.wait_for(lock, limit, [this] { return done_; })) return;
+            std::fprintf(stderr, "%s has not finished in %lld s: stuck inside the media framework\n",
+                         name.c_str(), static_cast<long long>(limit.count()));
+            std::abort();
+        });
+    }
+    ~HangGuard() {
+        {
+            std::lock_guard lock(m_);
+            done_ = true;
+        }
+        cv_.notify_one();
+        watcher_.join();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread watcher_;
+};
+
 class BackendTest : public testing::Test {
 protected:
+    HangGuard guard_{std::chrono::seconds(120)};
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
     QString Write(const char* name, const std::string& bytes) {
         const QString p = dir_.path() + QLatin1Char('/') + QLatin1String(name);
