@@ -221,11 +221,16 @@ class Display:
             time.sleep(0.02)
         raise Failure("xwd -root: " + got.stderr.decode("utf-8", "replace").strip())
 
-    def layout(self, layouts, group=None):
-        """Sets the keyboard layouts (e.g. "us", "ru", "us,ru"); `group` locks a group of them."""
-        self.run("setxkbmap", "-layout", layouts, "-option", "")
-        if group is not None:
-            self.run("xdotool", "key", "--clearmodifiers", "ISO_Next_Group") if group else None
+    def layout(self, layouts, toggle=None):
+        """Sets the keyboard layouts ("us", "ru", "us,ru"); `toggle` names an xkb group-switch
+        option (e.g. "grp:alt_shift_toggle") for a case that switches groups as a reader does."""
+        args = ["setxkbmap", "-layout", layouts, "-option", ""]
+        if toggle:
+            args += ["-option", toggle]
+        self.run(*args)
+
+    def layout_now(self):
+        return self.out("setxkbmap", "-query")
 
     def close(self):
         for p in (self.wm, self.bus, self.xvfb):

@@ -73,6 +73,7 @@ def main():
     try:
         for c in chosen:
             t = time.monotonic()
+            display.layout("us")  # every case begins on the US layout; a case may set another
             r = harness.Reader(display, exe, book, settings=c.settings, args=c.args)
             err = None
             try:

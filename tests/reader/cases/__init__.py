@@ -20,10 +20,11 @@ class Case:
         self.settings, self.start, self.args = settings, start, args
 
 
-def case(does, sees, settings=None, start=True, args=()):
+def case(does, sees, settings=None, start=True, args=(), name=None):
+    """Adds a row; `name` names a row made in a loop (otherwise the function's name)."""
     def register(fn):
         topic = fn.__module__.split(".")[-1]
-        ALL.append(Case(topic + "." + fn.__name__, does, sees, fn, settings, start, args))
+        ALL.append(Case(topic + "." + (name or fn.__name__), does, sees, fn, settings, start, args))
         return fn
     return register
 
