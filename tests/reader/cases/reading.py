@@ -264,16 +264,20 @@ def help_button(r):
     r.wait(lambda: r.window_named("^Помощь"), "a window captioned «Помощь»")
 
 
-@case("clicks «Сохранить копию страницы» on the reading screen", "nothing opens and nothing is "
-      "written: the book's destination box is on the gallery screen only")
+@case("clicks «Сохранить копию страницы», types a file name in the save window, presses Enter",
+      "the save window «Сохранить как» drawn over the book; the page's copy is written there")
 def copy_button(r):
     open_reading(r)
-    status = (40, 522, 280, 26)
-    before = r.shot(status)
     press(r, "copyhtml")
-    rest(r)
-    r.wait_settled()
-    check(not [w for w in r.others() if w.w > 100], "a window opened: %s" % r.others())
-    check(r.shot(status).differing(before, 24) < 20, "the status line changed")
-    written = [f for f in os.listdir(os.path.dirname(r.book)) if f != "run"]
-    check(not written, "files written beside the book: %s" % written)
+    w = r.wait(lambda: r.window_named("^Сохранить как"), "a window captioned «Сохранить как»")
+    r.wait(lambda: r.shot(window=w).count(lambda R, G, B: R > 200 and G > 200 and B > 200) > w.w * w.h // 3,
+           "the save window drawn")
+    target = os.path.join(r.home, "copy.htm")
+    r.focus(w)
+    r.key("ctrl+a")
+    r.type(target)
+    r.key("Return")
+    r.wait(lambda: os.path.exists(target) and os.path.getsize(target) > 0, "the copy written to " + target)
+    with open(target, "rb") as f:
+        check("Солнечная система".encode("cp1251") in f.read(), "the copy is not start.htm")
+    r.wait(lambda: r.window_named("^Сохранить как") is None, "the save window closed")
