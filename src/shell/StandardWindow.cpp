@@ -229,10 +229,11 @@ void TMainForm::EnterStandardWindow() {
     setPalette(pal);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     const bool wasVisible = isVisible();
-    setWindowFlags(Qt::Window);
-    // The skin's size is fixed; this layout is sized by the reader and the window manager.
+    // The skin's size is fixed; this layout is sized by the reader and the window manager. Lifted
+    // before the frame changes, so that the window manager meets the new window sizeable.
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowFlags(Qt::Window);
     region_ = QRegion();
     clearMask();
     setAcceptDrops(true);
