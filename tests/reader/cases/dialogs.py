@@ -94,3 +94,23 @@ def ctrl_f_on_cover(r):
     r.key("ctrl+f")
     r.wait_settled()
     check(not r.others(), "a window opened: %s" % r.others())
+
+
+@case("opens the search dialog, types «Марс» in its field, presses Enter, clicks the first result",
+      "the dialog grows to show the list of found pages; the chosen page opens in the pane")
+def search_by_index(r):
+    open_reading(r)
+    title = (345, 10, 210, 26)
+    start_title = r.shot(title)
+    r.click(*control("findnext1", 2).centre)
+    dlg = skinned_dialog(r)
+    r.wait_settled()
+    r.click(100, 44, window=dlg)  # into the find field
+    r.type("Марс")
+    r.key("Return")
+    grown = r.wait(lambda: (lambda w: w if w and w.h > dlg.h + 60 else None)(r.geometry(dlg.id)),
+                   "the dialog grown to show its result list")
+    r.wait(lambda: r.shot((11, 127, 377, 112), grown).count(lambda R, G, B: max(R, G, B) > 150) > 200,
+           "titles in the result list")
+    r.click(60, 127 + 8, window=grown)
+    r.wait(lambda: r.shot(title) != start_title, "another page's title after choosing a result")
