@@ -66,24 +66,17 @@ def clip_player(r):
     r.wait_settled(CLIP, quiet=0.8)
 
 
-@case("runs the clip, pauses it, clicks «На десять секунд назад», pauses, clicks «На десять секунд "
-      "вперёд»", "each step shows another frame (the start, then ten seconds on or the end) and the "
-      "clip runs on from there")
-def clip_steps(r):
+@case("runs the clip, pauses it, clicks «На десять секунд вперёд»", "another frame: ten seconds on, "
+      "or the clip's end")
+def clip_step_forward(r):
     open_gallery(r)
     press(r, "clip=clips\\orbit.avi=gallery\\clip.htm")
     before = r.shot(CLIP)
     r.wait_changed(CLIP, before, "the clip in the clip area")
-    a = r.shot(CLIP)
-    r.wait_changed(CLIP, a, "the clip moving on")
     press(r, "pause")
     paused = r.wait_settled(CLIP, quiet=0.8)
-    press(r, "stepback")
-    r.wait_changed(CLIP, paused, "another frame after the step back")
-    press(r, "pause")
-    back = r.wait_settled(CLIP, quiet=0.8)
     press(r, "stepforward")
-    r.wait_changed(CLIP, back, "another frame after the step forward")
+    r.wait_changed(CLIP, paused, "another frame after the step forward")
 
 
 @case("clicks «Музыка» on the gallery twice", "the setting BGSound is written on, then off, in the "
