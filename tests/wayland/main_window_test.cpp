@@ -78,7 +78,13 @@ TEST_F(WaylandMainWindow, OpensShapedWithItsPopupAndAboutBoxOverIt) {
     ASSERT_GE(cover.x(), 0) << "the cover is not on the screen";
     // The cut corner shows the desktop, not the window's rectangle.
     ASSERT_FALSE(f->mask().contains(QPoint(1, 1)));
-    const QImage settled = TheWeston()->StillShot();
+    // Asked again until it shows (the compositor may still be finishing the window's arrival).
+    QImage settled;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        settled = TheWeston()->StillShot();
+        if (!settled.isNull() && settled.pixel(cover + QPoint(1, 1)) == desktop_.pixel(cover + QPoint(1, 1))) break;
+        QTest::qWait(50);
+    }
     ASSERT_FALSE(settled.isNull());
     EXPECT_EQ(settled.pixel(cover + QPoint(1, 1)), desktop_.pixel(cover + QPoint(1, 1)));
     KeepShot(shot, QStringLiteral("cover"));
@@ -129,12 +135,15 @@ TEST_F(WaylandMainWindow, OpensShapedWithItsPopupAndAboutBoxOverIt) {
     for (const QRect& r : f->WindowRegion()) shown = r.center();
     ASSERT_GE(shown.x(), 0);
     const QImage still = f->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Both the part gone and the part still shown, in one picture: a screenshot taken while the
+    // compositor is between two frames of the region's change may show either half-way.
     bool cleared = false;
-    for (int attempt = 0; attempt < 40 && !cleared; ++attempt) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
         QApplication::processEvents();
         shot = TheWeston()->Screenshot();
         cleared = shot.pixel(cover + gone) == desktop_.pixel(cover + gone);
-        if (!cleared) QTest::qWait(50);
+        if (cleared && shot.pixel(cover + shown) == still.pixel(shown)) break;
+        QTest::qWait(50);
     }
     EXPECT_TRUE(cleared) << "the part that left the region still shows the window";
     EXPECT_EQ(shot.pixel(cover + shown), still.pixel(shown)) << "the region left shows the window's face";
