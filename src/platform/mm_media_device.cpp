@@ -259,12 +259,16 @@ int QtMultimediaDevice::Open(const QString& nativeFile) {
         };
         QObject::connect(p, &QMediaPlayer::mediaStatusChanged, &loop, check);
         QObject::connect(p, &QMediaPlayer::errorOccurred, &loop, check);
-        d.source = OpenMediaSource(info);
-        if (!d.source) {
-            d.Discard();
-            return kMediaErrFileRead;
+        if (IsClipFile(info)) {
+            p->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+        } else {
+            d.source = OpenMediaSource(info);
+            if (!d.source) {
+                d.Discard();
+                return kMediaErrFileRead;
+            }
+            p->setSourceDevice(d.source.get(), QUrl::fromLocalFile(info.absoluteFilePath()));
         }
-        p->setSourceDevice(d.source.get(), QUrl::fromLocalFile(info.absoluteFilePath()));
         limit.start(d.openLimitMs);
         if (!ready() && !failed()) loop.exec(QEventLoop::ExcludeUserInputEvents);
         // Positions are taken only once the source says it can seek; give it a moment.
