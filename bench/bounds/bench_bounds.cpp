@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 
 #include "../html/bench_pages.h"
 #include "heavy_pages.h"
+#include "html/frameviewer.h"
 #include "html/htmlengine.h"
 #include "html/htmlrender.h"
 
@@ -67,6 +69,11 @@ std::vector<Case> Cases() {
         // Ordinary pages, for the figures of work a real page takes.
         {"ordinary-text-512KB", [] { return Files{{kTop, ::TextPage(512 * 1024)}}; }},
         {"ordinary-table-512KB", [] { return Files{{kTop, ::TablePage(512 * 1024)}}; }},
+        {"ordinary-text-5MB", [] { return Files{{kTop, ::TextPage(5 << 20)}}; }},
+        {"ordinary-table-5MB", [] { return Files{{kTop, LongTablePage(5 << 20)}}; }},
+        {"dictionary-dl-2MB", [] { return Files{{kTop, DictionaryPage(2 << 20, true)}}; }},
+        {"dictionary-p-2MB", [] { return Files{{kTop, DictionaryPage(2 << 20, false)}}; }},
+        {"paragraphs-100000", [] { return Files{{kTop, ParagraphsPage(100000)}}; }},
         {"frames-16x4MB", [] { return Files{{kTop, FramesPage(16, "text.htm")}, {"d:\\text.htm", eb::test::TextPage(4u << 20)}}; }},
         {"frames-64x64x64", [] { return Files{{kTop, NestedFramesPage(64, 3, "small.htm")}, {"d:\\small.htm", "<p>small</p>"}}; }},
     };
@@ -89,13 +96,33 @@ void RunChild(const Case& c, int out) {
     eb::html::TContentSource source;
     source.exists = [&files](const std::string& p) { return files.count(p) > 0; };
     source.read = [&files](const std::string& p) { return files.at(p); };
+    // The document alone first (built and laid out, as the pane holds it), then the whole render
+    // with its picture of up to kMaxRenderHeight rows.
+    const long docBefore = PeakKiB();
+    long docKiB = -1;
+    bool refused = false;
+    if (!eb::html::ParseFrameSet(files.at(kTop))) {
+        eb::html::THtmlDocument doc(eb::html::PaneDefaults(), source);
+        doc.Load(files.at(kTop), kTop);
+        doc.Render(800);
+        docKiB = PeakKiB() - docBefore;
+        refused = doc.Refused();
+    }
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
     const long before = PeakKiB();
+    const unsigned long match0 = eb::html::MatchWork(), layout0 = eb::html::LayoutWork();
     const auto t0 = std::chrono::steady_clock::now();
     const QImage img = eb::html::RenderPage(kTop, 800, eb::html::PaneDefaults(), source, 600);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    char line[256];
-    std::snprintf(line, sizeof line, "%8.2f s  peak %6ld MiB (%ld before)  %dx%d  %lu selector steps  %lu layout steps", s, PeakKiB() / 1024,
-                  before / 1024, img.width(), img.height(), eb::html::MatchWork(), eb::html::LayoutWork());
+    // What the bounds reckon the top page takes, beside what it took.
+    const eb::html::TPageCost cost = eb::html::CountPage(files.at(kTop));
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "%8.2f s  peak %6ld MiB (%ld before)  document %5ld MiB%s  reckoned %5zu MiB (%zu elements, %zu words and blanks)  %dx%d  "
+                  "%lu selector steps  %lu layout steps",
+                  s, PeakKiB() / 1024, before / 1024, docKiB / 1024, refused ? " refused" : "", cost.Memory() >> 20, cost.tags,
+                  cost.texts, img.width(), img.height(), eb::html::MatchWork() - match0, eb::html::LayoutWork() - layout0);
     (void)!write(out, line, std::strlen(line));
     std::fflush(nullptr);
     _exit(0);

@@ -98,8 +98,11 @@ std::string TooLargePage();
 
 // Bounds on what a page costs the engine beyond its bytes; no page of a book comes near them.
 // The memory of a document beyond its text: each element takes about kTagMemory with its styles
-// and boxes, each word and each blank about kTextMemory.
-inline constexpr std::size_t kMaxPageMemory = 256u << 20;
+// and boxes, each word and each blank about kTextMemory (within a tenth of the peak measured on
+// long tables, dictionaries and chapters). A dense page of 5 MB, a table of 27,000 rows, takes
+// 0.9 to 1 GiB, a dictionary of 2 MB half of that: the cap lets both through and refuses the
+// pages that would take gigabytes.
+inline constexpr std::size_t kMaxPageMemory = 1280u << 20;
 inline constexpr std::size_t kTagMemory = 2400;
 inline constexpr std::size_t kTextMemory = 520;
 // Attributes of one tag past this are dropped before the parser sees them (it compares each new

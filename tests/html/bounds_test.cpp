@@ -259,7 +259,36 @@ TEST(PageBounds, APageJustWithinTheElementsIsDrawn) {
     TShown s = Show(page);
     EXPECT_FALSE(s.doc->Refused());
     EXPECT_GT(s.doc->Height(), 100'000);
-    EXPECT_LT(s.peakMiB, 320 * kSanitizerFactor);
+    // A quarter over the cap: the parser's tree and the page's text beside the document.
+    EXPECT_LT(s.peakMiB, static_cast<long>(kMaxPageMemory >> 20) * 5 / 4 * kSanitizerFactor);
+}
+
+TEST(PageBounds, DensePagesOfAFewMegabytesAreDrawn) {
+    // As dense as books have them: each takes hundreds of megabytes, and is shown.
+    struct TCase {
+        const char* name;
+        std::string page;
+        QString last;  // the last words of the page
+    };
+    const std::string table = LongTablePage(5u << 20);
+    const std::size_t rows = CountPage(table).tags / 7;
+    const TCase cases[] = {
+        {"a table of 5 MB", table, QString("cell %1.5 text").arg(rows - 1)},
+        {"a dictionary of 2 MB in a definition list", DictionaryPage(2u << 20, true), {}},
+        {"a dictionary of 2 MB in paragraphs", DictionaryPage(2u << 20, false), {}},
+        {"100,000 paragraphs", ParagraphsPage(100'000), {}},
+    };
+    for (const TCase& c : cases) {
+        const TPageCost cost = CountPage(c.page);
+        ASSERT_LT(cost.Memory(), kMaxPageMemory) << c.name;
+        TShown s = Show(c.page);
+        ASSERT_FALSE(s.doc->Refused()) << c.name;
+        EXPECT_FALSE(ShowsTooLarge(*s.doc)) << c.name;
+        EXPECT_GT(s.doc->Height(), static_cast<int>(cost.tags)) << c.name;  // more than a pixel an element
+        if (!c.last.isEmpty()) EXPECT_TRUE(TextOf(*s.doc).contains(c.last)) << c.name;
+        // What it took is what the bounds reckoned it takes, give or take a quarter.
+        EXPECT_LT(s.peakMiB, (static_cast<long>(cost.Memory() >> 20) * 5 / 4 + 64) * kSanitizerFactor) << c.name;
+    }
 }
 
 // A container whose memory runs out once: while the document's styles are worked out (a font
@@ -346,12 +375,14 @@ TEST(PageBounds, FramesShareTheBoundsOfOnePage) {
         ASSERT_TRUE(viewers[i]->Document()) << i;
         EXPECT_EQ(ShowsTooLarge(*viewers[i]->Document()), i >= 2) << i;
     }
-    // Frames that are too large each on their own.
+    // Frames that are too large each on their own (10 MiB of words, past the memory a page may take).
     (*files)["d:\\run\\top.htm"] = FramesPage(16, "text.htm");
-    (*files)["d:\\run\\text.htm"] = TextPage(4u << 20);
+    (*files)["d:\\run\\text.htm"] = TextPage(10u << 20);
+    ASSERT_GT(CountPage((*files)["d:\\run\\text.htm"]).Memory(), kMaxPageMemory);
     f = ShowFrames(files);
     for (THTMLViewer* v : f.viewer->Viewers()) EXPECT_TRUE(ShowsTooLarge(*v->Document()));
-    EXPECT_LT(f.peakMiB, 200 * kSanitizerFactor);
+    // Each frame's page is read once: no more than the pages' bytes and a little.
+    EXPECT_LT(f.peakMiB, static_cast<long>(16 * ((*files)["d:\\run\\text.htm"].size() >> 20) + 96) * kSanitizerFactor);
 }
 
 TEST(PageBounds, RenderToldTooLargeDrawsTheMessage) {

@@ -78,4 +78,35 @@ inline std::string NestedFramesPage(int fanout, int levels, const std::string& p
     return "<html><frameset cols=\"" + sizes + "\">" + inner + "</frameset></html>";
 }
 
+// Ordinary pages as dense as real books have them, for the bounds that must let them through.
+// A long table of `bytes`: rows of six short cells, as price lists and catalogues have them.
+inline std::string LongTablePage(std::size_t bytes) {
+    std::string s = "<html><body><table border=1 cellpadding=3 cellspacing=0 width=100%>";
+    s.reserve(bytes + 256);
+    for (int row = 0; s.size() < bytes; ++row) {
+        s += "<tr bgcolor=" + std::string(row % 2 ? "#eeeeee" : "#ffffff") + ">";
+        for (int c = 0; c < 6; ++c) s += "<td>cell " + std::to_string(row) + "." + std::to_string(c) + " text</td>";
+        s += "</tr>";
+    }
+    return s + "</table></body></html>";
+}
+
+// A dictionary of `bytes`: a head word in bold, its part of speech in italics and a short
+// definition per entry, as a definition list (<dl><dt><dd>) or as paragraphs (<p><b>).
+inline std::string DictionaryPage(std::size_t bytes, bool definitionList) {
+    static const char* const words[] = {"a",      "thing",  "of",    "the",     "kind",  "used", "to",   "make",
+                                        "or",     "hold",   "small", "part",    "which", "is",   "seen", "in",
+                                        "common", "speech", "and",   "writing", "as",    "when", "one",  "says"};
+    std::string s = definitionList ? "<html><body><dl>" : "<html><body>";
+    s.reserve(bytes + 256);
+    for (std::size_t entry = 0, w = 0; s.size() < bytes; ++entry) {
+        std::string head;
+        for (std::size_t k = entry + 26; k; k /= 26) head += static_cast<char>('a' + k % 26);
+        s += definitionList ? "<dt><b>" + head + "</b></dt><dd><i>n.</i> " : "<p><b>" + head + "</b> <i>n.</i> ";
+        for (std::size_t k = 0, n = 8 + entry % 9; k < n; ++k, ++w) s += std::string(k ? " " : "") + words[w % 24];
+        s += definitionList ? ".</dd>\n" : ".</p>\n";
+    }
+    return s + (definitionList ? "</dl></body></html>" : "</body></html>");
+}
+
 }  // namespace eb::test
