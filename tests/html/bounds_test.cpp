@@ -285,7 +285,9 @@ TEST(PageBounds, DensePagesOfAFewMegabytesAreDrawn) {
         ASSERT_FALSE(s.doc->Refused()) << c.name;
         EXPECT_FALSE(ShowsTooLarge(*s.doc)) << c.name;
         EXPECT_GT(s.doc->Height(), static_cast<int>(cost.tags)) << c.name;  // more than a pixel an element
-        if (!c.last.isEmpty()) EXPECT_TRUE(TextOf(*s.doc).contains(c.last)) << c.name;
+        if (!c.last.isEmpty()) {
+            EXPECT_TRUE(TextOf(*s.doc).contains(c.last)) << c.name;
+        }
         // What it took is what the bounds reckoned it takes, give or take a quarter.
         EXPECT_LT(s.peakMiB, (static_cast<long>(cost.Memory() >> 20) * 5 / 4 + 64) * kSanitizerFactor) << c.name;
     }
