@@ -748,7 +748,8 @@ public:
                 }
             }
         }
-        InheritColours(this, Style(), container_->Quirks());
+        if (MayInheritColours(this, container_->Quirks()))
+            InheritColours(this, [this]() -> litehtml::style& { return Style(); }, container_->Quirks());
         ParseOwnStyles(is_reparse);
         const std::string& tag = Tag();
         if (tag == "p" && CarriesNothing(this) && !this->get_css_height().val()) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <strings.h>
 
@@ -38,34 +39,55 @@ std::string Tint(const litehtml::element* el, const std::string& color) {
     return c.red == 0 && c.green == 0 && c.blue == 0 ? std::string(kAttrBorderGrey) : color;
 }
 
-// Borders still of the attributes' grey on every side take this colour.
-void ColourAttrBorders(litehtml::style& style, const std::string& color) {
+// Whether the borders are still of the attributes' grey on every side.
+bool AttrGrey(const litehtml::style& style) {
     for (const char* side : {"border-top-color", "border-right-color", "border-bottom-color", "border-left-color"}) {
         const char* v = style.get_property(side);
-        if (!v || std::strcmp(v, kAttrBorderGrey) != 0) return;
+        if (!v || std::strcmp(v, kAttrBorderGrey) != 0) return false;
     }
-    style.add(("border-color:" + color).c_str(), nullptr, nullptr);
+    return true;
+}
+
+// Borders of the attributes' grey take the tint of this colour (grey again for black text, the
+// common case, which costs no parse).
+void ColourAttrBorders(const litehtml::element* el, litehtml::style& style, const std::string& color) {
+    const std::string tint = Tint(el, color);
+    if (tint != kAttrBorderGrey) style.add(("border-color:" + tint).c_str(), nullptr, nullptr);
 }
 
 }  // namespace
 
-void InheritColours(litehtml::element* el, litehtml::style& style, bool quirks) {
+bool MayInheritColours(const litehtml::element* el, bool quirks) {
+    if (IsTag(el, "table")) return quirks || el->get_attr("border");
+    if (IsTag(el, "img")) return el->get_attr("border");
+    return IsTag(el, "td") || IsTag(el, "th");
+}
+
+void InheritColours(litehtml::element* el, const std::function<litehtml::style&()>& styleOf, bool quirks) {
     if (!el) return;
     auto parent = el->parent();
+    if (IsTag(el, "td") || IsTag(el, "th")) {
+        // Most cells take no colour: their style is not read for nothing (it is copied in on reading).
+        auto table = parent;
+        while (table && !IsTag(table.get(), "table")) table = table->parent();
+        if (!table || !table->get_attr("border") || table->get_attr("bordercolor")) return;
+        const std::string tint = Tint(el, ColorOf(table.get()));
+        if (tint == kAttrBorderGrey) return;
+        litehtml::style& style = styleOf();
+        if (AttrGrey(style)) style.add(("border-color:" + tint).c_str(), nullptr, nullptr);
+        return;
+    }
+    litehtml::style& style = styleOf();
     if (IsTag(el, "table")) {
         if (quirks && !style.get_property("color")) {
             auto body = parent;
             while (body && !IsTag(body.get(), "body")) body = body->parent();
             if (body) style.add(("color:" + ColorOf(body.get())).c_str(), nullptr, nullptr);
         }
-        if (el->get_attr("border") && !el->get_attr("bordercolor")) {
+        if (el->get_attr("border") && !el->get_attr("bordercolor") && AttrGrey(style)) {
             const char* own = style.get_property("color");
-            ColourAttrBorders(style, Tint(el, own && std::strcmp(own, "inherit") != 0 ? std::string(own) : ColorOf(parent.get())));
+            ColourAttrBorders(el, style, own && std::strcmp(own, "inherit") != 0 ? std::string(own) : ColorOf(parent.get()));
         }
-    } else if (IsTag(el, "td") || IsTag(el, "th")) {
-        auto table = parent;
-        while (table && !IsTag(table.get(), "table")) table = table->parent();
-        if (table && table->get_attr("border") && !table->get_attr("bordercolor")) ColourAttrBorders(style, Tint(el, ColorOf(table.get())));
     } else if (IsTag(el, "img")) {
         const char* b = el->get_attr("border");
         if (b && std::atoi(b) > 0 && !style.get_property("border-top-color") && !style.get_property("border-color"))
