@@ -31,10 +31,10 @@ def load_topics(topics):
             sys.exit("no such topic: %s (topics: %s)" % (", ".join(unknown), ", ".join(names)))
         names = [n for n in names if n in topics]
     for n in names:
-        spec = importlib.util.spec_from_file_location("cases." + n, os.path.join(folder, n + ".py"))
-        mod = importlib.util.module_from_spec(spec)
-        sys.modules[spec.name] = mod
-        spec.loader.exec_module(mod)
+        found = importlib.util.spec_from_file_location("cases." + n, os.path.join(folder, n + ".py"))
+        mod = importlib.util.module_from_spec(found)
+        sys.modules[found.name] = mod
+        found.loader.exec_module(mod)
     return names
 
 

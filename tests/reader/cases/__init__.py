@@ -101,3 +101,33 @@ def shows_page_picture(r, name, rect):
 
 
 PANE = (270, 100, 460, 420)  # the reading screen's page beside the contents tree
+
+
+# Above the reading screen's toolbar, right of the page title: the reading skin's own sky.
+READING_SKY = (560, 8, 160, 28)
+
+
+def open_reading(r):
+    """The reading screen on start.htm, from the cover."""
+    r.click(*control("screen2=start.htm", 1).centre)
+    wait_skin(r, 2, READING_SKY, "the reading screen")
+    r.wait_settled()
+
+
+def toolbar_buttons(r):
+    """The toolbar's visible buttons, left to right, as (left, right) spans of the window's x:
+    runs of columns that hold dark pixels (icon and caption) in the toolbar's strip."""
+    strip = r.shot((0, 0, 400, 26))
+    cols = [any(max(strip.px(x, y)) < 110 for y in range(strip.height)) for x in range(strip.width)]
+    spans, start, gap = [], None, 0
+    for x, dark in enumerate(cols + [False] * 12):
+        if dark:
+            if start is None:
+                start = x
+            gap, end = 0, x
+        elif start is not None:
+            gap += 1
+            if gap >= 10:
+                spans.append((start, end))
+                start = None
+    return spans

@@ -1,15 +1,7 @@
 """The skinned dialog (search, messages), the About box and the options window, as they reach the
 screen: drawn on the root window, over the main window, closed by their buttons and Esc."""
-from cases import case, check, control, wait_skin, picture
+from cases import case, check, control, wait_skin, picture, READING_SKY, open_reading
 import harness
-
-READING_SKY = (560, 8, 160, 28)
-
-
-def open_reading(r):
-    r.click(*control("screen2=start.htm", 1).centre)
-    wait_skin(r, 2, READING_SKY, "the reading screen")
-    r.wait_settled()
 
 
 def drawn(r, w, share=0.5):

@@ -1,16 +1,9 @@
 """Printing from the reading screen without a printer: the message, the print preview and its
 pointer tools, as the reader drives them."""
-from cases import case, check, control, wait_skin, picture
+from cases import case, check, control, wait_skin, picture, READING_SKY, open_reading
 import harness
 
-READING_SKY = (560, 8, 160, 28)
 PREVIEW = "^Предварительный просмотр"
-
-
-def open_reading(r):
-    r.click(*control("screen2=start.htm", 1).centre)
-    wait_skin(r, 2, READING_SKY, "the reading screen")
-    r.wait_settled()
 
 
 def open_preview(r):

@@ -1,11 +1,11 @@
 """The reading screen (screen 2): every button and switch, the trees, the page's menu, the keys that
 work whatever the keyboard layout. Pages are told apart by their pictures."""
-from cases import case, check, control, controls, picture, wait_skin, skin_shows, shows_page_picture, PANE
+import cases
+from cases import case, check, control, controls, picture, wait_skin, skin_shows, shows_page_picture, PANE, READING_SKY
 import os
 
 import harness
 
-READING_SKY = (560, 8, 160, 28)
 TREE = (34, 92, 196, 400)
 
 
@@ -14,9 +14,7 @@ TITLE = (345, 10, 210, 26)  # the page's title, as the skin's text line 1 shows 
 
 def open_reading(r):
     """The reading screen on start.htm; remembers how its title and page look."""
-    r.click(*control("screen2=start.htm", 1).centre)
-    wait_skin(r, 2, READING_SKY, "the reading screen")
-    r.wait_settled()
+    cases.open_reading(r)
     r.start_title = r.shot(TITLE)
     r.start_page = r.shot(PANE)
     check(r.start_title.count(lambda R, G, B: R > 200 and G > 160 and B < 160) > 30, "no page title on the screen")

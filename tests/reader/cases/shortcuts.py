@@ -1,10 +1,10 @@
 """The keys that work wherever the focus is, pressed as X key events under the US and the Russian
 layouts (and both, switched with Alt+Shift). Letter keys under the Russian layout are in their own
 topic."""
-from cases import case, check, control, wait_skin, shows_page_picture, PANE
+import cases
+from cases import case, check, control, wait_skin, shows_page_picture, PANE, READING_SKY
 import harness
 
-READING_SKY = (560, 8, 160, 28)
 TITLE = (345, 10, 210, 26)
 LAYOUTS = {"us": ("us", None), "ru": ("ru", None), "us,ru switched": ("us,ru", "grp:alt_shift_toggle")}
 
@@ -17,9 +17,7 @@ def set_layout(r, name):
 
 
 def open_reading(r):
-    r.click(*control("screen2=start.htm", 1).centre)
-    wait_skin(r, 2, READING_SKY, "the reading screen")
-    r.wait_settled()
+    cases.open_reading(r)
     r.start_title = r.shot(TITLE)
 
 

@@ -3,10 +3,9 @@ copy of the page saved where the reader says, the search field taking what is ty
 gallery's materials answered on the status line and left again by the gallery's own buttons."""
 import os
 
-from cases import case, check, control, wait_skin, picture
+from cases import case, check, control, wait_skin, picture, READING_SKY, open_reading, toolbar_buttons
 import harness
 
-READING_SKY = (560, 8, 160, 28)
 GALLERY_SKY = (300, 8, 100, 24)
 # The reading screen's panel: the contents column and the page beside it (its _html rectangle).
 PANEL = (33, 90, 673, 421)
@@ -16,12 +15,6 @@ STATUS3 = (40, 516, 200, 22)
 # The gallery's page, and its text below the pictures (whose browns would pass for links).
 GALLERY_PAGE = (250, 90, 530, 410)
 GALLERY_TEXT = (250, 275, 530, 120)
-
-
-def open_reading(r):
-    r.click(*control("screen2=start.htm", 1).centre)
-    wait_skin(r, 2, READING_SKY, "the reading screen")
-    r.wait_settled()
 
 
 def open_gallery(r):
@@ -66,24 +59,6 @@ def first_link(r, rect, skip=0):
             break
         run.append(x)
     return rect[0] + (run[0] + run[-1]) // 2, rect[1] + y
-
-
-def toolbar_buttons(r):
-    """The standard layout's toolbar buttons, left to right, as (left, right) spans of x."""
-    strip = r.shot((0, 0, 400, 26))
-    cols = [any(max(strip.px(x, y)) < 110 for y in range(strip.height)) for x in range(strip.width)]
-    spans, start, gap = [], None, 0
-    for x, dark in enumerate(cols + [False] * 12):
-        if dark:
-            if start is None:
-                start = x
-            gap, end = 0, x
-        elif start is not None:
-            gap += 1
-            if gap >= 10:
-                spans.append((start, end))
-                start = None
-    return spans
 
 
 @case("on the reading screen steps two chapters on, clicks ☐ «Обычное окно», then «Свернуть»",

@@ -1,15 +1,7 @@
 """The window as the window manager handles it: the standard layout maximised and sized by the
 reader, back to the skin; the help window's size; moving and closing."""
-from cases import case, check, control, wait_skin, skin_shows
+from cases import case, check, control, wait_skin, skin_shows, READING_SKY, open_reading, toolbar_buttons
 import harness
-
-READING_SKY = (560, 8, 160, 28)
-
-
-def open_reading(r):
-    r.click(*control("screen2=start.htm", 1).centre)
-    wait_skin(r, 2, READING_SKY, "the reading screen")
-    r.wait_settled()
 
 
 def maximised(r, wid):
@@ -50,25 +42,6 @@ def standard_layout_resized(r):
     # The page follows the window: its white reaches the new bottom right.
     page = r.shot((got.w - 60, got.h - 60, 30, 30))
     check(page.count(lambda R, G, B: R > 230 and G > 230 and B > 230) > 400, "the page does not fill the resized window")
-
-
-def toolbar_buttons(r):
-    """The toolbar's visible buttons, left to right, as (left, right) spans of the window's x:
-    runs of columns that hold dark pixels (icon and caption) in the toolbar's strip."""
-    strip = r.shot((0, 0, 400, 26))
-    cols = [any(max(strip.px(x, y)) < 110 for y in range(strip.height)) for x in range(strip.width)]
-    spans, start, gap = [], None, 0
-    for x, dark in enumerate(cols + [False] * 12):
-        if dark:
-            if start is None:
-                start = x
-            gap, end = 0, x
-        elif start is not None:
-            gap += 1
-            if gap >= 10:
-                spans.append((start, end))
-                start = None
-    return spans
 
 
 @case("in the standard layout, clicks «Свернуть» on the toolbar", "the skinned reading screen again, "
