@@ -1,0 +1,462 @@
+// Line and float quirks of old pages: floats met inside a line wait for its end where they do not
+// fit beside it, quirks-mode lines of nothing but inline content go without the block's strut, a
+// <br> that ends no line stands for an empty one; and the vertical margins of quirks mode (default
+// margins dropped at the edge of a body or cell, seen through inline wrappers such as <font>; a
+// first child's top margin counted once; empty paragraphs as one gap).
+#include <litehtml.h>
+#include <el_comment.h>
+#include <el_text.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "html/htmlfx.h"
+
+namespace eb::html {
+namespace fx {
+
+namespace {
+
+std::atomic<unsigned long> gBreakScans{0};
+
+bool Skipped(const litehtml::element* c) {
+    return !c || c->is_white_space() || c->get_display() == litehtml::display_none || dynamic_cast<const litehtml::el_comment*>(c);
+}
+
+bool BlockAtEdgeAt(const litehtml::element* el, bool top, int depth) {
+    if (!el || depth > 8) return false;
+    const int n = static_cast<int>(el->get_children_count());
+    for (int k = 0; k < n; ++k) {
+        auto c = el->get_child(top ? k : n - 1 - k);
+        if (Skipped(c.get())) continue;
+        if (c->get_float() != litehtml::float_none || c->get_element_position() == litehtml::element_position_absolute) continue;
+        const auto d = c->get_display();
+        if (d == litehtml::display_block || d == litehtml::display_list_item) return true;
+        return d == litehtml::display_inline && !c->is_replaced() && !c->is_break() && BlockAtEdgeAt(c.get(), top, depth + 1);
+    }
+    return false;
+}
+
+// True when the first (top) or last content of `el` is a block, directly or inside inline
+// wrappers such as <font>: a block that stands at the edge of whatever holds `el`.
+bool BlockAtEdge(const litehtml::element* el, bool top) { return BlockAtEdgeAt(el, top, 0); }
+
+// A child that takes no room: white space, a comment, a hidden element, or an empty inline one
+// (the <a name> anchors old generators put before every heading).
+bool Ignorable(const litehtml::element* c) {
+    if (!c || c->is_white_space() || c->get_display() == litehtml::display_none || dynamic_cast<const litehtml::el_comment*>(c)) return true;
+    const char* tag = c->get_tagName();
+    if (!tag || !*tag || c->is_replaced() || c->is_break()) return false;
+    const char* d = c->get_style_property("display", false, "inline");
+    if (!d || std::strcmp(d, "inline") != 0) return false;
+    return CarriesNothing(c);
+}
+
+// The default vertical margins that quirks mode drops at the top and bottom of a body or a cell.
+bool QuirkyMargin(const std::string& tag, const char* value) {
+    static const char* tags[] = {"p", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "dl", "dir", "menu", "blockquote", "pre", "listing", "xmp"};
+    if (!value || std::none_of(std::begin(tags), std::end(tags), [&](const char* t) { return tag == t; })) return false;
+    const std::string v = value;
+    return v == "1em" || v == ".67em" || v == ".83em" || v == "1.33em" || v == "1.67em" || v == "2.33em";
+}
+
+}  // namespace
+
+// True when the element holds nothing that takes room on a line: only white space, comments and
+// empty inline elements (the empty paragraphs that tag soup leaves behind).
+bool CarriesNothing(const litehtml::element* el, int depth) {
+    if (depth > 16) return false;
+    const std::size_t n = el->get_children_count();
+    for (std::size_t i = 0; i < n; ++i) {
+        auto c = el->get_child(static_cast<int>(i));
+        if (!c || c->is_white_space() || c->get_display() == litehtml::display_none || dynamic_cast<litehtml::el_comment*>(c.get()))
+            continue;
+        if (c->is_replaced() || c->is_break() || (c->get_children_count() == 0 && !(c->get_tagName() && *c->get_tagName()))) return false;
+        if (!CarriesNothing(c.get(), depth + 1)) return false;
+    }
+    return true;
+}
+
+template <class Base>
+int Fx<Base>::place_element(const litehtml::element::ptr& el, int max_width) {
+    // The common case costs next to nothing: no float, nothing waiting, no quirks-mode line.
+    if (!el || (pending_.empty() && !quirkLines_ && el->get_float() == litehtml::float_none)) return Base::place_element(el, max_width);
+    const litehtml::style_display display = el->get_display();
+    const bool floating = el->get_float() != litehtml::float_none;
+    const bool quirks = quirkLines_;
+    const bool inlineBox = display == litehtml::display_inline_text || display == litehtml::display_inline_block ||
+                           display == litehtml::display_inline_table || display == litehtml::display_inline;
+    if (display == litehtml::display_none || (pending_.empty() && !floating && (!quirks || display == litehtml::display_inline || !inlineBox)))
+        return Base::place_element(el, max_width);
+    std::size_t at = std::string::npos;
+    const bool own = Own(el.get(), at);
+    int width = 0;
+    if (display == litehtml::display_inline) {
+        // Its content comes back here piece by piece.
+        width = Base::place_element(el, max_width);
+        if (!pending_.empty() && own && at == LastPlacedChild()) FlushFloats(max_width, nullptr);
+        return width;
+    }
+    if (floating && el->get_element_position() != litehtml::element_position_absolute &&
+        el->get_element_position() != litehtml::element_position_fixed && (!pending_.empty() || !CurrentLineEmpty())) {
+        // A float met inside a line goes beside that line only where it fits next to what the line
+        // holds already; otherwise it waits for the line's end (the engine would put it at the top
+        // of the line and push the line's own content below it). Later floats wait behind it.
+        litehtml::box* line = this->m_boxes.back().get();
+        int left = 0, right = max_width;
+        this->get_line_left_right(line->top(), max_width, left, right);
+        if (!pending_.empty() || line->width() + el->render(0, 0, max_width) > right - left) {
+            pending_.push_back({el, pending_.empty() ? line : pending_.front().line});
+            if (own && at == LastPlacedChild()) FlushFloats(max_width, el);
+            return 0;
+        }
+    }
+    if (!pending_.empty() && !inlineBox && !floating) FlushFloats(max_width, nullptr);
+    const bool text = display == litehtml::display_inline_text;
+    const bool space = text && el->is_space() && this->m_white_space != litehtml::white_space_pre &&
+                       this->m_white_space != litehtml::white_space_pre_wrap;
+    if (!quirks || !inlineBox) {
+        width = Base::place_element(el, max_width);
+    } else if (own && space && (CurrentLineEmpty() || EndsLine(at))) {
+        // White space at the edge of a line shows nothing; in quirks mode it does not hold the
+        // line to the block's height either.
+        el->skip(true);
+    } else if (own && text && !space) {
+        width = Base::place_element(el, max_width);
+    } else {
+        // Quirks mode: a line of nothing but nested inline content (small print, pictures) is as
+        // tall as that content, not held to the block's own line height. A new line begins
+        // without the block's strut; text of the block itself brings it back.
+        const int outer = strutPhase_;
+        strutPhase_ = 1;
+        width = Base::place_element(el, max_width);
+        if (strutPhase_ >= 3) {
+            this->m_line_height = savedLineHeight_;
+            this->m_font_metrics = savedMetrics_;
+        }
+        strutPhase_ = outer;
+    }
+    if (!pending_.empty() && !this->m_boxes.empty() && this->m_boxes.back().get() != pending_.front().line)
+        FlushFloats(max_width, nullptr);
+    else if (!pending_.empty() && own && at == LastPlacedChild())
+        FlushFloats(max_width, el);
+    return width;
+}
+
+template <class Base>
+void Fx<Base>::get_line_left_right(int y, int def_right, int& ln_left, int& ln_right) {
+    container_->LayoutStep();  // the engine walks up to the block that holds floats for each
+    Base::get_line_left_right(y, def_right, ln_left, ln_right);
+    // The engine asks for the line's room once as a leaf is placed, then again in making a new
+    // line box after finishing the previous one: from then on the block shows no strut (a line
+    // box takes it from the block's line height and font when it is made).
+    if (strutPhase_ > 0 && ++strutPhase_ == 3) {
+        savedLineHeight_ = this->m_line_height;
+        savedMetrics_ = this->m_font_metrics;
+        this->m_line_height = 0;
+        this->m_font_metrics.height = this->m_font_metrics.ascent = this->m_font_metrics.descent = 0;
+    }
+}
+
+template <class Base>
+bool Fx<Base>::GiveTopMargin(int& px, bool& quirky) {
+    if (gaveTop_) return false;
+    const litehtml::css_length& m = this->m_css_margins.top;
+    if (m.is_predefined()) return false;
+    if (m.val() == 0) px = 0;
+    else if (m.units() == litehtml::css_units_px) px = static_cast<int>(m.val());
+    else if (m.units() == litehtml::css_units_em) px = static_cast<int>(std::lround(m.val() * this->get_font_size()));
+    else return false;
+    if (px < 0) return false;
+    const std::string& tag = Tag();
+    quirky = QuirkyMargin(tag, Style().get_property("margin-top")) || absorbedQuirky_;
+    gaveTop_ = true;
+    this->m_css_margins.top.set_value(0, litehtml::css_units_px);
+    return true;
+}
+
+template <class Base>
+void Fx<Base>::DropDefaultMargin(bool top) {
+    const std::string& tag = Tag();
+    if (!(top && absorbedQuirky_) && !QuirkyMargin(tag, Style().get_property(top ? "margin-top" : "margin-bottom"))) return;
+    (top ? dropTop_ : dropBottom_) = true;
+    (top ? this->m_css_margins.top : this->m_css_margins.bottom).set_value(0, litehtml::css_units_px);
+}
+
+// The engine adds a first child's top margin both to the block it collapses into and again
+// inside it; the block takes the margin over here, so it counts once.
+template <class Base>
+void Fx<Base>::TakeTopMargin() {
+    const char* pad = this->get_style_property("padding-top", false, "0");
+    const char* border = this->get_style_property("border-top-style", false, "none");
+    if ((pad && std::atof(pad) != 0) || (border && std::strcmp(border, "none") && std::strcmp(border, "hidden"))) return;
+    if (absorbedTop_ < 0) {
+        for (std::size_t k = 0; k < this->get_children_count(); ++k) {
+            auto c = this->get_child(static_cast<int>(k));
+            if (Ignorable(c.get())) continue;
+            if (c->get_float() != litehtml::float_none || c->get_element_position() == litehtml::element_position_absolute) continue;
+            const auto d = c->get_display();
+            if (d != litehtml::display_block && d != litehtml::display_list_item) return;
+            const std::string t = Lower(c->get_tagName() ? c->get_tagName() : "");
+            if (t == "p" && CarriesNothing(c.get())) continue;
+            auto* s = dynamic_cast<IAttrStyled*>(c.get());
+            int px = 0;
+            bool quirky = false;
+            if (!s || !s->GiveTopMargin(px, quirky)) return;
+            absorbedTop_ = px;
+            absorbedQuirky_ = quirky;
+            break;
+        }
+    }
+    if (absorbedTop_ < 0) return;
+    const litehtml::css_length& own = this->m_css_margins.top;
+    int ownPx = 0;
+    if (own.is_predefined()) return;
+    if (own.val() == 0) ownPx = 0;
+    else if (own.units() == litehtml::css_units_px) ownPx = static_cast<int>(own.val());
+    else if (own.units() == litehtml::css_units_em) ownPx = static_cast<int>(std::lround(own.val() * this->get_font_size()));
+    else return;
+    if (ownPx != 0) absorbedQuirky_ = false;  // its own margin is not a default one to drop
+    this->m_css_margins.top.set_value(static_cast<float>(std::max(ownPx, absorbedTop_)), litehtml::css_units_px);
+}
+
+template <class Base>
+bool Fx<Base>::CurrentLineEmpty() const {
+    return this->m_boxes.empty() || this->m_boxes.back()->get_type() != litehtml::box_line || this->m_boxes.back()->is_empty();
+}
+
+// Whether the element is a child of this one, and at which index: children are placed in
+// order, so the few after the last one found are looked at first.
+template <class Base>
+bool Fx<Base>::Own(const litehtml::element* el, std::size_t& at) {
+    const std::size_t n = this->m_children.size();
+    for (std::size_t k = childAt_; k < std::min(n, childAt_ + 3); ++k)
+        if (this->m_children[k].get() == el) {
+            at = childAt_ = k;
+            return true;
+        }
+    if (el->parent().get() != this) return false;
+    at = ChildIndex(el);
+    return true;
+}
+
+template <class Base>
+std::size_t Fx<Base>::ChildIndex(const litehtml::element* el) {
+    const std::size_t n = this->m_children.size();
+    for (std::size_t k = childAt_; k < n; ++k)
+        if (this->m_children[k].get() == el) return childAt_ = k;
+    for (std::size_t k = 0; k < std::min(childAt_, n); ++k)
+        if (this->m_children[k].get() == el) return childAt_ = k;
+    return std::string::npos;
+}
+
+// The last child the engine places (it passes over white space that follows white space).
+template <class Base>
+std::size_t Fx<Base>::LastPlacedChild() const {
+    for (std::size_t k = this->m_children.size(); k-- > 0;) {
+        const auto& c = this->m_children[k];
+        if (c->get_display() == litehtml::display_none) continue;
+        if (c->is_white_space() && k > 0 && this->m_children[k - 1]->is_white_space()) continue;
+        return k;
+    }
+    return std::string::npos;
+}
+
+// White space after which this block's line ends: nothing, or a block, follows it.
+template <class Base>
+bool Fx<Base>::EndsLine(std::size_t at) const {
+    if (at == std::string::npos) return false;
+    for (std::size_t k = at + 1; k < this->m_children.size(); ++k) {
+        const auto& c = this->m_children[k];
+        const litehtml::style_display d = c->get_display();
+        if (d == litehtml::display_none || (d == litehtml::display_inline_text && c->is_space())) continue;
+        if (c->get_float() != litehtml::float_none) continue;
+        return d != litehtml::display_inline_text && d != litehtml::display_inline && d != litehtml::display_inline_block &&
+               d != litehtml::display_inline_table;
+    }
+    return true;
+}
+
+// Floats that did not fit beside their line go below it: on the line that follows, or after the
+// last line (a new, empty one is begun there for them).
+template <class Base>
+void Fx<Base>::FlushFloats(int max_width, const litehtml::element::ptr& last) {
+    auto floats = std::move(pending_);
+    pending_.clear();
+    if (!this->m_boxes.empty() && this->m_boxes.back().get() == floats.front().line && this->m_boxes.back()->get_type() == litehtml::box_line) {
+        litehtml::element::ptr opener = last && last->is_inline_box() ? last : nullptr;
+        if (!opener) {
+            std::vector<litehtml::element::ptr> items;
+            this->m_boxes.back()->get_elements(items);
+            for (auto& i : items)
+                if (i->is_inline_box()) opener = i;
+        }
+        if (opener) {
+            litehtml::line_context ctx{};
+            this->new_box(opener, max_width, ctx);
+        }
+    }
+    for (auto& f : floats) Base::place_element(f.el, max_width);
+}
+
+template <class Base>
+bool Fx<Base>::StartsWithNewline(const litehtml::element* el) {
+    for (int depth = 0; el && depth < 16; ++depth) {
+        if (dynamic_cast<const litehtml::el_text*>(el)) {
+            litehtml::tstring t;
+            const_cast<litehtml::element*>(el)->get_text(t);
+            return !t.empty() && t[0] == '\n';
+        }
+        const litehtml::element* next = nullptr;
+        for (std::size_t k = 0; k < el->get_children_count() && !next; ++k) {
+            auto c = el->get_child(static_cast<int>(k));
+            if (c->get_display() == litehtml::display_none || dynamic_cast<const litehtml::el_comment*>(c.get())) continue;
+            next = c.get();
+        }
+        el = next;
+    }
+    return false;
+}
+
+template <class Base>
+bool Fx<Base>::NextIsBlock() const {
+    auto parent = this->parent();
+    if (!parent) return false;
+    bool after = false;
+    for (std::size_t i = 0; i < parent->get_children_count(); ++i) {
+        auto c = parent->get_child(static_cast<int>(i));
+        if (c.get() == this) {
+            after = true;
+            continue;
+        }
+        if (!after || Ignorable(c.get())) continue;
+        // Later siblings have not taken their display yet: their style tells it.
+        const char* d = c->get_style_property("display", false, "inline");
+        return d && (!std::strcmp(d, "block") || !std::strcmp(d, "table") || !std::strcmp(d, "list-item"));
+    }
+    return false;
+}
+
+// The first (or last) blocks down the edge of a body or cell whose margins would collapse
+// with the container's lose their default margin there.
+template <class Base>
+void Fx<Base>::DropAtEdge(litehtml::element* container, bool top) {
+    litehtml::element* el = container;
+    for (int depth = 0; el && depth < 8; ++depth) {
+        litehtml::element* edge = nullptr;
+        const std::size_t n = el->get_children_count();
+        for (std::size_t k = 0; k < n; ++k) {
+            auto c = el->get_child(static_cast<int>(top ? k : n - 1 - k));
+            if (Ignorable(c.get())) continue;
+            if (c->get_float() != litehtml::float_none || c->get_element_position() == litehtml::element_position_absolute) continue;
+            const auto d = c->get_display();
+            if (d == litehtml::display_inline && BlockAtEdge(c.get(), top)) {
+                edge = c.get();  // an inline wrapper (<font>) whose content starts with a block
+                break;
+            }
+            if (d != litehtml::display_block && d != litehtml::display_list_item) return;  // a line comes first
+            const std::string t = Lower(c->get_tagName() ? c->get_tagName() : "");
+            if (t == "p" && CarriesNothing(c.get())) {
+                if (auto* s = dynamic_cast<IAttrStyled*>(c.get())) {
+                    s->DropDefaultMargin(true);
+                    s->DropDefaultMargin(false);
+                }
+                continue;
+            }
+            edge = c.get();
+            break;
+        }
+        if (!edge) return;
+        if (edge->get_display() == litehtml::display_inline) {
+            el = edge;
+            continue;
+        }
+        if (auto* s = dynamic_cast<IAttrStyled*>(edge)) s->DropDefaultMargin(top);
+        // A padding or a border keeps the margins below apart from the container's.
+        const char* pad = edge->get_style_property(top ? "padding-top" : "padding-bottom", false, "0");
+        const char* border = edge->get_style_property(top ? "border-top-style" : "border-bottom-style", false, "none");
+        if ((pad && std::atof(pad) != 0) || (border && std::strcmp(border, "none") && std::strcmp(border, "hidden"))) return;
+        el = edge;
+    }
+}
+
+// The members above, for every engine class the layer derives from.
+#define EB_FX_LINES(B) \
+    template int Fx<B>::place_element(const litehtml::element::ptr& el, int max_width); \
+    template void Fx<B>::get_line_left_right(int y, int def_right, int& ln_left, int& ln_right); \
+    template bool Fx<B>::GiveTopMargin(int& px, bool& quirky); \
+    template void Fx<B>::DropDefaultMargin(bool top); \
+    template void Fx<B>::TakeTopMargin(); \
+    template bool Fx<B>::CurrentLineEmpty() const; \
+    template bool Fx<B>::Own(const litehtml::element* el, std::size_t& at); \
+    template std::size_t Fx<B>::ChildIndex(const litehtml::element* el); \
+    template std::size_t Fx<B>::LastPlacedChild() const; \
+    template bool Fx<B>::EndsLine(std::size_t at) const; \
+    template void Fx<B>::FlushFloats(int max_width, const litehtml::element::ptr& last); \
+    template bool Fx<B>::StartsWithNewline(const litehtml::element* el); \
+    template bool Fx<B>::NextIsBlock() const; \
+    template void Fx<B>::DropAtEdge(litehtml::element* container, bool top);
+EB_FX_BASES(EB_FX_LINES)
+#undef EB_FX_LINES
+
+namespace {
+
+// A line break is a block of its own here; one that ends no line of text (at the start of its
+// block or after another break) stands for an empty line, as browsers draw it.
+class FxBreak : public Fx<litehtml::el_break> {
+public:
+    using Fx::Fx;
+    int render(int x, int y, int max_width, bool second_pass) override {
+        const int w = Fx::render(x, y, max_width, second_pass);
+        if (EndsNoLine()) m_pos.height = std::max(m_pos.height, line_height());
+        return w;
+    }
+
+    void parse_styles(bool is_reparse) override {
+        known_ = false;
+        Fx::parse_styles(is_reparse);
+    }
+
+private:
+    // Worked out for all the breaks of the parent in one walk of its children: a walk for each
+    // would cost a block of many breaks the square of their number.
+    bool EndsNoLine() {
+        if (known_) return endsNoLine_;
+        auto parent = this->parent();
+        if (!parent) return false;
+        litehtml::element* prev = nullptr;
+        const std::size_t n = parent->get_children_count();
+        gBreakScans.fetch_add(n, std::memory_order_relaxed);
+        for (std::size_t i = 0; i < n; ++i) {
+            auto c = parent->get_child(static_cast<int>(i));
+            if (auto* br = dynamic_cast<FxBreak*>(c.get())) {
+                br->endsNoLine_ = EndsNoLineAfter(prev);
+                br->known_ = true;
+            }
+            if (c->is_white_space() || c->get_display() == litehtml::display_none) continue;
+            if (c->get_float() != litehtml::float_none || c->get_element_position() == litehtml::element_position_absolute) continue;
+            prev = c.get();
+        }
+        return known_ && endsNoLine_;
+    }
+    static bool EndsNoLineAfter(const litehtml::element* prev) {
+        if (!prev) return true;
+        if (prev->is_break()) return true;
+        const auto d = prev->get_display();
+        return d == litehtml::display_block || d == litehtml::display_table || d == litehtml::display_list_item;
+    }
+    bool known_ = false;
+    bool endsNoLine_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<litehtml::element> NewBreak(const std::shared_ptr<litehtml::document>& doc, TDocContainer* c) {
+    return std::make_shared<FxBreak>(doc, c);
+}
+
+}  // namespace fx
+
+unsigned long BreakScans() { return fx::gBreakScans.load(std::memory_order_relaxed); }
+
+}  // namespace eb::html
