@@ -13,6 +13,7 @@
 #include <ctime>
 #include <malloc.h>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/fonts.h"
@@ -68,6 +69,39 @@ bool HasArg(int argc, char** argv, std::string_view name) {
     for (int i = 1; i < argc; ++i)
         if (name == argv[i]) return true;
     return false;
+}
+
+const char kQtValueOptions[] = " platform platformpluginpath platformtheme plugin qwindowgeometry qwindowicon "
+                               "qwindowtitle session display geometry style stylesheet ";
+const char kQtOptions[] = " platform platformpluginpath platformtheme plugin qwindowgeometry qwindowicon "
+                          "qwindowtitle session display geometry style stylesheet reverse widgetcount nograb dograb "
+                          "sync ";
+
+// What is wrong with the command line, or empty. Options are the ones the usage lists; anything
+// else beginning with "-" is a mistyped option, not a picture to show, unless a file of that name
+// exists. Files, "/h", "/t" and the joined forms the copies are started with pass unchanged.
+std::string ArgumentError(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--book") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') return "--book needs the book's folder";
+            ++i;
+            continue;
+        }
+        if (a.starts_with("--book=")) {
+            if (a.size() == 7) return "--book needs the book's folder";
+            continue;
+        }
+        if (a == "--verbose" || !a.starts_with('-') || a == "-") continue;
+        // Qt's own options, which the application object takes.
+        if (std::string_view(kQtOptions).find(" " + std::string(a.substr(1)) + " ") != std::string_view::npos) {
+            if (std::string_view(kQtValueOptions).find(" " + std::string(a.substr(1)) + " ") != std::string_view::npos) ++i;
+            continue;
+        }
+        if (QFileInfo::exists(QFile::decodeName(argv[i]))) continue;
+        return "unknown option " + std::string(a);
+    }
+    return {};
 }
 
 // Qt aborts with an unhelpful text when the platform it is asked for has no display.
@@ -135,6 +169,11 @@ int main(int argc, char** argv) {
     if (HasArg(argc, argv, "--version")) {
         std::printf("ebook-shell %s\n", EB_VERSION);
         return 0;
+    }
+    if (const std::string error = ArgumentError(argc, argv); !error.empty()) {
+        std::fprintf(stderr, "ebook-shell: %s\n%.*s(ebook-shell --help lists the options)\n", error.c_str(),
+                     static_cast<int>(std::strchr(kUsage, '\n') - kUsage + 1), kUsage);
+        return 2;
     }
     const bool verbose = HasArg(argc, argv, "--verbose") || qEnvironmentVariableIntValue("EB_VERBOSE") != 0;
     if (DisplayMissing()) {

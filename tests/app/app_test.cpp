@@ -156,6 +156,55 @@ TEST_F(AppTest, HelpAndVersionAnswerWithoutADisplay) {
     EXPECT_TRUE(none.err.contains("display")) << none.err.toStdString();
 }
 
+// A mistyped option is refused with the usage line before anything else (no window, no display
+// asked for); every form the copies and the reader use goes on to the book, which here stops at the
+// missing display.
+TEST_F(AppTest, UnknownOptionsAreRefusedWithTheUsageLine) {
+    QProcessEnvironment bare = env_;
+    for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) bare.remove(v);
+    testsupport::FixtureBook book;
+    WriteSkinBook(book, Titled("options " + std::to_string(QDateTime::currentMSecsSinceEpoch())));
+    book.Write("run/pics/earth.bmp", BmpBytes(SolidImage(20, 10, Qt::blue)));
+    book.Write("run/-dash.bmp", BmpBytes(SolidImage(20, 10, Qt::blue)));
+    const QString root = QString::fromStdString(book.Root().string());
+    const QString program = QString::fromStdString(book.ProgramFolder().string());
+    const QString picture = QString::fromStdString((book.ProgramFolder() / "pics" / "earth.bmp").string());
+    const QString dashed = QString::fromStdString((book.ProgramFolder() / "-dash.bmp").string());
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* says;  // nullptr: accepted
+    } cases[] = {
+        {"unknown long option", {"--frobnicate"}, "unknown option --frobnicate"},
+        {"unknown option after the book", {"--book", root, "--frobnicate"}, "unknown option --frobnicate"},
+        {"unknown short option", {"-x", picture}, "unknown option -x"},
+        {"book without a folder", {"--book"}, "--book needs"},
+        {"empty book folder", {"--book="}, "--book needs"},
+        {"the book", {"--book", root}, nullptr},
+        {"the book in one argument", {"--book=" + program, "--verbose"}, nullptr},
+        {"a book folder alone", {root}, nullptr},
+        {"a picture window", {"--book", root, picture}, nullptr},
+        {"a picture whose name begins with a dash", {"--book", root, dashed}, nullptr},
+        {"a help window", {"--book", root, picture, "/h"}, nullptr},
+        {"a thesaurus window", {"--book", root, "d:\\run\\page.htm", "/t"}, nullptr},
+        {"a joined help command line", {"--book", root, picture + " /h"}, nullptr},
+        {"a Qt option", {"-platform", "xcb", "--book", root}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const RRun r = RunToEnd(c.args, bare);
+        if (c.says) {
+            EXPECT_EQ(r.code, 2) << c.name;
+            EXPECT_TRUE(r.err.startsWith("ebook-shell: " + QString::fromUtf8(c.says))) << c.name << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("\nusage: ebook-shell [--book <folder>]")) << c.name << ": " << r.err.toStdString();
+            EXPECT_EQ(r.out, QString()) << c.name;
+        } else {
+            EXPECT_EQ(r.code, 2) << c.name;
+            EXPECT_TRUE(r.err.contains("no display")) << c.name << ": " << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains("usage")) << c.name << ": " << r.err.toStdString();
+        }
+    }
+}
+
 TEST_F(AppTest, ABookThatCannotOpenEndsWithItsReason) {
     testsupport::FixtureBook empty;
     testsupport::FixtureBook garbage;

@@ -2,6 +2,7 @@
 // each kind, and a clean book, both from plain files and from the container alone.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -405,6 +406,41 @@ TEST(BookpackCheck, ArgumentErrors) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST(Bookpack, SaysItsVersion) {
+    Result r = RunBookpack({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("bookpack ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.back(), '\n');
+    EXPECT_EQ(r.err, "");
+}
+
+// An author rendering a page in a plain terminal session (no runtime folder in the environment,
+// no display) gets the picture and its size, and nothing on stderr.
+TEST(Bookpack, RenderSaysNothingButTheResult) {
+    FixtureBook book{{"run/Struct.txt", "title=render\r\n"}, {"run/page.htm", "<html><body><p>page</p></body></html>"}};
+    TempDir home;
+    const fs::path out = home.Path() / "page.png";
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    } saved[] = {{"XDG_RUNTIME_DIR", {}, false}, {"XDG_CACHE_HOME", {}, false}, {"DISPLAY", {}, false},
+                 {"WAYLAND_DISPLAY", {}, false}, {"QT_QPA_PLATFORM", {}, false}};
+    for (Saved& v : saved)
+        if (const char* e = std::getenv(v.name)) v.value = e, v.set = true;
+    for (const char* v : {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(v);
+    setenv("XDG_CACHE_HOME", (home.Path() / "cache").c_str(), 1);
+    Result r = RunBookpack({"render", book.Root().string(), "page.htm", out.string()});
+    for (const Saved& v : saved) {
+        if (v.set) setenv(v.name, v.value.c_str(), 1);
+        else unsetenv(v.name);
+    }
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, out.string() + ": 800x" + r.out.substr(r.out.rfind('x') + 1)) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::exists(out));
 }
 
 }  // namespace

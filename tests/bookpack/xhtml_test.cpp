@@ -1,6 +1,7 @@
 // The XHTML writer of the EPUB export on single fragments: markup the XHTML content model does
 // not allow, written as what it means.
 #include <gtest/gtest.h>
+#include "support/case_names.h"
 
 #include <QString>
 #include <QXmlStreamReader>
@@ -75,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"<input type=checkbox checked name=c><select name=s><option selected>o</select>",
              "<input type=\"checkbox\" name=\"c\" checked=\"checked\"/><select name=\"s\"><option "
              "selected=\"selected\">o</option></select>"},
-        Case{"<p style='background: url(b.jpg)'>a</p>", "<p style=\"background: url(&quot;p/b.jpg&quot;)\">a</p>"}));
+        Case{"<p style='background: url(b.jpg)'>a</p>", "<p style=\"background: url(&quot;p/b.jpg&quot;)\">a</p>"}),
+    [](const ::testing::TestParamInfo<Case>& i) { return eb::testsupport::CaseName(i.param.html, i.index, true); });
 
 TEST(XhtmlHead, StyleSheetsTitleAndLanguage) {
     const auto map = [](TRefKind kind, const std::string& v) {

@@ -1,6 +1,7 @@
 #include "describe/commands.h"
 
 #include <gtest/gtest.h>
+#include "support/case_names.h"
 
 #include <algorithm>
 #include <string>
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"1", TCommandStep::ScreenNumber, "", 0},
         CommandCase{"0", TCommandStep::ScreenNumber, "", -1},
         CommandCase{"frobnicate", TCommandStep::Nothing, "", -1},
-        CommandCase{"", TCommandStep::Nothing, "", -1}));
+        CommandCase{"", TCommandStep::Nothing, "", -1}),
+    [](const ::testing::TestParamInfo<CommandCase>& i) { return eb::testsupport::CaseName(i.param.command, i.index, true); });
 
 TEST(CommandTable, DispatchTakesEveryTableWordButThePlaylistWords) {
     const std::vector<std::string> playlist = {"list",       "openpl",         "savepl",   "addsong", "addallsongs",

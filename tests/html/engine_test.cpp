@@ -1,5 +1,6 @@
 // The engine on in-memory pages: attribute translation, style fixes, fonts, pictures, charsets.
 #include <gtest/gtest.h>
+#include "support/case_names.h"
 
 #include <QFontInfo>
 
@@ -245,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AttrCase{"img border", "<img border=2>", "img", "border-left-width", "2px"},
                       AttrCase{"hr width", "<hr width=50%>", "hr", "width", "50%"},
                       AttrCase{"hr noshade", "<hr size=6 noshade>", "hr", "height", "6px"},
-                      AttrCase{"table center", "<table align=center><tr><td>x</td></tr></table>", "table", "margin-left", "auto"}));
+                      AttrCase{"table center", "<table align=center><tr><td>x</td></tr></table>", "table", "margin-left", "auto"}),
+    [](const ::testing::TestParamInfo<AttrCase>& i) { return testsupport::CaseName(i.param.name, i.index); });
 
 TEST(EngineTables, CellspacingSetsTheGapBetweenCells) {
     for (int spacing : {0, 7}) {

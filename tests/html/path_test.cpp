@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "html/htmlpath.h"
+#include "support/case_names.h"
 
 namespace eb::html {
 namespace {
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpandCase{"d:\\run\\a.htm", "  spaced.htm ", "d:\\run\\spaced.htm"},
                       ExpandCase{"d:\\run\\a.htm", "file:///d:/run/f.htm", "d:\\run\\f.htm"},
                       ExpandCase{"/tmp/book/a.htm", "b/c.htm", "/tmp/book/b/c.htm"},
-                      ExpandCase{"/tmp/book/a.htm", "../x.htm", "/tmp/x.htm"}));
+                      ExpandCase{"/tmp/book/a.htm", "../x.htm", "/tmp/x.htm"}),
+    [](const ::testing::TestParamInfo<ExpandCase>& i) { return testsupport::CaseName(i.param.link, i.index, true); });
 
 TEST(PathParts, SchemeFragmentAndExtension) {
     EXPECT_TRUE(HasScheme("printhtml:page.htm"));

@@ -1,6 +1,7 @@
 #include "platform/instance_record.h"
 
 #include <gtest/gtest.h>
+#include "support/case_names.h"
 
 #include <string>
 #include <vector>
@@ -102,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Malformed{"no items", 840, {{2, 0}}}, Malformed{"four items", 840, {{2, 4}}},
                     Malformed{"item 0 unterminated", 840, Fill(16, 274)},
                     Malformed{"item 1 unterminated", 840, Fill(16 + 274, 274)},
-                    Malformed{"item 2 unterminated", 840, Fill(16 + 548, 274)}));
+                    Malformed{"item 2 unterminated", 840, Fill(16 + 548, 274)}),
+    [](const testing::TestParamInfo<Malformed>& i) { return eb::testsupport::CaseName(i.param.what, i.index); });
 
 TEST(InstanceRecord, TextAfterTheTerminatorIsIgnored) {
   InstanceRecord r;

@@ -3,6 +3,7 @@
 
 #ifdef HAVE_EB_HTML
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
 
 #include <cctype>
@@ -13,6 +14,7 @@
 #include "html/htmlpath.h"
 #include "html/htmlrender.h"
 #include "html/htmlviewer.h"
+#include "platform/runtime_folder.h"
 #include "store/bookpath.h"
 #include "store/container.h"
 
@@ -62,6 +64,10 @@ int Render(const std::vector<std::string>& args) {
 
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt looks for a display server's socket in the runtime folder and complains on the terminal
+    // when there is none; the shell's own private folder serves, as it does for the shell.
+    if (const QString runtime = eb::PrivateRuntimeFolder(); !runtime.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     static int argc = 1;
     static char name[] = "bookpack";
     static char* argv[] = {name, nullptr};

@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <exception>
 
+#ifndef EB_VERSION
+#define EB_VERSION "0"
+#endif
+
 namespace bookpack {
 std::map<std::string, Command>& commands() {
     static std::map<std::string, Command> table;
@@ -11,7 +15,7 @@ std::map<std::string, Command>& commands() {
 }  // namespace bookpack
 
 static void usage() {
-    std::fprintf(stderr, "usage: bookpack <command> [arguments]\n\ncommands:\n");
+    std::fprintf(stderr, "usage: bookpack <command> [arguments]\n       bookpack --version\n\ncommands:\n");
     for (const auto& [name, c] : bookpack::commands())
         std::fprintf(stderr, "  bookpack %-40s %s\n", c.usage.c_str(), c.help.c_str());
 }
@@ -24,6 +28,10 @@ int main(int argc, char** argv) {
     std::string name = argv[1];
     if (name == "-h" || name == "--help" || name == "help") {
         usage();
+        return 0;
+    }
+    if (name == "--version") {
+        std::printf("bookpack %s\n", EB_VERSION);
         return 0;
     }
     auto it = bookpack::commands().find(name);
