@@ -938,6 +938,8 @@ TPageKind PageKindOf(const std::string& path) {
     return TPageKind::Html;
 }
 
+// The picture alone, at the page's top left corner; a block of its own, so that the page is as
+// large as the picture (an inline picture would stand on a text line with room below it).
 std::string PictureAsPage(const std::string& fileName) {
     std::string name = fileName.substr(fileName.find_last_of("\\/") + 1);
     std::string escaped;
@@ -947,7 +949,7 @@ std::string PictureAsPage(const std::string& fileName) {
         else escaped.push_back(c);
     }
     const QString u = QString::fromStdString(Cp1251ToUtf8(escaped));
-    return "<html><head><title>" + Escape(QString::fromStdString(Cp1251ToUtf8(name))) + "</title></head><body style=\"margin:0\"><img src=\"" +
+    return "<html><head><title>" + Escape(QString::fromStdString(Cp1251ToUtf8(name))) + "</title></head><body style=\"margin:0\"><img style=\"display:block\" src=\"" +
            Escape(u) + "\"></body></html>";
 }
 

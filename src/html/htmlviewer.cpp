@@ -319,9 +319,13 @@ void THTMLViewer::BuildText() {
 void THTMLViewer::UpdateScrollBars() {
     const int h = doc_ ? doc_->Height() : 0;
     const int w = doc_ ? doc_->Width() : 0;
-    verticalScrollBar()->setRange(0, std::max(0, h - viewport()->height()));
+    // A page that fits the viewer without its scroll bars needs none: measured against the room
+    // the bars take, once shown they would keep each other (a picture as large as its window).
+    const QSize full = maximumViewportSize();
+    const bool fits = w <= full.width() && h <= full.height();
+    verticalScrollBar()->setRange(0, fits ? 0 : std::max(0, h - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
-    horizontalScrollBar()->setRange(0, std::max(0, w - viewport()->width()));
+    horizontalScrollBar()->setRange(0, fits ? 0 : std::max(0, w - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
 }
 

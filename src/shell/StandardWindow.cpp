@@ -248,7 +248,9 @@ void TMainForm::EnterStandardWindow() {
     RefreshStandardControls();
     if (htmlPane_) htmlPane_->FillPanel();
 
-    // The size follows the file shown: a picture with room around it, the schemes a fixed size.
+    // The size follows the file shown: a picture fits its window, the schemes a fixed size. The
+    // room a picture window adds to its picture is what its parts take: the tool bar above the
+    // pane (the frame around it is the window manager's), so that no band shows beside or below it.
     if (IsSchemePicture(shownFile_)) {
         resize(780, 550);
     } else if (IsPictureFile(shownFile_)) {
@@ -257,7 +259,7 @@ void TMainForm::EnterStandardWindow() {
             picture = ReadContentImage(ToCp1251(shownFile_));
         } catch (...) {
         }
-        if (!picture.isNull()) resize(picture.width() + 45, picture.height() + 90);
+        if (!picture.isNull()) resize(picture.width(), picture.height() + s.toolbar->sizeHint().height());
     } else if (runMode_ == TRunMode::HelpWindow) {
         resize(640, 480);
     }

@@ -375,6 +375,9 @@ TEST(EnginePages, PicturesAndTextFilesBecomePages) {
     (*files)["d:\\run\\big.png"] = Png(QColor(0, 0, 255), 40, 30);
     auto pic = Render(PictureAsPage("d:\\run\\big.png"), 300, {}, MemorySource(files), "d:\\run\\big.png");
     EXPECT_EQ(pic.image.pixelColor(20, 15), QColor(0, 0, 255));
+    // The page is the picture's size: a window sized to the picture needs no scroll bar.
+    EXPECT_EQ(pic.Rect("img"), QRect(0, 0, 40, 30));
+    EXPECT_EQ(pic.doc->Render(300), 30);
     auto text = Render(TextAsPage("line <one>\r\n  \xcf\xf0\xe8"), 300);
     ASSERT_NE(text.Run("<one>"), nullptr);
     EXPECT_TRUE(QFontInfo(text.Run("<one>")->font).fixedPitch());

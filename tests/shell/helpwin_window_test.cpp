@@ -86,7 +86,7 @@ TEST_F(HelpWindowTest, PictureWindowsAreSizedToThePictureAndCaptionedForTheOther
         QSize size;
         QString caption;
     } cases[] = {
-        {"pics/shot.bmp", {}, QSize(245, 190), QStringLiteral("Увеличенная картинка")},
+        {"pics/shot.bmp", {}, QSize(200, 100), QStringLiteral("Увеличенная картинка")},
         {"pics/scheme_lux.bmp", {}, QSize(780, 550), QStringLiteral("Увеличенная картинка")},
         {"help.htm", {QStringLiteral("/h")}, QSize(640, 480), QStringLiteral("Помощь")},
     };
@@ -98,15 +98,28 @@ TEST_F(HelpWindowTest, PictureWindowsAreSizedToThePictureAndCaptionedForTheOther
         auto f = OpenCopy(args);
         EXPECT_EQ(f->RunMode(), TMainForm::TRunMode::HelpWindow);
         EXPECT_EQ(f->windowTitle(), c.caption);
-        EXPECT_EQ(f->size(), c.size);
-        // Left 40, top 30, or 0 where the window would leave the work area.
-        EXPECT_EQ(f->pos(), QPoint(40 + c.size.width() > work.width() ? 0 : 40, 30 + c.size.height() > work.height() ? 0 : 30));
         ASSERT_NE(f->HtmlPane(), nullptr);
         EXPECT_EQ(FileName(f->HtmlPane()->CurrentFile()), FileName(c.file));
         // The pane takes the room below the toolbar; "Свернуть" is no button of a copy.
-        const QRect pane = f->HtmlPane()->CurrentViewer()->geometry();
+        html::TFrameViewer* viewer = f->HtmlPane()->CurrentViewer();
+        const QRect pane = viewer->geometry();
         EXPECT_EQ(pane.top(), f->StandardToolBar()->geometry().bottom() + 1);
         EXPECT_EQ(pane.bottom(), f->height() - 1);
+        // A picture fills its pane: no band beside or below it, no scroll bar; the schemes and
+        // the help window have sizes of their own.
+        const bool fits = c.size != QSize(780, 550) && c.caption != QStringLiteral("Помощь");
+        const QSize expected = fits ? QSize(c.size.width(), c.size.height() + pane.top()) : c.size;
+        EXPECT_EQ(f->size(), expected);
+        if (fits) {
+            EXPECT_EQ(pane.size(), c.size);
+            const QImage shown = viewer->grab().toImage();
+            int blue = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) blue += shown.pixelColor(x, y) == QColor(Qt::blue);
+            EXPECT_EQ(blue, c.size.width() * c.size.height()) << "the picture's pixels in its pane";
+        }
+        // Left 40, top 30, or 0 where the window would leave the work area.
+        EXPECT_EQ(f->pos(), QPoint(40 + expected.width() > work.width() ? 0 : 40, 30 + expected.height() > work.height() ? 0 : 30));
         EXPECT_FALSE(f->StandardToolBar()->actions().back()->isVisible());
         f.reset();
         Owners() = ROwners{};

@@ -133,7 +133,8 @@ def picture_row(r):
 
 
 @case("clicks the Earth's picture on the gallery page (a \"_blank\" link)", "a picture window "
-      "«Увеличенная картинка» opens with the large picture, sized to it")
+      "«Увеличенная картинка» opens with the large picture, which fills it below its tool bar: no "
+      "band beside or below it, no scroll bar")
 def picture_window(r):
     open_gallery(r)
     row = r.wait(lambda: picture_row(r), "the row of pictures on the gallery page")
@@ -142,5 +143,9 @@ def picture_window(r):
     w = r.wait(lambda: r.window_named("Увеличенная картинка"), "a window captioned «Увеличенная картинка»")
     big = picture("img/earth-big.jpg")
     r.wait(lambda: r.shot(window=w).dark_share() < 0.9, "the picture window drawn")
-    check(abs(w.w - (big.width + 45)) <= 2 and abs(w.h - (big.height + 90)) <= 2,
+    bar = w.h - big.height
+    check(w.w == big.width and 16 <= bar <= 60,
           "the picture window is %dx%d for a %dx%d picture" % (w.w, w.h, big.width, big.height))
+    # The window's lower part, tool bar left out, is the picture to its last row and column.
+    r.wait(lambda: r.shot((0, bar, big.width, big.height), window=w).differing(big, 40) <= big.width * big.height // 50,
+           "the picture filling the window below its tool bar")
