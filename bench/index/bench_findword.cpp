@@ -1,7 +1,7 @@
 // Word lookup in the full-text index (TMakeFind::FindWord over keywords.idx, index.idx and
 // files.idx) against `grep -nix WORD keywords.idx`, at 10,000, 100,000 and 400,000 keywords. Both
-// run as whole processes (the lookup in a child of this program: `bench_findword --find <folder>
-// <word>`), in pairs of alternating order, the ratio taken pair by pair. Two words: one at 60 %
+// run as whole processes (the lookup in findword_probe, see CMakeLists.txt), in pairs of
+// alternating order, the ratio taken pair by pair; every run's exit code is checked. Two words: one at 60 %
 // of the keyword list (on a few pages) and one that is in no line (every line read).
 // Goal: at most 1 x grep at every size. Run by hand: build/bench/index/bench_findword [pairs]
 #include <unistd.h>
@@ -17,21 +17,10 @@
 #include <vector>
 
 #include "../common/process.h"
-#include "content/index/MakeFindUsingIndex.h"
-#include "store/container.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int Find(const char* folder, const char* word) {
-    eb::TMakeFind finder;
-    finder.SetIndexFolder(folder);
-    eb::TFindResults results;
-    const bool found = finder.FindWord(word, results, false);
-    std::printf("%d %zu\n", found ? 1 : 0, results.fileNames.size());
-    return 0;
-}
 
 // An index of `words` keywords over words / 20 pages, each keyword on 1 to 8 pages.
 std::string MakeIndex(const fs::path& folder, std::size_t words) {
@@ -68,7 +57,6 @@ std::string MakeIndex(const fs::path& folder, std::size_t words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--find") == 0) return Find(argv[2], argv[3]);
     const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     const fs::path dir = fs::temp_directory_path() / ("eb-bench-findword-" + std::to_string(::getpid()));
     ::setenv("LC_ALL", "C", 1);  // grep compares bytes, as the index holds them
@@ -83,7 +71,17 @@ int main(int argc, char** argv) {
         const std::string keywords = (folder / "keywords.idx").string();
         for (const auto& [what, word] : {std::pair<const char*, std::string>{"at 60 %", middle},
                                          std::pair<const char*, std::string>{"absent", "zzzzzzzzzzzzq"}}) {
-            const bench::PairFigures f = bench::ComparePairs({argv[0], "--find", folder.string() + "/", word},
+            // The probe's answer first: found on some pages, or not found.
+            const std::string answer = (dir / "answer").string();
+            const bench::RunFigures once = bench::RunProcess({EB_FINDWORD_PROBE, folder.string() + "/", word}, answer.c_str());
+            std::ifstream in(answer);
+            int found = -1;
+            in >> found;
+            if (once.exitCode != 0 || found != (word == middle ? 1 : 0)) {
+                std::fprintf(stderr, "the lookup of the word %s gave a wrong answer\n", what);
+                allOk = false;
+            }
+            const bench::PairFigures f = bench::ComparePairs({EB_FINDWORD_PROBE, folder.string() + "/", word},
                                                              {"grep", "-nix", word, keywords}, pairs, ok, ok, 5);
             allOk = allOk && f.ok;
             std::printf("%-10zu %-8s %12.2f %12.2f %11.2f %10.2f\n", words, what, f.wallA, f.wallB, f.wallRatio,

@@ -1,5 +1,10 @@
 #include "store/stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +85,73 @@ bool StreamContent(const std::string& fileName, const std::function<bool(std::st
     }
     if (in.bad()) throw EContentError("cannot read " + native->string());
     return true;
+}
+
+TContentBlocks::TContentBlocks(const std::string& fileName) : name_(fileName) {
+    const int entry = FindContainerEntry(fileName);
+    if (entry >= 0) {
+        TMemoryStream s;
+        const int rc = ReadContainerEntry(entry, s);
+        if (rc == -2) throw EContentTooLarge("content too large: " + fileName);
+        if (rc != 0) throw EContentError("corrupt content: " + fileName);
+        whole_ = s.Release();
+        return;
+    }
+    auto native = DiskFile(fileName);
+    if (!native) throw EContentError("content not found: " + fileName);
+    fd_ = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) throw EContentError("cannot open " + native->string());
+    // Checked again on the open file: a FIFO put in its place would block the reads.
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        throw EContentError("not a regular file: " + native->string());
+    }
+    name_ = native->string();
+}
+
+TContentBlocks::~TContentBlocks() {
+    if (fd_ >= 0) ::close(fd_);
+    delete[] buf_;
+}
+
+std::string_view TContentBlocks::Next(std::size_t keep) {
+    if (fd_ < 0) {  // the container entry: one view
+        if (keep == 0 && !end_) {
+            end_ = true;
+            return whole_;
+        }
+        end_ = true;
+        return std::string_view(whole_).substr(whole_.size() - std::min(keep, whole_.size()));
+    }
+    keep = std::min(keep, used_);
+    if (end_) return std::string_view(buf_ + used_ - keep, keep);
+    constexpr std::size_t kBlock = 64u << 10;
+    if (keep + kBlock > cap_) {
+        // A line longer than the buffer: a larger one (never zero-filled), the kept bytes moved over.
+        if (keep > kMaxWholeEntry) throw EContentTooLarge("content too large: " + name_);
+        const std::size_t cap = std::max(keep + kBlock, cap_ * 2);
+        char* grown = new char[cap];
+        if (keep) std::memcpy(grown, buf_ + used_ - keep, keep);
+        delete[] buf_;
+        buf_ = grown;
+        cap_ = cap;
+    } else if (keep) {
+        std::memmove(buf_, buf_ + used_ - keep, keep);
+    }
+    used_ = keep;
+    // Filled up to the block: a regular file reads short only at its end.
+    while (used_ < keep + kBlock) {
+        const ssize_t r = ::read(fd_, buf_ + used_, keep + kBlock - used_);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) throw EContentError("cannot read " + name_);
+        if (r == 0) {
+            end_ = true;
+            break;
+        }
+        used_ += static_cast<std::size_t>(r);
+    }
+    return std::string_view(buf_, used_);
 }
 
 bool ContentExists(const std::string& path) {

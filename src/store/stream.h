@@ -62,6 +62,33 @@ public:
 // sink said stop.
 bool StreamContent(const std::string& fileName, const std::function<bool(std::string_view)>& sink);
 
+// A file read front to back in blocks, for scans that stop once they have their answer: a
+// container entry comes inflated whole (one block), a disk file in reads of 64 KiB, only as many
+// as are asked for. The blocks are handed out in one buffer without copies; the caller says how
+// many bytes at the end of the last view it still needs (an unended line), and they lead the next
+// view. Throws as TComprStream does (also for a line longer than kMaxWholeEntry).
+class TContentBlocks {
+public:
+    explicit TContentBlocks(const std::string& fileName);
+    ~TContentBlocks();
+    TContentBlocks(const TContentBlocks&) = delete;
+    TContentBlocks& operator=(const TContentBlocks&) = delete;
+
+    // The last `keep` bytes of the previous view (at most its size) followed by the next bytes of
+    // the file; the first call takes keep 0.
+    std::string_view Next(std::size_t keep);
+    // The view last returned ends where the file ends.
+    bool AtEnd() const { return end_; }
+
+private:
+    std::string name_;
+    std::string whole_;  // a container entry
+    char* buf_ = nullptr;
+    std::size_t cap_ = 0, used_ = 0;  // used_: bytes of buf_ in the last view
+    int fd_ = -1;
+    bool end_ = false;
+};
+
 // Disk first (plain file, folders never count), then the container.
 bool ContentExists(const std::string& path);
 

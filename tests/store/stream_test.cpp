@@ -38,6 +38,47 @@ TEST_F(StreamTest, ContainerFirstThenDisk) {
     EXPECT_THROW(TComprStream(""), EContentError);
 }
 
+// Read in blocks, keeping a different tail of each view: the views put together give the file
+// once, the tails lead the next views, and the last view says so. A kept tail larger than a block
+// (a long line) still comes whole. From disk, from the container, and for an empty file.
+TEST_F(StreamTest, BlocksGiveTheFileOnceWithTheKeptTailsLeading) {
+    std::string big;
+    for (int i = 0; big.size() < 300000; ++i) big += std::to_string(i * 7919) + (i % 5 ? "," : "\r\n");
+    FixtureBook book({{"run/big.idx", big}, {"run/empty.idx", ""}});
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "disk");
+        if (packed) {
+            book.Pack(true);
+            book.Mount();
+        } else {
+            bookpath::SetVirtualRoot(book.Root());
+        }
+        for (const std::size_t keepEach : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t{70000}, std::size_t{200000}}) {
+            SCOPED_TRACE(keepEach);
+            TContentBlocks blocks("d:\\run\\big.idx");
+            std::string got;
+            std::string_view view = blocks.Next(0);
+            for (int guard = 0; guard < 100; ++guard) {
+                // Everything but the kept tail is done with.
+                const std::size_t keep = blocks.AtEnd() ? 0 : std::min(keepEach, view.size());
+                const std::string tail(view.substr(view.size() - keep));
+                got.append(view.substr(0, view.size() - keep));
+                if (blocks.AtEnd()) break;
+                view = blocks.Next(keep);
+                ASSERT_GE(view.size(), keep);
+                EXPECT_EQ(view.substr(0, keep), tail);
+            }
+            EXPECT_TRUE(blocks.AtEnd());
+            EXPECT_EQ(got, big);
+        }
+        TContentBlocks empty("d:\\run\\empty.idx");
+        EXPECT_TRUE(empty.Next(0).empty());
+        EXPECT_TRUE(empty.AtEnd());
+        EXPECT_THROW(TContentBlocks("d:\\run\\missing.idx"), EContentError);
+        EXPECT_THROW(TContentBlocks("d:\\run"), EContentError);
+    }
+}
+
 TEST_F(StreamTest, ExistsAsksTheDiskFirstAndNeverCountsFolders) {
     FixtureBook book({{"run/a.htm", "a"}, {"run/sub/b.htm", "b"}});
     book.Pack(true);  // only the container has them now

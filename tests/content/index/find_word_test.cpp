@@ -1,10 +1,13 @@
 // TMakeFind: the word-index lookup over keywords.idx, index.idx and files.idx.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "content/index/MakeFindUsingIndex.h"
+#include "fixture_book.h"
 #include "index_test_util.h"
+#include "store/bookpath.h"
 #include "store/container.h"
 
 namespace eb {
@@ -195,6 +198,94 @@ TEST(FindWordLines, LongFilesWithStrayLineFeedsKeepTheNumbering) {
     TFindResults r;
     EXPECT_FALSE(f.FindWord("w0", r, false));
     EXPECT_FALSE(f.FindWord("w" + std::to_string(n + 1), r, false));
+}
+
+// The keyword whose line ends, begins or is cut at the edges of the 64 KiB reads (and at the
+// start of the file, and in the one view of a packed file): every keyword is looked up, in
+// another case, and the answer must be the first line equal to it as a plain line-by-line
+// reading gives it (LFs left out). Lines of every length up to past the word's own, in Latin and
+// Cyrillic, some with LFs of their own and some equal to an earlier one but for an LF.
+TEST(FindWordLines, KeywordsAtTheEdgesOfTheReadBlocksAreFoundAtTheirNumbers) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> len(0, 14), letter(0, 25), kind(0, 3), lf(0, 40);
+    std::vector<std::string> lines;  // as written, LFs included
+    std::string keywords;
+    auto add = [&](std::string line, bool crlf) {
+        lines.push_back(line);
+        keywords += line + (crlf ? "\r\n" : "\r");
+    };
+    auto word = [&](int n) {
+        std::string w;
+        const bool cyrillic = kind(rng) == 0, lower = kind(rng) == 0;
+        const int first = cyrillic ? (lower ? 0xE0 : 0xC0) : (lower ? 'a' : 'A');
+        for (int i = 0; i < n; ++i) {
+            w += static_cast<char>(first + letter(rng));
+            if (lf(rng) == 0) w += '\n';
+        }
+        return w;
+    };
+    std::vector<std::size_t> wanted;  // indexes into lines
+    for (std::size_t edge = 1u << 16; edge <= 3u << 16; edge += 1u << 16) {
+        // Lines of ~6 bytes up to a little before the edge, then lines of every length ending near it.
+        while (keywords.size() + 40 < edge) add(word(1 + len(rng) % 6), kind(rng) != 0);
+        while (keywords.size() < edge + 40) {
+            wanted.push_back(lines.size());
+            add(word(len(rng)), kind(rng) != 0);
+        }
+    }
+    for (std::size_t i = 0; i < 6; ++i) wanted.push_back(i);  // the first lines: before any shifted load
+    add("the\nend", false);
+    wanted.push_back(lines.size() - 1);
+    keywords.pop_back();  // the last line unended
+
+    const std::size_t n = lines.size();
+    std::string postings, files;
+    for (std::size_t i = 1; i <= n; ++i) {
+        postings += std::to_string(i) + "\r\n";
+        files += "p" + std::to_string(i) + ".htm\r\n";
+    }
+    auto plain = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), '\n'), s.end());
+        return s;
+    };
+    auto firstEqual = [&](const std::string& w) -> std::size_t {  // 1-based; 0: none
+        for (std::size_t i = 0; i < n; ++i)
+            if (SameText1251(plain(lines[i]), w)) return i + 1;
+        return 0;
+    };
+
+    testsupport::FixtureBook book({{"run/keywords.idx", keywords}, {"run/index.idx", postings}, {"run/files.idx", files}});
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "on disk");
+        if (packed) {
+            book.Pack(/*removePlainFiles=*/true);
+            book.Mount();
+        } else {
+            CloseContainer();
+            bookpath::SetVirtualRoot(book.Root());
+        }
+        TMakeFind f;
+        f.SetIndexFolder(bookpath::ToBookPath(book.ProgramFolder(), true));
+        for (std::size_t i : wanted) {
+            const std::string w = LowerCase1251(plain(lines[i]));
+            if (w.empty()) continue;  // an empty line matches nothing (tested above)
+            SCOPED_TRACE(testing::Message() << "line " << i + 1 << ": " << U(w));
+            const std::size_t expected = firstEqual(w);
+            TFindResults r;
+            EXPECT_EQ(f.FindWord(w, r, false), expected != 0);
+            if (expected) EXPECT_EQ(r.fileNames, std::vector<std::string>{"p" + std::to_string(expected) + ".htm"});
+            // With the case kept the lower-case form is found only where a line has it.
+            TFindResults exact;
+            std::size_t expectedExact = 0;
+            for (std::size_t k = 0; k < n && !expectedExact; ++k)
+                if (plain(lines[k]) == w) expectedExact = k + 1;
+            EXPECT_EQ(f.FindWord(w, exact, true), expectedExact != 0);
+            if (expectedExact) EXPECT_EQ(exact.fileNames, std::vector<std::string>{"p" + std::to_string(expectedExact) + ".htm"});
+        }
+        TFindResults none;
+        EXPECT_FALSE(f.FindWord("zzzzzzzzzzzzzzzzzzzzzz", none, false));
+    }
+    CloseContainer();
 }
 
 // A missing index file gives the plain box once and nothing else, whichever file it is.
