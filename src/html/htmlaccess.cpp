@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "html/htmlviewer.h"
+#include "platform/access_list.h"
 
 namespace eb::html {
 
 namespace {
 
 // A heading or a link of the page shown: valid while the viewer shows the layout it was read from.
-class TPageItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface, public QAccessibleHyperlinkInterface {
+class TPageItemAccessible : public TAccessibleItem, public QAccessibleActionInterface, public QAccessibleHyperlinkInterface {
 public:
     TPageItemAccessible(THTMLViewer* viewer, unsigned generation, bool link, int index)
         : viewer_(viewer), generation_(generation), link_(link), index_(index) {}
@@ -22,14 +23,8 @@ public:
         if (!viewer_ || viewer_->LinksGeneration() != generation_) return false;
         return index_ >= 0 && index_ < static_cast<int>(link_ ? viewer_->Links().size() : viewer_->Headings().size());
     }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override { return viewer_ ? viewer_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return viewer_ ? QAccessible::queryAccessibleInterface(viewer_) : nullptr; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
     QAccessible::Role role() const override { return link_ ? QAccessible::Link : QAccessible::Heading; }
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
@@ -38,7 +33,6 @@ public:
         if (t == QAccessible::Value && link_) return Link().href;
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid()) return {};
         QRect r;
@@ -108,9 +102,9 @@ private:
     int index_;
 };
 
-class TViewerAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class TViewerAccessible : public TAccessibleParent, public QAccessibleTextInterface {
 public:
-    explicit TViewerAccessible(THTMLViewer* v) : QAccessibleWidget(v, QAccessible::Document) {}
+    explicit TViewerAccessible(THTMLViewer* v) : TAccessibleParent(v, QAccessible::Document) {}
 
     THTMLViewer* viewer() const { return static_cast<THTMLViewer*>(object()); }
 
@@ -133,24 +127,14 @@ public:
         return s;
     }
 
-    // Children: the page's headings and links in the order of the text, then the widgets
+    // Children: the page's headings and links in the order of the text, then the widgets shown
     // (the page's form controls, the scroll bars).
-    int childCount() const override {
+    std::vector<QAccessibleInterface*> Children() const override {
         Sync();
-        return static_cast<int>(items_.size()) + QAccessibleWidget::childCount();
-    }
-    QAccessibleInterface* child(int index) const override {
-        Sync();
-        if (index < 0) return nullptr;
-        if (index < static_cast<int>(items_.size())) return QAccessible::accessibleInterface(items_[static_cast<std::size_t>(index)]);
-        return QAccessibleWidget::child(index - static_cast<int>(items_.size()));
-    }
-    int indexOfChild(const QAccessibleInterface* c) const override {
-        Sync();
-        for (std::size_t i = 0; i < items_.size(); ++i)
-            if (QAccessible::accessibleInterface(items_[i]) == c) return static_cast<int>(i);
-        const int w = QAccessibleWidget::indexOfChild(c);
-        return w < 0 ? -1 : w + static_cast<int>(items_.size());
+        std::vector<QAccessibleInterface*> out;
+        for (QAccessible::Id id : items_) out.push_back(QAccessible::accessibleInterface(id));
+        for (QAccessibleInterface* w : ShownWidgets()) out.push_back(w);
+        return out;
     }
     QAccessibleInterface* focusChild() const override {
         Sync();

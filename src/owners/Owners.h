@@ -7,6 +7,7 @@
 // An owner registers itself when it is created (Owners().htmlPane = this) and clears its
 // reference before it is destroyed. The references do not own anything.
 #include <QPoint>
+#include <QtCore/qnamespace.h>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -95,6 +96,10 @@ public:
     virtual void HideAllPopups() = 0;
     // The HTML pane's page changed: the history back and forward popups are filled again.
     virtual void RefillHistoryPopups() {}
+    // A key of the main window while a popup is shown (the popups never take the focus): the
+    // arrows, Home and End move among its items, Enter and Space choose one as a click does.
+    // True when the popup took the key.
+    virtual bool PopupKey(int key, Qt::KeyboardModifiers modifiers) = 0;
 };
 
 // One contents tree (main or secondary).

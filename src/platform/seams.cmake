@@ -11,6 +11,7 @@ add_library(eb_platform STATIC
   content_file.cpp content_file.h
   display_server.cpp display_server.h
   fonts.cpp fonts.h
+  access_list.h
   letter_keys.h
   instance_bus.cpp instance_bus.h instance_record.h
   instance_lock.cpp instance_lock.h

@@ -170,7 +170,11 @@ void TMainForm::RunCommandWord(std::string_view word, const std::string& command
     } else if (is("tesaurus")) {
         if (o.thesaurus) o.thesaurus->LookUpThesaurus(std::string());
     } else if (is("contextmenu")) {
-        if (kind == kKindButton && o.popups) o.popups->ShowPopup(ReadIntValue(command, 11), QCursor::pos());
+        if (kind == kKindButton && o.popups) {
+            // A key's press is a click at the control's centre: the menu opens there.
+            const THitControl* key = THitControl::KeyPressed();
+            o.popups->ShowPopup(ReadIntValue(command, 11), key ? key->mapToGlobal(key->rect().center()) : QCursor::pos());
+        }
     } else if (is(T[4]) || is(T[5])) {  // back, forward
         RScreen* scr = Screen();
         if (!o.htmlPane || !scr) return;

@@ -227,6 +227,8 @@ public:
     // buttons, single switches and switch groups, the find fields, the path boxes, the page, the
     // trees, then whatever else takes the focus.
     std::vector<QWidget*> FocusWalk() const;
+    // What a screen reader reads of a text line: a status message while it blinks, too.
+    QString SpokenText(const TTextEntry& e) const;
 
     // The standard layout (StandardWindow.cpp).
     void EnterStandardWindow();
@@ -338,6 +340,8 @@ private:
     void FocusNewScreen();
     // Tells assistive technology of switches turned on or off since it last heard.
     void NotifySwitchStates();
+    // Tells it of the current screen's text lines (the status line among them) whose words changed.
+    void NotifyTextLines();
     // Actions of the vocabulary words (ExecuteCommand.cpp).
     void RunCommandWord(std::string_view word, const std::string& command, int index, int kind);
     void ShowPopupAtButton(int popup, int index, bool rightEdge);
@@ -455,6 +459,7 @@ private:
     QTimer* clipTimer_ = nullptr;
     std::unique_ptr<TTextMsg> textMsg_;
     std::unique_ptr<TStatusLine> statusLine_;
+    std::vector<QString> toldTexts_;  // what assistive technology last heard of each text line
     std::unique_ptr<TScaleBar> scaleBar_;
     std::unique_ptr<THtmlFrame> htmlPane_;
     std::unique_ptr<QObject> popups_;  // the popup controller, when the book declares popups

@@ -4,13 +4,16 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMovie>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 
 #include "html/htmlviewer.h"
 #include "install/PathInputBox.h"
+#include "platform/access_list.h"
 #include "shell/MainForm.h"
 
 namespace eb {
@@ -44,27 +47,20 @@ int KindRank(const TMainForm& form, const QWidget* w) {
 }
 
 // One text line of the window (the status line among them), painted on the face: a label.
-class TTextLineAccessible : public QAccessibleInterface {
+class TTextLineAccessible : public TAccessibleItem {
 public:
     TTextLineAccessible(TMainForm* form, std::size_t index) : form_(form), index_(index) {}
     bool isValid() const override { return Entry() != nullptr; }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override { return form_ ? form_->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return form_ ? QAccessible::queryAccessibleInterface(form_) : nullptr; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
     QAccessible::Role role() const override {
         const TTextEntry* e = Entry();
         return e && e->status ? QAccessible::StatusBar : QAccessible::StaticText;
     }
     QString text(QAccessible::Text t) const override {
         const TTextEntry* e = Entry();
-        return e && t == QAccessible::Name ? e->text : QString();
+        return e && t == QAccessible::Name ? form_->SpokenText(*e) : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         const TTextEntry* e = Entry();
         if (!e) return {};
@@ -89,26 +85,27 @@ private:
 
 // The window: its widgets in the order of the keyboard's walk (the stacking order of the skin's
 // controls is no reading order), the others after them, then the current screen's text lines.
-class TMainFormAccessible : public QAccessibleWidget {
+class TMainFormAccessible : public TAccessibleParent {
 public:
-    explicit TMainFormAccessible(TMainForm* f) : QAccessibleWidget(f, QAccessible::Window) {}
+    explicit TMainFormAccessible(TMainForm* f) : TAccessibleParent(f, QAccessible::Window) {}
     TMainForm* form() const { return static_cast<TMainForm*>(object()); }
-    int childCount() const override { return static_cast<int>(Children().size()); }
-    QAccessibleInterface* child(int index) const override {
-        const std::vector<QAccessibleInterface*> all = Children();
-        return index >= 0 && index < static_cast<int>(all.size()) ? all[static_cast<std::size_t>(index)] : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* c) const override {
-        const std::vector<QAccessibleInterface*> all = Children();
-        const auto it = std::find(all.begin(), all.end(), c);
-        return it == all.end() ? -1 : static_cast<int>(it - all.begin());
+
+    // The interface of the entry's line, when the current screen shows it.
+    QAccessibleInterface* ShownLine(std::size_t index) const {
+        const std::vector<std::size_t> shown = Lines();
+        return std::find(shown.begin(), shown.end(), index) == shown.end() ? nullptr : Line(index);
     }
 
 private:
-    std::vector<QAccessibleInterface*> Children() const {
+    std::vector<QAccessibleInterface*> Children() const override {
         std::vector<QAccessibleInterface*> widgets;
-        for (int i = 0; i < QAccessibleWidget::childCount(); ++i)
-            if (QAccessibleInterface* c = QAccessibleWidget::child(i)) widgets.push_back(c);
+        for (QAccessibleInterface* c : ShownWidgets()) {
+            // A picture label with no picture (the busy mark of a book without one) says nothing.
+            if (auto* l = qobject_cast<QLabel*>(c->object());
+                l && l->text().isEmpty() && l->pixmap().isNull() && !l->movie() && l->accessibleName().isEmpty())
+                continue;
+            widgets.push_back(c);
+        }
         // The walk's widgets, or the child of the window that holds one, come first in its order.
         std::vector<QAccessibleInterface*> out;
         for (QWidget* w : form()->FocusWalk()) {
@@ -195,6 +192,29 @@ void TMainForm::NotifySwitchStates() {
     for (auto* pics : {&swthOnePics_, &swthGrpPics_})
         for (RSwthPic& p : *pics)
             if (p.control) p.control->NotifyState();
+}
+
+QString TMainForm::SpokenText(const TTextEntry& e) const {
+    // The blink shows the message and nothing by turns; the reader hears it once.
+    if (e.status && e.text.isEmpty() && statusLine_ && statusLine_->Blinking()) return statusLine_->Message();
+    return e.text;
+}
+
+void TMainForm::NotifyTextLines() {
+    if (!textMsg_ || !QAccessible::isActive()) return;
+    const auto& entries = textMsg_->Entries();
+    toldTexts_.resize(entries.size());
+    auto* window = dynamic_cast<TMainFormAccessible*>(QAccessible::queryAccessibleInterface(this));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const QString now = SpokenText(entries[i]);
+        if (now == toldTexts_[i]) continue;
+        toldTexts_[i] = now;
+        // A status message is read out where a screen reader is told of the name of a status bar.
+        if (QAccessibleInterface* line = window ? window->ShownLine(i) : nullptr) {
+            QAccessibleEvent named(line, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&named);
+        }
+    }
 }
 
 void TMainForm::FocusNewScreen() {

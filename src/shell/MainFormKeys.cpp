@@ -107,6 +107,8 @@ bool TMainForm::FormKeyDown(QObject* sender, int key, Qt::KeyboardModifiers modi
             else if (currentScreen_ == 1) ShowHelpTopic(QStringLiteral("Topic13"));
             return false;
         }
+        // A shown popup has the keys that walk and choose its items.
+        if (o.popups && o.popups->PopupKey(key, modifiers)) return true;
         if (!ReadingKeysEnabled()) return false;
         const Qt::KeyboardModifiers mods = modifiers & kCompared;
         for (const RReadingKey& k : kReadingKeys) {

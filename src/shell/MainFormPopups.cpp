@@ -64,6 +64,7 @@ public:
     void HideAllPopups() override {
         if (real_) real_->HideAllPopups();
     }
+    bool PopupKey(int key, Qt::KeyboardModifiers modifiers) override { return real_ && real_->PopupKey(key, modifiers); }
     void RefillHistoryPopups() override {
         if (real_) real_->RefillHistoryPopups();
     }

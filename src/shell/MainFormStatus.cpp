@@ -26,6 +26,7 @@ void TMainForm::CreateTextMessages() {
     if (textMsg_ || catalogue_.texts.empty()) return;
     textMsg_ = std::make_unique<TTextMsg>(catalogue_.texts);
     textMsg_->SetSurfaces(this, DialogSurface());
+    textMsg_->SetChanged([this] { NotifyTextLines(); });
     if (statusLine_) statusLine_->SetTexts(textMsg_.get());
     Owners().textMsg = textMsg_.get();
 }

@@ -43,6 +43,12 @@ void THitControl::NotifyState() {
     QAccessible::updateAccessibility(&ev);
 }
 
+namespace {
+QPointer<THitControl> keyPressed;
+}  // namespace
+
+THitControl* THitControl::KeyPressed() { return keyPressed; }
+
 void THitControl::Press() {
     if (!isVisible() || !isEnabled()) return;
     const QPoint local = rect().center();
@@ -51,9 +57,12 @@ void THitControl::Press() {
     // The handler may rebuild the window's controls: this one may be gone or reused after.
     IHitHandler* h = handler_;
     QPointer<QWidget> owner = parentWidget();
+    const QPointer<THitControl> outer = keyPressed;
+    keyPressed = this;
     h->HandlePointerPress(Qt::LeftButton, Qt::NoModifier, at, global);
     NotifySiblingStates(owner);
     h->HandlePointerRelease(Qt::LeftButton, Qt::NoModifier, at);
+    keyPressed = outer;
 }
 
 void THitControl::NotifySiblingStates(QWidget* owner) {

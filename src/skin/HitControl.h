@@ -40,6 +40,9 @@ public:
     int Group() const { return group_; }
     // The click a key gives: a press and a release at the control's centre.
     void Press();
+    // The control that Press is pressing now (none outside Press): a menu it opens is placed at
+    // it rather than at the pointer, and takes the keyboard's mark on its first item.
+    static THitControl* KeyPressed();
     // Tells assistive technology of a change of the on state since it was last told.
     void NotifyState();
     static void NotifySiblingStates(QWidget* owner);

@@ -87,12 +87,14 @@ void TTextMsg::SetTextMsg(const std::string& text, int number, bool repaint) {
 }
 
 void TTextMsg::SetTextMsg(const QString& text, int number, bool repaint) {
+    bool changed = false;
     for (TTextEntry& e : entries_) {
         const bool match = number >= 0 ? e.number == number : e.status;
         if (!match) continue;
         if (e.text != text) {
             const QRect old = e.rect;
             e.text = text;
+            changed = true;
             if (repaint) {
                 TSkinSurface* target = e.number == kTextOnDialog ? dialog_ : main_;
                 if (target) {
@@ -104,6 +106,7 @@ void TTextMsg::SetTextMsg(const QString& text, int number, bool repaint) {
         }
         if (number >= 0) break;  // only the first text of that number
     }
+    if (changed && changed_) changed_();
 }
 
 TStatusLine::TStatusLine(TTextMsg* texts, QObject* parent) : QObject(parent), texts_(texts) {

@@ -48,10 +48,13 @@ public:
     void SetTextMsg(const QString& text, int number, bool repaint);
 
     const std::vector<TTextEntry>& Entries() const { return entries_; }
+    // Called after a text's words changed.
+    void SetChanged(std::function<void()> changed) { changed_ = std::move(changed); }
 
 private:
     void Measure(TTextEntry& e) const;
     std::vector<TTextEntry> entries_;
+    std::function<void()> changed_;
     TSkinSurface* main_ = nullptr;
     TSkinSurface* dialog_ = nullptr;
 };

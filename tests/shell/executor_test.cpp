@@ -92,6 +92,7 @@ public:
     void ShowPopup(int number, const QPoint&) override { Add("ShowPopup(" + std::to_string(number) + ")"); }
     void RebuildPopups() override { Add("RebuildPopups()"); }
     void HideAllPopups() override {}
+    bool PopupKey(int, Qt::KeyboardModifiers) override { return false; }
 
     void ScreenChanged() override { Add("MainScreenChanged()"); }
     void SetPendingTreePage(const std::string& page) override { Add("MainPending(" + page + ")"); }
@@ -285,6 +286,7 @@ TEST_F(ExecutorTest, HistoryListsOpenUnderThePressedButton) {
         void ShowPopup(int n, const QPoint& p) override { shown.push_back({n, p}); }
         void RebuildPopups() override {}
         void HideAllPopups() override {}
+        bool PopupKey(int, Qt::KeyboardModifiers) override { return false; }
     } popups;
     Owners().popups = &popups;
     f->ExecuteCommand("historyback", "", 2, kKindButton, 1);

@@ -24,6 +24,7 @@
 #include "platform/display_server.h"
 #include "platform/qimage_bytes.h"
 #include "platform/qtext.h"
+#include "skin/HitControl.h"
 #include "skin/SkinPaint.h"
 
 namespace eb {
@@ -223,6 +224,7 @@ TPopupWindow::TPopupWindow(TControlPopupWindow* controller, int dataIndex, const
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
+    InstallPopupAccessibility();
     resize(kFallbackWidth, kFallbackHeight);
     background_ = LoadPicture(controller_->Host().Folders().exeFolder + data_.fnfon);
     if (!background_.isNull()) resize(background_.size());
@@ -347,13 +349,14 @@ void TPopupWindow::paintEvent(QPaintEvent*) {
 }
 
 void TPopupWindow::PointerAt(const QPoint& pt) {
-    for (auto& p : items_) {
-        TItemsBtn& item = *p;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        TItemsBtn& item = *items_[i];
         if (!item.shown) continue;
         const QRect r = item.Rect();
         const bool inside = RectHits(r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), pt.x(), pt.y());
         if (inside && !item.hover) {
             item.hover = true;
+            keyItem_ = static_cast<int>(i);  // the keys go on from where the pointer is
             update(r);
         } else if (!inside && item.hover) {
             item.hover = item.pressed = false;
@@ -378,14 +381,66 @@ void TPopupWindow::mousePressEvent(QMouseEvent* e) {
             if (!item.shown || item.pressed ||
                 !RectHits(r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), pt.x(), pt.y()))
                 continue;
-            item.pressed = true;
-            repaint(r);
-            const std::string command = item.command;
-            ChooseItem(command, static_cast<int>(i));
+            PressItem(static_cast<int>(i));
             return;
         }
     } catch (...) {
     }
+}
+
+void TPopupWindow::PressItem(int position) {
+    if (position < 0 || std::size_t(position) >= items_.size()) return;
+    TItemsBtn& item = *items_[std::size_t(position)];
+    if (!item.shown || item.pressed) return;
+    item.pressed = true;
+    repaint(item.Rect());
+    const std::string command = item.command;
+    ChooseItem(command, position);
+}
+
+bool TPopupWindow::PopupKey(int key) {
+    std::vector<int> shown;
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i]->shown && items_[i]->placed) shown.push_back(static_cast<int>(i));
+    if (shown.empty()) return false;
+    const auto at = std::find(shown.begin(), shown.end(), keyItem_);
+    switch (key) {
+        case Qt::Key_Down:
+            MarkItem(at == shown.end() || std::next(at) == shown.end() ? shown.front() : *std::next(at));
+            return true;
+        case Qt::Key_Up:
+            MarkItem(at == shown.end() || at == shown.begin() ? shown.back() : *std::prev(at));
+            return true;
+        case Qt::Key_Home:
+        case Qt::Key_PageUp:
+            MarkItem(shown.front());
+            return true;
+        case Qt::Key_End:
+        case Qt::Key_PageDown:
+            MarkItem(shown.back());
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            // Nothing marked yet: the key is the popup's all the same, and chooses nothing.
+            if (at != shown.end()) PressItem(keyItem_);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TPopupWindow::MarkItem(int position) {
+    keyItem_ = position;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        TItemsBtn& item = *items_[i];
+        const bool on = static_cast<int>(i) == position && item.shown;
+        if (item.hover == on) continue;
+        item.hover = on;
+        if (!on) item.pressed = false;
+        update(item.Rect());
+    }
+    TellKeyItem();
 }
 
 void TPopupWindow::wheelEvent(QWheelEvent* e) { e->accept(); }
@@ -494,9 +549,14 @@ void TPopupWindow::PlaceAndShow(QPoint point) {
         const bool slide = (!lastShown_ || now - *lastShown_ > kSlidePauseMs) && controller_->AnimationOffered() &&
                            current == kSlideScreen;
         if (current == kOutlineScreen) ApplyOutline();
+        // A screen reader names the menu by the control that opened it; one opened by a key
+        // marks its first item for the keys that follow.
+        const THitControl* key = THitControl::KeyPressed();
+        setAccessibleName(key ? key->accessibleName() : QString());
         if (isVisible())
             raise();  // a window being shown comes up on top by itself
         show();
+        if (key) PopupKey(Qt::Key_Home);
         if (slide)
             StartSlide(QCursor::pos().y() <= y);
         else
@@ -540,10 +600,13 @@ void TPopupWindow::RemoveItem(int position) {
     items_.pop_back();
     Relayout();
     if (!AnyItemShown()) HidePopup();
+    // The mark stays at its place, on the item that came up into it.
+    else if (keyItem_ >= 0) MarkItem(std::min(keyItem_, ItemCount() - 1));
 }
 
 void TPopupWindow::HidePopup() {
     for (auto& i : items_) i->hover = i->pressed = false;
+    keyItem_ = -1;
     deleteMode_ = false;
     if (slide_) slide_->stop();
     slideOffset_ = 0;
@@ -645,12 +708,25 @@ void TControlPopupWindow::ShowPopup(int number, const QPoint& screenPoint) {
         if (number == kPopupHistoryBack) point.rx() -= p->width();
         if (number == kPopupFavoriteDelete) p->SetDeleteMode(true);
         p->PlaceAndShow(point);
+        lastShown_ = p;
     } catch (...) {
     }
 }
 
 void TControlPopupWindow::HideAllPopups() {
     for (auto& p : popups_) p->HidePopup();
+}
+
+bool TControlPopupWindow::PopupKey(int key, Qt::KeyboardModifiers modifiers) {
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    TPopupWindow* p = lastShown_;
+    if (!p || !p->isVisible()) {
+        // The last one shown was hidden: another may still be up.
+        p = nullptr;
+        for (auto& q : popups_)
+            if (q->isVisible()) p = q.get();
+    }
+    return p && p->PopupKey(key);
 }
 
 void TControlPopupWindow::SetItemCount(int number, int n) {

@@ -93,6 +93,14 @@ public:
     void ChooseItem(const std::string& command, int position);
     void RemoveItem(int position);
     void HidePopup();
+    // Chooses the shown item at position as a click on it does (a key, a screen reader).
+    void PressItem(int position);
+    // Up, Down, Home and End move the keyboard's mark (the item's pointed-at look) among the
+    // shown items; Enter and Space choose the marked item. False: no key of the popup.
+    bool PopupKey(int key);
+    // The item the keyboard marks; -1: none.
+    int KeyItem() const { return keyItem_; }
+    void MarkItem(int position);
 
     int DataIndex() const { return dataIndex_; }
     const RPopupData& Data() const { return data_; }
@@ -125,6 +133,8 @@ protected:
 private:
     friend class TItemsBtn;
     void PointerAt(const QPoint& p);
+    // Tells assistive technology which item the keyboard marks (PopupAccess.cpp).
+    void TellKeyItem();
     void ApplyOutline();
     void StartSlide(bool topDown);
     void UpdateMask();
@@ -148,7 +158,12 @@ private:
     QVariantAnimation* slide_ = nullptr;
     int slideOffset_ = 0;  // vertical shift of the face while sliding in
     QRect slideClip_;      // the part revealed so far (empty: all)
+    int keyItem_ = -1;
 };
+
+// Makes the popups' accessible interfaces known to Qt (once; harmless again): each popup a menu,
+// each shown item a menu item named by its caption, with the press action.
+void InstallPopupAccessibility();
 
 // The popups of the current screen, and the favorites of its favorites popup.
 class TControlPopupWindow : public QObject, public IPopupController, public IFavorites {
@@ -162,6 +177,7 @@ public:
     void RebuildPopups() override;
     void HideAllPopups() override;
     void RefillHistoryPopups() override;
+    bool PopupKey(int key, Qt::KeyboardModifiers modifiers) override;
     // IFavorites.
     void AddFavorite() override;
 
@@ -191,6 +207,7 @@ private:
 
     std::unique_ptr<TPopupHost> host_;
     std::vector<std::unique_ptr<TPopupWindow>> popups_;
+    QPointer<TPopupWindow> lastShown_;  // the popup the keys go to while it is shown
     int builtScreen_ = -1;
     std::unique_ptr<THtmlFavorite> favorite_;
     std::optional<TDynamicFavoriteCaption> unsaved_;

@@ -50,6 +50,7 @@ struct FakePopups : IPopupController {
     void ShowPopup(int n, const QPoint&) override { shown.push_back(n); }
     void RebuildPopups() override {}
     void HideAllPopups() override { ++hides; }
+    bool PopupKey(int, Qt::KeyboardModifiers) override { return false; }
 };
 
 class PaneOwnersTest : public ::testing::Test {

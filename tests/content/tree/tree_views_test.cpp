@@ -16,6 +16,7 @@ public:
     void ShowPopup(int, const QPoint&) override {}
     void RebuildPopups() override {}
     void HideAllPopups() override { ++hides; }
+    bool PopupKey(int, Qt::KeyboardModifiers) override { return false; }
     int hides = 0;
 };
 
