@@ -47,6 +47,12 @@ QGroupBox* Group(QWidget* page, const char* name, const char* title, const QRect
     return g;
 }
 
+// A page of the tabs, named by its tab for a screen reader (a page is a plain widget to Qt).
+void AddPage(QTabWidget* pages, QWidget* page, const char* title) {
+    page->setAccessibleName(T(title));
+    pages->addTab(page, T(title));
+}
+
 // Settings calls guarded: a store that throws counts as one that cannot be read or written.
 template <typename F>
 auto Guard(F&& f, decltype(f()) fallback) -> decltype(f()) {
@@ -100,7 +106,7 @@ void TFormOptions::BuildUi() {
     variant_[2] = Radio(variant, "RadioButton1024", "1024x768", 12, 72);
     variant_[3] = Radio(variant, "RadioButtonCustom", "Произвольный", 12, 96);
     variant_[0]->setChecked(true);
-    pages_->addTab(main, T("Основные"));
+    AddPage(pages_, main, "Основные");
 
     // "Проигрыватель"
     auto* player = new QWidget;
@@ -116,7 +122,7 @@ void TFormOptions::BuildUi() {
         playList_[i]->setGeometry(16, 73 + i * 42, 360, 22);
         l->setBuddy(playList_[i]);
     }
-    pages_->addTab(player, T("Проигрыватель"));
+    AddPage(pages_, player, "Проигрыватель");
 
     // "Картинки"
     auto* pics = new QWidget;
@@ -132,11 +138,13 @@ void TFormOptions::BuildUi() {
     slideLabel_ = new QLabel(pics);
     slideLabel_->setObjectName(QStringLiteral("LabelSlideShow"));
     slideLabel_->setGeometry(16, 72, 250, 18);
+    // The label under the track bar names it for a screen reader: "5 секунд", its value 5.
+    slideLabel_->setBuddy(slideTime_);
     auto* order = Group(pics, "RadioGroupSequence", " Последовательность ", QRect(16, 96, 180, 80));
     sequence_[0] = Radio(order, "RadioButtonForward", "Прямая", 12, 24);
     sequence_[1] = Radio(order, "RadioButtonBackward", "Обратная", 12, 48);
     sequence_[0]->setChecked(true);
-    pages_->addTab(pics, T("Картинки"));
+    AddPage(pages_, pics, "Картинки");
     connect(slideTime_, &QSlider::valueChanged, this, [this](int s) { slideLabel_->setText(SlideTimeText(s)); });
 
     okBut_ = new QPushButton(T("OK"), this);

@@ -128,12 +128,16 @@ public:
     }
 
     // Children: the page's headings and links in the order of the text, then the widgets shown
-    // (the page's form controls, the scroll bars).
+    // (the viewport with the page's form controls, the scroll bars).
     std::vector<QAccessibleInterface*> Children() const override {
         Sync();
         std::vector<QAccessibleInterface*> out;
         for (QAccessible::Id id : items_) out.push_back(QAccessible::accessibleInterface(id));
-        for (QAccessibleInterface* w : ShownWidgets()) out.push_back(w);
+        for (QAccessibleInterface* w : ShownWidgets()) {
+            // The viewport holds the page's form controls; without any it is an empty filler.
+            if (w->object() == viewer()->viewport() && w->childCount() == 0) continue;
+            out.push_back(w);
+        }
         return out;
     }
     QAccessibleInterface* focusChild() const override {

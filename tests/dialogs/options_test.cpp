@@ -1,5 +1,6 @@
 // The options dialog: what it loads and writes, its slide-time label, the hooks to the slide
 // show and the music, and stores that cannot be read or written.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -142,6 +143,52 @@ TEST_F(OptionsTest, SlideTimeLabelFollowsTheTrackBar) {
     EXPECT_EQ(f->TrackBarSlideShow()->value(), 10);
     QTest::keyClick(f->TrackBarSlideShow(), Qt::Key_Left);
     EXPECT_EQ(f->LabelSlideShow()->text(), U("9 секунд"));
+}
+
+TEST_F(OptionsTest, AScreenReaderHearsEveryControlByItsRoleAndName) {
+    auto f = Make(true);
+    f->ShowOptionsDialog();
+    auto iface = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w); };
+    EXPECT_EQ(iface(f.get())->text(QAccessible::Name), U("Настройки"));
+    struct Row {
+        QWidget* control;
+        QAccessible::Role role;
+        const char* name;
+    };
+    const Row rows[] = {
+        {f->CheckBoxWav(), QAccessible::CheckBox, "Озвучка кнопок"},
+        {f->FontBut(), QAccessible::Button, "Шрифт"},
+        {f->InterfaceRadio(0), QAccessible::RadioButton, "Автоматический выбор"},
+        {f->InterfaceRadio(3), QAccessible::RadioButton, "Произвольный"},
+        {f->CheckBoxAutoStart(), QAccessible::CheckBox, "Автозапуск проигрывателя"},
+        {f->CheckBoxCyclic(), QAccessible::CheckBox, "Играть по замкнутому циклу"},
+        {f->EditPlayList(0), QAccessible::EditableText, "Название 1-го списка песен:"},
+        {f->EditPlayList(2), QAccessible::EditableText, "Название 3-го списка песен:"},
+        {f->CheckBoxSlideShow(), QAccessible::CheckBox, "Включить Слайд-шоу"},
+        {f->TrackBarSlideShow(), QAccessible::Slider, "5 секунд"},  // its label; its value 5
+        {f->SequenceRadio(1), QAccessible::RadioButton, "Обратная"},
+        {f->OkBut(), QAccessible::Button, "OK"},
+        {f->CancelBut(), QAccessible::Button, "Отмена"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QAccessibleInterface* a = iface(r.control);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), r.role);
+        EXPECT_EQ(a->text(QAccessible::Name), U(r.name));
+    }
+    // The fields are labelled by the label that names them (a reader hears which field it is in).
+    for (QWidget* field : {static_cast<QWidget*>(f->EditPlayList(1)), static_cast<QWidget*>(f->TrackBarSlideShow())}) {
+        const auto labels = iface(field)->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front().first->role(), QAccessible::StaticText);
+    }
+    EXPECT_EQ(iface(f->TrackBarSlideShow())->text(QAccessible::Value), "5");
+    f->TrackBarSlideShow()->setValue(3);
+    EXPECT_EQ(iface(f->TrackBarSlideShow())->text(QAccessible::Name), U("3 секунды"));
+    // Each page of the tabs is named by its tab.
+    for (int i = 0; i < f->PageControl()->count(); ++i)
+        EXPECT_EQ(iface(f->PageControl()->widget(i))->text(QAccessible::Name), f->PageControl()->tabText(i));
 }
 
 TEST_F(OptionsTest, OkWritesOnlyWhatChangedAndTellsTheSlideShowAtOnce) {

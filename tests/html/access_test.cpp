@@ -69,6 +69,9 @@ TEST_F(AccessViewerTest, ThePageIsADocumentWithItsTextHeadingsAndLinks) {
                                    {QAccessible::Heading, "Планеты", nullptr},
                                    {QAccessible::Link, "список", "#list"}};
     ASSERT_GE(page->childCount(), static_cast<int>(rows.size()));
+    // Nothing more: the scroll bars are hidden on a page this short, and the empty viewport is
+    // no part of what a reader meets.
+    EXPECT_EQ(page->childCount(), static_cast<int>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].name);
         QAccessibleInterface* c = page->child(static_cast<int>(i));

@@ -3,8 +3,11 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
+#include "content/popup/PopupWin.h"
 #include "shell_fixture.h"
 
 namespace eb::test {
@@ -160,6 +163,99 @@ TEST_F(AccessTest, AScreenChangeMovesTheFocusToTheNewScreensFirstControl) {
     EXPECT_EQ(QApplication::focusWidget(), walk.front());
 }
 
+TEST_F(AccessTest, AMenuOpenedByAKeyOpensAtItsButtonWithItsFirstItemMarkedAndTakesTheKeys) {
+    SkinBookOptions o = Titled(UniqueTitle("access menu"));
+    o.extraLines = std::string("_popup 1\r\nxfon=-1 yfon=-1\r\nfnfon=menu.bmp\r\nxbtn=4 ybtn=4\r\n") +
+                   "fnbtnup=[item1.bmp]\r\nfnbtnmove=[item2.bmp]\r\nfnbtndown=[item3.bmp]\r\n" +
+                   "fontup=Liberation Sans\r\nsizeup=9\r\nstyleup=\r\ncolorup=255,255,255\r\n" +
+                   "fontmv=Liberation Sans\r\nsizemv=9\r\nstylemv=bold\r\ncolormv=255,255,0\r\n" +
+                   "caption=[One; Two; Three]\r\ngo=[caseoff; caseon; 2]\r\nparent=no\r\ntype=1\r\nvertex=[]\r\n" +
+                   "button 1\r\ntextcaption=Chapters\r\ntexttx=4 textty=4 textbx=56 textby=22\r\n" +
+                   "textfontname=Liberation Sans\r\ntextfontsize=9\r\nvx=20 vy=80\r\n" +
+                   "fn1=bup.bmp\r\nfn2=bmv.bmp\r\nfn3=bdn.bmp\r\ngo=contextmenu1\r\nhint=\r\nwav=no\r\n";
+    testsupport::FixtureBook book;
+    WriteSkinBook(book, o);
+    book.Write("run/menu.bmp", BmpBytes(SolidImage(100, 80, kBg2)));
+    for (const char* n : {"item1", "item2", "item3"})
+        book.Write(std::string("run/") + n + ".bmp", BmpBytes(SolidImage(90, 20, kBtnUp)));
+    auto f = OpenBook(book);
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    std::vector<std::string> cmds;
+    QObject::connect(f.get(), &TMainForm::commandIssued, [&](const QString& c, int, int, int) { cmds.push_back(c.toStdString()); });
+    auto menu = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TPopupWindow*>(w)) return p;
+        return static_cast<TPopupWindow*>(nullptr);
+    };
+    QWidget* button = f->BtnPics()[3].control;
+    ASSERT_EQ(Iface(button)->text(QAccessible::Name), "chapters");
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    TPopupWindow* p = menu();
+    ASSERT_TRUE(p && p->isVisible());
+    // At the pressed control, as a click at its centre would open it, and named by it.
+    EXPECT_EQ(p->pos(), button->mapToGlobal(button->rect().center()));
+    EXPECT_EQ(Iface(p)->text(QAccessible::Name), "chapters");
+    EXPECT_EQ(p->KeyItem(), 0);
+    EXPECT_TRUE(Iface(p)->child(0)->state().focused);
+    // The arrows walk the menu, not the window's controls; Enter chooses as a click does.
+    QTest::keyClick(button, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    EXPECT_EQ(p->KeyItem(), 1);
+    QTest::keyClick(button, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(cmds, (std::vector<std::string>{"contextmenu1", "caseon"}));
+    EXPECT_EQ(f->CurrentScreen(), 0);
+    // Esc closes it; the keys are the window's again.
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(p->isVisible());
+    QTest::keyClick(button, Qt::Key_Escape);
+    EXPECT_FALSE(p->isVisible());
+    QTest::keyClick(button, Qt::Key_Down);
+    EXPECT_EQ(p->KeyItem(), -1);
+    // A click opens it at the pointer with nothing marked.
+    const QPoint c = button->rect().center();
+    QTest::mousePress(button, Qt::LeftButton, {}, c);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, c);
+    ASSERT_TRUE(p->isVisible());
+    EXPECT_EQ(p->KeyItem(), -1);
+    EXPECT_TRUE(Iface(p)->text(QAccessible::Name).isEmpty());
+    Owners().popups->HideAllPopups();
+}
+
+TEST_F(AccessTest, TheWindowListsOnlyWhatItShows) {
+    SkinBookOptions o = Titled(UniqueTitle("access shown"));
+    o.extraLines = "_findtxt 2\r\nvx=16 vy=34 vw=200 vh=30\r\nframe=\r\nnofiles=[]\r\nnumber=1\r\nhint=Word\r\n";
+    testsupport::FixtureBook book;
+    WriteSkinBook(book, o);
+    auto f = OpenBook(book);
+    f->show();
+    auto* field = f->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    auto listed = [&] {
+        std::vector<QObject*> out;
+        QAccessibleInterface* w = Iface(f.get());
+        for (int i = 0; i < w->childCount(); ++i) {
+            QAccessibleInterface* c = w->child(i);
+            EXPECT_FALSE(c->state().invisible) << i << " " << c->text(QAccessible::Name).toStdString();
+            // No picture without a picture: an empty label says nothing.
+            if (auto* l = qobject_cast<QLabel*>(c->object())) EXPECT_FALSE(l->text().isEmpty() && l->pixmap().isNull() && !l->movie());
+            if (c->object()) out.push_back(c->object());
+        }
+        return out;
+    };
+    auto holds = [](const std::vector<QObject*>& all, QWidget* w) {
+        return std::any_of(all.begin(), all.end(), [w](QObject* o) { return o == w || (o->isWidgetType() && static_cast<QWidget*>(o)->isAncestorOf(w)); });
+    };
+    EXPECT_FALSE(holds(listed(), field));  // the second screen's field, hidden on the first
+    f->ExecuteCommand("2", "", 0, kKindButton, 1);
+    ASSERT_TRUE(field->isVisibleTo(f.get()));
+    EXPECT_TRUE(holds(listed(), field));
+}
+
 TEST_F(AccessTest, TextLinesAndTheStatusLineAreLabelsOfTheirScreen) {
     auto text = [](int screen, const char* value, const char* ident, int number) {
         return "_text " + std::to_string(screen) + "\r\nvx=150 vy=100 vw=300\r\nfont=Liberation Sans\r\nsize=14\r\n" +
@@ -187,6 +283,12 @@ TEST_F(AccessTest, TextLinesAndTheStatusLineAreLabelsOfTheirScreen) {
     EXPECT_EQ(labels(), (Labels{{QAccessible::StaticText, "cover words"}, {QAccessible::StatusBar, ""}}));
     f->ShowStatus("Found 3");
     EXPECT_EQ(labels(), (Labels{{QAccessible::StaticText, "cover words"}, {QAccessible::StatusBar, "Found 3"}}));
+    // The blink shows nothing by turns; the reader hears the message all along.
+    f->StatusLine()->Tick();
+    ASSERT_TRUE(f->TextMsg()->Entries()[1].text.isEmpty());
+    EXPECT_EQ(labels(), (Labels{{QAccessible::StaticText, "cover words"}, {QAccessible::StatusBar, "Found 3"}}));
+    f->StatusLine()->ClearStatus();
+    EXPECT_EQ(labels(), (Labels{{QAccessible::StaticText, "cover words"}, {QAccessible::StatusBar, ""}}));
     f->ExecuteCommand("2", "", 0, kKindButton, 1);
     EXPECT_EQ(labels(), (Labels{{QAccessible::StaticText, "inner words"}}));
 }

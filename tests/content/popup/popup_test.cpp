@@ -2,6 +2,8 @@
 // with the pointer; what they show is read back from grabbed pixels.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QScreen>
@@ -249,6 +251,141 @@ TEST_F(PopupTest, PopupsNeverTakeTheFocusFromTheMainWindow) {
     EXPECT_EQ(p->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(QApplication::activeWindow(), before);
     EXPECT_NE(QApplication::activeWindow(), p);
+}
+
+TEST_F(PopupTest, KeysWalkTheShownItemsWithTheirPointedAtLookAndChooseAsAClickDoes) {
+    Make({Popup(1, {"One", "Two", "Three", "Four"}, {"c1", "c2", "c3", "c4"}), Popup(2, {"x"}, {"cx"})});
+    TPopupWindow* p = controller->FindPopup(1);
+    p->SetItemShown(false, 2);  // "Three" is no part of the menu
+    // No popup shown: the keys are not the popups'.
+    EXPECT_FALSE(controller->PopupKey(Qt::Key_Down, Qt::NoModifier));
+    controller->ShowPopup(1, QPoint(100, 100));
+    ASSERT_TRUE(p->isVisible());
+    EXPECT_EQ(p->KeyItem(), -1);  // opened by the pointer: nothing marked
+    auto look = [&](int i) { return p->grab().toImage().pixelColor(p->Item(i).Rect().topLeft() + QPoint(2, 2)); };
+    struct Step {
+        int key;
+        int marked;
+    };
+    const Step steps[] = {{Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_Down, 3}, {Qt::Key_Down, 0},
+                          {Qt::Key_Up, 3},   {Qt::Key_Home, 0}, {Qt::Key_End, 3},  {Qt::Key_Up, 1}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.key);
+        EXPECT_TRUE(controller->PopupKey(st.key, Qt::NoModifier));
+        EXPECT_EQ(p->KeyItem(), st.marked);
+        for (int i : {0, 1, 3}) EXPECT_EQ(look(i), i == st.marked ? kMove : kUp) << i;
+    }
+    // Keys with modifiers and keys of no meaning here stay the window's.
+    EXPECT_FALSE(controller->PopupKey(Qt::Key_Down, Qt::ShiftModifier));
+    EXPECT_FALSE(controller->PopupKey(Qt::Key_Left, Qt::NoModifier));
+    EXPECT_FALSE(controller->PopupKey(Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_EQ(p->KeyItem(), 1);
+    // The pointer takes the mark where it goes; the keys go on from there.
+    QTest::mouseMove(p, p->Item(3).Rect().center());
+    EXPECT_EQ(p->KeyItem(), 3);
+    EXPECT_FALSE(p->Item(1).hover);
+    EXPECT_TRUE(controller->PopupKey(Qt::Key_Up, Qt::NoModifier));
+    EXPECT_EQ(p->KeyItem(), 1);
+
+    // Enter chooses the marked item as a click: hidden, its command run silently.
+    EXPECT_TRUE(controller->PopupKey(Qt::Key_Return, Qt::NoModifier));
+    QApplication::processEvents();
+    EXPECT_FALSE(p->isVisible());
+    ASSERT_EQ(s.runs.size(), 1u);
+    EXPECT_EQ(s.runs[0].command, "c2");
+    EXPECT_EQ(s.runs[0].silent, 1);
+    EXPECT_FALSE(controller->PopupKey(Qt::Key_Return, Qt::NoModifier));  // nothing shown any more
+
+    // Shown again: nothing marked, Space chooses nothing until an item is marked, then Space on
+    // the keypad's Enter alike.
+    controller->ShowPopup(1, QPoint(100, 100));
+    EXPECT_EQ(p->KeyItem(), -1);
+    EXPECT_TRUE(controller->PopupKey(Qt::Key_Space, Qt::NoModifier));
+    QApplication::processEvents();
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(s.runs.size(), 1u);
+    EXPECT_TRUE(controller->PopupKey(Qt::Key_End, Qt::NoModifier));
+    EXPECT_TRUE(controller->PopupKey(Qt::Key_Enter, Qt::KeypadModifier));
+    QApplication::processEvents();
+    ASSERT_EQ(s.runs.size(), 2u);
+    EXPECT_EQ(s.runs[1].command, "c4");
+
+    // Two popups up: the keys go to the one shown last.
+    TPopupWindow* other = controller->FindPopup(2);
+    controller->ShowPopup(1, QPoint(100, 100));
+    controller->ShowPopup(2, QPoint(400, 100));
+    EXPECT_TRUE(controller->PopupKey(Qt::Key_Down, Qt::NoModifier));
+    EXPECT_EQ(other->KeyItem(), 0);
+    EXPECT_EQ(p->KeyItem(), -1);
+    other->HidePopup();  // then to the one still up
+    EXPECT_TRUE(controller->PopupKey(Qt::Key_Down, Qt::NoModifier));
+    EXPECT_EQ(p->KeyItem(), 0);
+}
+
+TEST_F(PopupTest, DeletingByKeyKeepsTheMarkAtItsPlace) {
+    s.store.WriteString("Favorite0", "{First}htmlpos=d:\\run\\a.htm=0");
+    s.store.WriteString("Favorite1", "{Second}htmlpos=d:\\run\\b.htm=10");
+    Make({Popup(kPopupFavorite)});
+    TPopupWindow* p = controller->FindPopup(kPopupFavorite);
+    controller->ShowPopup(kPopupFavoriteDelete, QPoint(100, 100));
+    EXPECT_TRUE(controller->PopupKey(Qt::Key_Down, Qt::NoModifier));
+    EXPECT_TRUE(controller->PopupKey(Qt::Key_Space, Qt::NoModifier));
+    ASSERT_EQ(p->ItemCount(), 1);
+    EXPECT_EQ(p->KeyItem(), 0);
+    EXPECT_TRUE(p->Item(0).hover);  // "Second" came up under the mark
+    EXPECT_TRUE(controller->PopupKey(Qt::Key_Return, Qt::NoModifier));
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_TRUE(controller->Favorite()->Favorites().empty());
+    EXPECT_TRUE(s.runs.empty());
+}
+
+TEST_F(PopupTest, AScreenReaderSeesAMenuOfItsShownItemsNamedByTheirWholeCaptions) {
+    const std::string wide(120, 'W');
+    Make({Popup(1, {"One", wide, "Three"}, {"c1", "c2", "c3"})});
+    TPopupWindow* p = controller->FindPopup(1);
+    p->SetItemShown(false, 2);
+    controller->ShowPopup(1, QPoint(100, 100));
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(p);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    ASSERT_EQ(menu->childCount(), 2);
+    const QString names[] = {"One", QString::fromStdString(wide)};  // not as cut for the picture
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface* item = menu->child(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), QAccessible::MenuItem);
+        EXPECT_EQ(item->text(QAccessible::Name), names[i]);
+        EXPECT_EQ(item->parent(), menu);
+        EXPECT_EQ(menu->indexOfChild(item), i);
+        EXPECT_EQ(item->rect(), QRect(p->mapToGlobal(p->Item(i).Rect().topLeft()), p->Item(i).Rect().size()));
+        EXPECT_TRUE(item->state().focusable);
+        EXPECT_FALSE(item->state().focused);
+        ASSERT_NE(item->actionInterface(), nullptr);
+        EXPECT_EQ(item->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    }
+    // The keyboard's mark is the focused item.
+    controller->PopupKey(Qt::Key_Down, Qt::NoModifier);
+    controller->PopupKey(Qt::Key_Down, Qt::NoModifier);
+    EXPECT_TRUE(menu->child(1)->state().focused);
+    EXPECT_FALSE(menu->child(0)->state().focused);
+    EXPECT_EQ(menu->focusChild(), menu->child(1));
+    // A hidden item leaves the menu; one shown again comes back in its place.
+    p->SetItemShown(false, 0);
+    ASSERT_EQ(menu->childCount(), 1);
+    EXPECT_EQ(menu->child(0)->text(QAccessible::Name), names[1]);
+    p->SetItemShown(true, 0);
+    ASSERT_EQ(menu->childCount(), 2);
+    // Its press chooses the item as a click does.
+    menu->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QApplication::processEvents();
+    EXPECT_FALSE(p->isVisible());
+    ASSERT_EQ(s.runs.size(), 1u);
+    EXPECT_EQ(s.runs[0].command, "c1");
+    EXPECT_TRUE(menu->child(0)->state().invisible);
+    // Hidden, the popup chooses nothing.
+    menu->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QApplication::processEvents();
+    EXPECT_EQ(s.runs.size(), 1u);
 }
 
 TEST_F(PopupTest, ScreensAfterTheLastOneWithPopupsKeepWhatWasBuiltButFindNothing) {
