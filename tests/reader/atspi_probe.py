@@ -7,6 +7,9 @@ python3-pyatspi): run on the program's session bus, prints JSON on stdout.
     atspi_probe.py PID press NAME    does the first action of the control (or link) named NAME
     atspi_probe.py PID hear NAME     presses NAME as above and lists the events the program tells
                                      in the next seconds (focus, text, children, names)
+    atspi_probe.py PID menu          the menu shown (a popup of the book): its role, name and items
+    atspi_probe.py PID listen SECS   prints "listening" once it listens, then the events the program
+                                     tells in the next SECS seconds (whatever the caller does meanwhile)
 """
 import json
 import sys
@@ -62,10 +65,37 @@ def describe(acc):
     return out
 
 
+def tops(app):
+    return [f for f in (app.getChildAtIndex(i) for i in range(app.childCount)) if f is not None]
+
+
 def main_frame(app):
-    frames = [app.getChildAtIndex(i) for i in range(app.childCount)]
-    shown = [f for f in frames if f is not None and f.getState().contains(pyatspi.STATE_SHOWING)]
-    return (shown or frames)[0]
+    """The book's window: the shown frame (its popups are top-level menus beside it)."""
+    frames = tops(app)
+    shown = [f for f in frames if f.getState().contains(pyatspi.STATE_SHOWING)]
+    windows = [f for f in shown if f.getRoleName() == "frame"]
+    return (windows or shown or frames)[0]
+
+
+MENUS = ("menu", "popup menu")
+
+
+def shown_menu(app):
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        for f in tops(app):
+            if f.getRoleName() in MENUS and f.getState().contains(pyatspi.STATE_SHOWING):
+                return f
+        time.sleep(0.2)
+    sys.exit("no menu shown among %s" % [(f.getRoleName(), f.name) for f in tops(app)])
+
+
+def everything(app):
+    """What a reader may reach: the book's window, then the menus shown."""
+    yield from walk(main_frame(app))
+    for f in tops(app):
+        if f.getRoleName() in MENUS and f.getState().contains(pyatspi.STATE_SHOWING):
+            yield from walk(f)
 
 
 def page_of(app):
@@ -81,7 +111,7 @@ def page_of(app):
 
 
 def find_pressable(app, name):
-    for acc, _ in walk(main_frame(app)):
+    for acc, _ in everything(app):
         if acc.name == name and acc.getState().contains(pyatspi.STATE_SHOWING):
             try:
                 action = acc.queryAction()
@@ -92,7 +122,12 @@ def find_pressable(app, name):
     sys.exit("nothing named %r to press" % name)
 
 
-def hear(app, name, seconds=4.0):
+KINDS = ["object:state-changed:focused", "object:children-changed", "object:property-change:accessible-name",
+         "object:text-changed", "object:text-caret-moved", "object:state-changed:checked"]
+
+
+def hear(app, name=None, seconds=4.0):
+    """The events of the next seconds; with a name, that control's press starts them."""
     from gi.repository import GLib
     heard = []
 
@@ -106,11 +141,14 @@ def hear(app, name, seconds=4.0):
         except Exception:
             pass
 
-    kinds = ["object:state-changed:focused", "object:children-changed", "object:property-change:accessible-name",
-             "object:text-changed", "object:text-caret-moved", "object:state-changed:checked"]
-    pyatspi.Registry.registerEventListener(note, *kinds)
-    _, action = find_pressable(app, name)
-    GLib.timeout_add(200, lambda: (action.doAction(0), False)[1])
+    pyatspi.Registry.registerEventListener(note, *KINDS)
+    if name is None:
+        # The listeners are known to the program once it has been asked something after them.
+        app.childCount
+        GLib.timeout_add(300, lambda: (print("listening", flush=True), False)[1])
+    else:
+        _, action = find_pressable(app, name)
+        GLib.timeout_add(200, lambda: (action.doAction(0), False)[1])
     GLib.timeout_add(int(seconds * 1000), lambda: (pyatspi.Registry.stop(), False)[1])
     pyatspi.Registry.start()
     return heard
@@ -136,11 +174,18 @@ def main():
                 headings.append(c.name)
         print(json.dumps({"name": page.name, "text": text.getText(0, -1), "caret": text.caretOffset,
                           "headings": headings, "links": links}, ensure_ascii=False))
+    elif what == "menu":
+        menu = shown_menu(app)
+        print(json.dumps({"role": menu.getRoleName(), "name": menu.name or "",
+                          "items": [describe(menu.getChildAtIndex(i)) for i in range(menu.childCount)]},
+                         ensure_ascii=False))
+    elif what == "listen":
+        print(json.dumps({"events": hear(app, None, float(sys.argv[3]))}, ensure_ascii=False))
     elif what == "hear":
         print(json.dumps({"pressed": sys.argv[3], "events": hear(app, sys.argv[3])}, ensure_ascii=False))
     elif what == "press":
         name = sys.argv[3]
-        for acc, _ in walk(main_frame(app)):
+        for acc, _ in everything(app):
             if acc.name == name and acc.getState().contains(pyatspi.STATE_SHOWING):
                 try:
                     action = acc.queryAction()

@@ -114,6 +114,50 @@ def open_reading(r):
     r.wait_settled()
 
 
+def skin_walk(screen):
+    """The screen's skin controls in the order Tab reaches them: the window's own buttons and the
+    screen's buttons, then its single switches, then its switch groups, each in the book's order."""
+    mine = [c for c in controls() if c.screen in (0, screen) and c.w > 0 and c.h > 0]
+    kinds = (("minimize", "close", "button"), ("switchone",), ("switchgrp",))
+    return [c for group in kinds for c in mine if c.kind in group]
+
+
+def tab_to(r, n):
+    """Tab n times, as a reader counts the stops."""
+    for _ in range(n):
+        r.key("Tab")
+
+
+def tab_to_control(r, c, screen=1, on_first=False):
+    """Tab to the control `c` of the screen, until its pointed-at look shows that it has the
+    focus: from nothing focused, or from the screen's first stop (`on_first`, where the focus
+    goes when the keyboard changes the screen)."""
+    at = next(i for i, x in enumerate(skin_walk(screen)) if x.go == c.go)
+    rest = r.shot(c.rect)
+    r.focus()
+    tab_to(r, at if on_first else at + 1)
+    r.wait_changed(c.rect, rest, "the focus on %s (its pointed-at look)" % c.go)
+
+
+PLANETS = ["Солнце", "Меркурий", "Венера", "Земля", "Марс", "Юпитер", "Сатурн", "Уран", "Нептун"]
+
+
+def planets_menu(r):
+    """The planets' popup menu (200 x 244) once it is on the screen and drawn."""
+    menu = r.wait(lambda: next((w for w in r.windows(named=False) if (w.w, w.h) == (200, 244)), None),
+                  "the planets' popup menu, 200 x 244, on the screen")
+    r.wait(lambda: r.shot(window=menu).dark_share() < 0.5, "the popup drawn")
+    return menu
+
+
+def menu_item_marked(r, menu, i):
+    """Whether item i of a demo menu shows its pointed-at look: the item's right end, where no
+    caption reaches, is the pointed-at picture's (items are 26 high from 5, 5)."""
+    want = picture("pop/item-2.bmp").crop(180, 4, 6, 18)
+    got = r.shot((5 + 180, 5 + 26 * i + 4, 6, 18), menu)
+    return got.differing(want, 12) <= want.width * want.height // 10
+
+
 def toolbar_buttons(r):
     """The toolbar's visible buttons, left to right, as (left, right) spans of the window's x:
     runs of columns that hold dark pixels (icon and caption) in the toolbar's strip."""

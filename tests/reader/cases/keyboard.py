@@ -1,25 +1,12 @@
 """A reader with only a keyboard: Tab and Shift+Tab walk the screen's controls in reading order
 (the skin's buttons and switches, the page, then the page's links, then the contents), Enter
 presses what has the focus, and every step shows on the screen."""
-from cases import case, check, control, controls, skin_shows, wait_skin, shows_page_picture, picture, PANE
+from cases import (case, check, control, menu_item_marked, planets_menu, skin_walk, tab_to, tab_to_control, wait_skin,
+                   shows_page_picture, picture, PANE)
 import harness
 
 COVER_SKY = (20, 20, 90, 90)
 READING_SKY = (560, 8, 160, 28)
-
-
-def skin_walk(screen):
-    """The screen's skin controls in the order Tab reaches them: the window's own buttons and the
-    screen's buttons, then its single switches, then its switch groups, each in the book's order."""
-    mine = [c for c in controls() if c.screen in (0, screen) and c.w > 0 and c.h > 0]
-    kinds = (("minimize", "close", "button"), ("switchone",), ("switchgrp",))
-    return [c for group in kinds for c in mine if c.kind in group]
-
-
-def tab_to(r, n):
-    """Tab n times, as a reader counts the stops."""
-    for _ in range(n):
-        r.key("Tab")
 
 
 def open_reading_by_keys(r):
@@ -100,3 +87,32 @@ def keyboard_walk(r):
     r.focus()
     r.key("shift+Home")
     wait_skin(r, 1, COVER_SKY, "the cover again")
+
+
+@case("Tab to «Планеты», Enter, Down, Enter; the menu again, Esc",
+      "the planets' menu opens at the button with «Солнце» marked by its pointed-at look; Down marks "
+      "«Меркурий» alone; Enter opens mercury.htm as a click does; opened again, Esc closes it")
+def planets_menu_by_keys(r):
+    b = control("contextmenu1", 1)
+    tab_to_control(r, b)
+    r.key("Return")
+    menu = planets_menu(r)
+    # Where a click at the button's centre would have opened it, wherever the pointer is.
+    cx, cy = r.main.x + b.centre[0], r.main.y + b.centre[1]
+    check(abs(menu.x - cx) <= 2 and abs(menu.y - cy) <= 2,
+          "the menu opens at %d, %d, not at the button's centre %d, %d" % (menu.x, menu.y, cx, cy))
+    r.wait(lambda: menu_item_marked(r, menu, 0), "«Солнце» marked")
+    r.key("Down")
+    r.wait(lambda: menu_item_marked(r, menu, 1) and not menu_item_marked(r, menu, 0), "«Меркурий» marked alone")
+    r.key("Return")
+    wait_skin(r, 2, READING_SKY, "the reading screen")
+    r.wait(lambda: shows_page_picture(r, "img/mercury.jpg", PANE), "mercury.htm with its picture of Mercury")
+    r.wait(lambda: menu.id not in {w.id for w in r.others()}, "the menu gone")
+    # Back on the cover, the menu once more, and Esc.
+    r.key("shift+Home")
+    wait_skin(r, 1, COVER_SKY, "the cover again")
+    tab_to_control(r, b, on_first=True)
+    r.key("space")
+    menu = planets_menu(r)
+    r.key("Escape")
+    r.wait(lambda: menu.id not in {w.id for w in r.others()}, "the menu closed by Esc")

@@ -5,7 +5,8 @@ import json
 import os
 import subprocess
 
-from cases import case, check, control, controls, wait_skin
+from cases import (case, check, control, controls, open_reading, planets_menu, shows_page_picture, tab_to_control,
+                   wait_skin, PANE, PLANETS)
 import harness
 
 READING_SKY = (560, 8, 160, 28)
@@ -25,6 +26,25 @@ def probe(r, *args):
     if got.returncode:
         raise harness.Failure("atspi_probe %s: %s" % (" ".join(args), got.stderr.decode("utf-8", "replace")))
     return json.loads(got.stdout.decode("utf-8"))
+
+
+def listening(r, seconds):
+    """Starts the probe listening to the program for `seconds`; gives a function that waits for
+    the end and returns the events heard. What the case does meanwhile is what the reader hears."""
+    proc = subprocess.Popen(["/usr/bin/python3", PROBE, str(r.proc.pid), "listen", str(seconds)], env=r.env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    first = proc.stdout.readline()
+    if first.strip() != b"listening":
+        proc.kill()
+        _, err = proc.communicate()
+        raise harness.Failure("atspi_probe listen: %s" % err.decode("utf-8", "replace"))
+
+    def heard():
+        out, err = proc.communicate(timeout=seconds + 60)
+        if proc.returncode:
+            raise harness.Failure("atspi_probe listen: %s" % err.decode("utf-8", "replace"))
+        return json.loads(out.decode("utf-8"))["events"]
+    return heard
 
 
 def spoken_name(c):
@@ -52,6 +72,9 @@ def cover_controls(r):
         check(want in heard, "the screen reader does not hear %s %r (it hears %s)" % (want[0], want[1], heard))
         row = next(x for x in got["children"] if (x["role"], x["name"]) == want)
         check(row["actions"], "%r has no action" % want[1])
+    # Nothing of another screen, nothing hidden, nothing nameless.
+    for c in got["children"]:
+        check("showing" in c["states"] and c["name"], "the reader meets %s %r (%s)" % (c["role"], c["name"], c["states"]))
     lit = next(x for x in got["children"] if x["name"] == spoken_name(control("2d", 1)))
     check("checked" in lit["states"], "the lit 2D switch is not checked: %s" % lit["states"])
 
@@ -89,3 +112,45 @@ def hears_changes(r):
               and e["name"] == "О книге" for e in got), "the page's title is not told: %s" % got)
     check(any(e["type"].startswith("object:text-changed:insert") and e["role"] == "document frame" for e in got),
           "the page's new text is not told: %s" % got)
+
+
+@case("opens «Планеты» with the keyboard while a screen reader listens, presses Down, then presses "
+      "«Венера» through the screen reader", "the menu is a popup menu named «Планеты» with the nine planets as "
+      "menu items, each with its press action; the reader hears «Солнце», then «Меркурий» take the focus; "
+      "the press of «Венера» opens venus.htm", start=False)
+def planets_menu_spoken(r):
+    start_spoken(r)
+    heard = listening(r, 5)
+    tab_to_control(r, control("contextmenu1", 1))
+    r.key("Return")
+    menu = planets_menu(r)
+    r.key("Down")
+    focused = [e["name"] for e in heard() if e["type"] == "object:state-changed:focused" and e["detail1"] == 1
+               and e["role"] == "menu item"]
+    check(focused[:2] == PLANETS[:2], "the reader hears the menu's focus on %s" % focused)
+    got = probe(r, "menu")
+    print("the planets' menu, as a screen reader hears it: %s «%s»" % (got["role"], got["name"]))
+    for item in got["items"]:
+        print("  %-10s %-10s %s %s" % (item["role"], item["name"], ",".join(item["actions"]), ",".join(item["states"])))
+    check(got["role"] == "popup menu" and got["name"] == "Планеты", "the menu is %s %r" % (got["role"], got["name"]))
+    check([(i["role"], i["name"]) for i in got["items"]] == [("menu item", p) for p in PLANETS],
+          "the menu's items: %s" % [(i["role"], i["name"]) for i in got["items"]])
+    check(all(i["actions"] == ["Press"] for i in got["items"]), "items without their press: %s" % got["items"])
+    check("focused" in got["items"][1]["states"], "«Меркурий» is not the focused item: %s" % got["items"][1])
+    probe(r, "press", "Венера")
+    wait_skin(r, 2, READING_SKY, "the reading screen")
+    r.wait(lambda: shows_page_picture(r, "img/venus.jpg", PANE), "venus.htm with its picture of Venus")
+    r.wait(lambda: menu.id not in {w.id for w in r.others()}, "the menu gone")
+
+
+@case("on the reading screen, adds the page to the favourites with Ctrl+I while a screen reader listens",
+      "the reader hears the status line say «Добавлено в избранное» once, through its blinking", start=False)
+def status_spoken(r):
+    start_spoken(r)
+    open_reading(r)
+    heard = listening(r, 4)
+    r.focus()
+    r.key("ctrl+i")
+    told = [e["name"] for e in heard() if e["type"] == "object:property-change:accessible-name"
+            and e["role"] == "status bar"]
+    check(told == ["Добавлено в избранное"], "the status line told: %s" % told)
