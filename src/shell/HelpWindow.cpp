@@ -63,15 +63,12 @@ void TMainForm::EnterHelpWindowMode() {
     file.remove(QLatin1Char('"'));
     file = file.trimmed();
 
+    // Without a description the title stays empty and the window still opens; a damaged book or
+    // a description that cannot be read is said, as the book's own window says it.
+    if (!openFailure_.isEmpty()) return;
+    if (ContentExists(folders_.exeFolder + "Struct.txt") && !ReadStructAndHeader()) return;
     catalogue_.screens.assign(1, RScreen{});
     currentScreen_ = 0;
-    if (ContentExists(folders_.exeFolder + "Struct.txt")) {
-        try {
-            ParseInterfaceHeader(ReadDescriptionLines(folders_.exeFolder + "Struct.txt"), folders_, catalogue_);
-        } catch (...) {
-            // the title stays empty; the window still opens
-        }
-    }
     bookTitle_ = FromCp1251(catalogue_.header.title);
     helpFile_ = catalogue_.header.helpwinFn;
     for (const std::string& icon : catalogue_.header.icon) {

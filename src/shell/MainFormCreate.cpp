@@ -140,6 +140,22 @@ bool AsksForThesaurus(const QStringList& arguments) {
 
 }  // namespace
 
+// A description that is there but cannot be read: the book cannot open, and says so rather than
+// ending without a word.
+bool TMainForm::ReadStructAndHeader() {
+    try {
+        structLines_ = ReadDescriptionLines(folders_.exeFolder + "Struct.txt");
+    } catch (const EContentTooLarge&) {
+        openFailure_ = QStringLiteral("Описание окна Struct.txt слишком велико (больше %1 МБ).").arg(kMaxWholeEntry >> 20);
+        return false;
+    } catch (const EContentError& e) {
+        openFailure_ = QStringLiteral("Описание окна Struct.txt не читается (%1).").arg(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    ParseInterfaceHeader(structLines_, folders_, catalogue_);
+    return true;
+}
+
 TMainForm::TCreateResult TMainForm::FormCreate() {
     try {
         WorkOutFolders();
@@ -148,7 +164,7 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         if (AsksForThesaurus(startup_.arguments)) return EnterThesaurusMode();
         if (!startup_.arguments.isEmpty()) {
             EnterHelpWindowMode();
-            return TCreateResult::Running;
+            return openFailure_.isEmpty() ? TCreateResult::Running : TCreateResult::CannotOpen;
         }
 
         QPalette pal = palette();
@@ -165,17 +181,7 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
             openFailure_ = openFailure_.arg(QString::fromStdString(startup_.programFolder.string()));
             return TCreateResult::CannotOpen;
         }
-        try {
-            structLines_ = ReadDescriptionLines(folders_.exeFolder + "Struct.txt");
-        } catch (const EContentTooLarge&) {
-            // The book cannot open: it says so rather than ending without a word.
-            openFailure_ = QStringLiteral("Описание окна Struct.txt слишком велико (больше %1 МБ).").arg(kMaxWholeEntry >> 20);
-            return TCreateResult::CannotOpen;
-        } catch (const EContentError& e) {
-            openFailure_ = QStringLiteral("Описание окна Struct.txt не читается (%1).").arg(QString::fromLocal8Bit(e.what()));
-            return TCreateResult::CannotOpen;
-        }
-        ParseInterfaceHeader(structLines_, folders_, catalogue_);
+        if (!ReadStructAndHeader()) return TCreateResult::CannotOpen;
         bookTitle_ = FromCp1251(catalogue_.header.title);
 
         // The elements first, so that the first screen's background decodes while the lock is taken.

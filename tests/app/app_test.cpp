@@ -233,6 +233,15 @@ TEST_F(AppTest, ABookThatCannotOpenEndsWithItsReason) {
         EXPECT_EQ(r.code, 1) << c.name;
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.name << ": " << r.err.toStdString();
     }
+    // A help or picture window of a book whose container or description cannot be read says why
+    // as well (without a description at all it opens untitled).
+    for (const Case& c : {cases[2], cases[3], cases[5]}) {
+        for (const QStringList& window : {QStringList{"help.htm", "/h"}, QStringList{"picture.bmp"}}) {
+            const RRun r = RunToEnd(QStringList{"--book", QString::fromStdString(c.folder.string())} + window, env_);
+            EXPECT_EQ(r.code, 1) << c.name << " " << window.join(' ').toStdString();
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.name << ": " << r.err.toStdString();
+        }
+    }
 }
 
 TEST_F(AppTest, ANormalRunPrintsNothing) {
