@@ -226,7 +226,9 @@ int main(int argc, char** argv) {
     }
 
     eb::LocalInstanceBus bus;
-    bus.Start();
+    if (!bus.Start())
+        std::fprintf(stderr, "ebook-shell: no endpoint for the program's copies in %s: help, picture and thesaurus windows "
+                             "will not find each other\n", bus.Folder().toLocal8Bit().constData());
     eb::SetCurrentInstanceBus(&bus);
     eb::QtSoundPlayer sound;
     eb::QtFontService fonts;

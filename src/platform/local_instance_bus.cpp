@@ -23,8 +23,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace eb {
@@ -201,6 +203,19 @@ struct LocalInstanceBus::Impl {
   int timeoutMs = 5000;
   QHash<QString, qint64> silentUntil;  // peer endpoint -> when it may be asked again
   QTimer watchdog;
+  // The folder held open, for endpoint paths longer than a socket address holds (a long home
+  // folder): they are reached through /proc/self/fd/<fd>/<name>, which names the same file.
+  int folderFd = -1;
+
+  ~Impl() {
+    if (folderFd >= 0) ::close(folderFd);
+  }
+
+  // The path a socket is bound or connected by: the endpoint itself when it fits an address.
+  QString SocketPath(const QString& e) const {
+    if (QFile::encodeName(e).size() < static_cast<qsizetype>(sizeof(sockaddr_un{}.sun_path)) || folderFd < 0) return e;
+    return QStringLiteral("/proc/self/fd/%1/%2").arg(folderFd).arg(QFileInfo(e).fileName());
+  }
 
   bool AcceptableEndpoint(const QString& e) const {
     if (e == endpoint) return true;
@@ -367,7 +382,7 @@ struct LocalInstanceBus::Impl {
     if (!AcceptableEndpoint(target) || target == endpoint) return std::nullopt;
     QDeadlineTimer deadline(timeoutMs);
     QLocalSocket s;
-    s.connectToServer(target);
+    s.connectToServer(SocketPath(target));
     if (!s.waitForConnected(std::max<qint64>(1, deadline.remainingTime()))) {
       RemoveIfStale(target);
       return std::nullopt;
@@ -470,14 +485,15 @@ bool LocalInstanceBus::Start() {
                                         QFileDevice::ExeOwner);
   for (const QString& peer : d_->Peers()) d_->RemoveIfStale(peer);
   d_->server.setMaxPendingConnections(256);
-  if (!d_->server.listen(d_->endpoint)) return false;
+  if (d_->folderFd < 0) d_->folderFd = ::open(QFile::encodeName(d_->folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (!d_->server.listen(d_->SocketPath(d_->endpoint))) return false;
   // A failed accept (out of descriptors) makes the server stop listening: listen again, so this
   // copy stays reachable once descriptors are free.
   d_->watchdog.setInterval(1000);
   QObject::connect(&d_->watchdog, &QTimer::timeout, this, [this] {
     if (d_->server.isListening()) return;
     QLocalServer::removeServer(d_->endpoint);
-    d_->server.listen(d_->endpoint);
+    d_->server.listen(d_->SocketPath(d_->endpoint));
   });
   d_->watchdog.start();
   return true;

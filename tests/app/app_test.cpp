@@ -394,6 +394,21 @@ bool WaitFor(F&& ready, int ms = 20000) {
     return ready();
 }
 
+// Copies that cannot have their endpoints say so; the book runs on.
+TEST_F(AppTest, ABusThatCannotStartIsSaid) {
+    const std::string title = "a lonely book " + std::to_string(QDateTime::currentMSecsSinceEpoch());
+    testsupport::FixtureBook book;
+    // A file where the endpoints' folder goes.
+    testsupport::WriteNativeFile(runtime_.Path() / "quillstone-bus", "not a folder");
+    QProcess* p = nullptr;
+    ASSERT_TRUE(StartTitled(book, title, &p));
+    ASSERT_TRUE(WaitFor([&] { return p->bytesAvailable() > 0 || p->state() != QProcess::Running; }));
+    EXPECT_EQ(p->state(), QProcess::Running);
+    const QString said = QString::fromLocal8Bit(p->readAll());
+    EXPECT_TRUE(said.startsWith("ebook-shell: no endpoint for the program's copies in " + Runtime() + "/quillstone-bus"))
+        << said.toStdString();
+}
+
 TEST_F(AppTest, CopiesTheBookStartedEndWhenItIsKilled) {
     const std::string title = "a killed book " + std::to_string(QDateTime::currentMSecsSinceEpoch());
     testsupport::FixtureBook book;

@@ -1,5 +1,6 @@
 #include "platform/local_instance_bus.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -165,6 +166,37 @@ TEST_F(InstanceBusTest, AnotherProcessFindsOurWindowAndSendsToIt) {
   EXPECT_EQ(QString::fromUtf8(sender.readAllStandardOutput()).trimmed(), QStringLiteral("sent 1"));
   ASSERT_EQ(mine->records.size(), 1u);
   EXPECT_EQ(mine->records[0].text[0], "page2.htm");
+}
+
+// A home folder deep enough that the endpoints' paths pass what a socket address holds (108
+// bytes): the copies still find each other and talk, both ways.
+TEST_F(InstanceBusTest, CopiesFindEachOtherBelowAFolderWithALongPath) {
+  QString deep = dir_.path() + QStringLiteral("/home/a-reader-with-a-rather-long-name/.cache/ebook-shell/run-a-long-host-name");
+  deep += QStringLiteral("/quillstone-bus");
+  ASSERT_TRUE(QDir().mkpath(deep));
+  LocalInstanceBus bus(deep);
+  ASSERT_TRUE(bus.Start());
+  ASSERT_GT(QFile::encodeName(bus.EndpointName()).size(), 108);
+  EXPECT_TRUE(QFileInfo(bus.EndpointName()).exists()) << "the endpoint lies in its folder";
+  Peer peer(bus.Folder(), {QStringLiteral("--caption"), QStringLiteral("Увеличенная картинка"), QStringLiteral("--shows"),
+                           QStringLiteral("d:\\run\\a.bmp")});
+  ASSERT_FALSE(peer.Endpoint().isEmpty()) << "the other copy could not listen";
+  QWidget widget;
+  widget.setWindowTitle(QStringLiteral("Книга"));
+  std::vector<std::pair<quint32, qint64>> user;
+  InstanceHandlers h;
+  h.user = [&](quint32 code, qint64 param, const WindowHandle&) { user.push_back({code, param}); };
+  const WindowHandle mine = bus.RegisterWindow(&widget, h);
+  widget.show();
+  const auto w = bus.FindWindowByCaption(QStringLiteral("Увеличенная картинка"));
+  ASSERT_TRUE(w);
+  InstanceRecord q;
+  q.kind = InstanceRecord::kPictureQuery;
+  q.text[0] = "d:\\run\\a.bmp";
+  ASSERT_TRUE(bus.SendRecord(*w, mine, q));
+  ASSERT_EQ(user.size(), 1u) << "the answer came back to this copy";
+  EXPECT_EQ(user[0].first, kMsgPictureReply);
+  EXPECT_EQ(user[0].second, 1);
 }
 
 TEST_F(InstanceBusTest, CloseRequestClosesTheOtherCopy) {
