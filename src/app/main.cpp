@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/edit_keys.h"
 #include "platform/fonts.h"
 #include "platform/warm_up.h"
 #include "platform/x11_colormap.h"
@@ -201,6 +202,9 @@ int main(int argc, char** argv) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     TGlobalExHandler app(argc, argv);
     eb::UseDefaultColormapForWindows(app);
+    // Text fields copy, paste, cut and undo under a layout without Latin letters as well.
+    eb::LayoutFreeEditKeys editKeys;
+    app.installEventFilter(&editKeys);
     // Font database and session bus made ready while the book's window is built.
     eb::StartupWarmer warmer(&fontConfiguration);
     app.setOrganizationName(QStringLiteral("Quillstone"));

@@ -12,6 +12,7 @@ add_library(eb_platform STATIC
   display_server.cpp display_server.h
   fonts.cpp fonts.h
   access_list.h
+  edit_keys.cpp edit_keys.h
   letter_keys.h
   instance_bus.cpp instance_bus.h instance_record.h
   instance_lock.cpp instance_lock.h

@@ -11,7 +11,8 @@ GALLERY_SKY = (300, 8, 400, 30)
 VIEW = (40, 150, 620, 230)       # inside the cover's 3D view (31..687 x 135..394)
 
 # The keys by their place on the keyboard (X keycodes: the kernel's codes + 8).
-KEYCODES = {"shift": 50, "ctrl": 37, "Escape": 9, "t": 28, "z": 52, "i": 31, "p": 33, "f": 41, "a": 38}
+KEYCODES = {"shift": 50, "ctrl": 37, "Escape": 9, "t": 28, "z": 52, "i": 31, "p": 33, "f": 41, "a": 38, "c": 54,
+            "v": 55, "x": 53, "d": 40, "Return": 36}
 
 
 class _XkbState(ctypes.Structure):
@@ -170,6 +171,60 @@ def ctrl_a(r, kb, combo):
     before = r.wait_settled(PAGE)
     kb.press(combo)
     r.wait_changed(PAGE, before, "the page's text highlighted")
+
+
+# ---- a text field's own edit keys ----
+
+FIELD = (16, 37, 260, 17)  # inside the search dialog's find field, in the dialog
+
+
+def field_ink(r, dlg):
+    """How far the field's text reaches (its rightmost dark column, -1 when empty) and how much
+    of it shows selected (the highlight's pixels)."""
+    shot = r.shot(FIELD, dlg)
+    right, marked = -1, 0
+    for y in range(shot.height):
+        for x in range(shot.width):
+            R, G, B = shot.px(x, y)
+            if max(R, G, B) < 90:
+                right = max(right, x)
+            if B > 150 and R < 120:
+                marked += 1
+    return right, marked
+
+
+@case("under the Russian layout alone, types in the search dialog's field and presses Ctrl+A, Ctrl+X, "
+      "Ctrl+V, Ctrl+Z, then Ctrl+A, Ctrl+C and Ctrl+V twice (keys of the keyboard)",
+      "the field's own edits: the text selected, cut away, pasted back, the paste undone, then copied "
+      "and pasted twice as long as it was")
+def edit_keys_ru(r):
+    kb = Keyboard(r.d)
+    reading_screen(r)
+    kb.layout("ru", 0)
+    before = shown_windows(r)
+    kb.press("ctrl+f")
+    dlg = r.wait(lambda: next((w for w in r.windows(named=False) if w.id in shown_windows(r) - before), None),
+                 "the search dialog")
+    r.wait_settled()
+    r.click(100, 44, window=dlg)  # into the find field
+    for k in "fdfd":
+        kb.press(k)  # «авав»
+    typed = r.wait(lambda: (lambda ink: ink if ink[0] > 10 else None)(field_ink(r, dlg)), "the typed text in the field")
+    kb.press("ctrl+a")
+    r.wait(lambda: field_ink(r, dlg)[1] > 40, "the text selected after Ctrl+A")
+    kb.press("ctrl+x")
+    r.wait(lambda: field_ink(r, dlg)[0] < 3, "the field empty after Ctrl+X")
+    kb.press("ctrl+v")
+    r.wait(lambda: abs(field_ink(r, dlg)[0] - typed[0]) <= 2, "the text back after Ctrl+V")
+    kb.press("ctrl+z")
+    r.wait(lambda: field_ink(r, dlg)[0] < 3, "the paste undone after Ctrl+Z")
+    kb.press("ctrl+v")
+    r.wait(lambda: abs(field_ink(r, dlg)[0] - typed[0]) <= 2, "the text pasted again")
+    kb.press("ctrl+a")
+    kb.press("ctrl+c")
+    kb.press("ctrl+v")
+    kb.press("ctrl+v")
+    r.wait(lambda: field_ink(r, dlg)[0] > typed[0] * 3 // 2, "the text twice after Ctrl+C and two Ctrl+V")
 
 
 # ---- the 3D clip ----
