@@ -17,10 +17,7 @@ class ClipsWindowTest : public OwnersTest {
 protected:
     std::unique_ptr<TMainForm> Make(SkinBookOptions o, bool clipSetting) {
         WriteSkinBook(book_, o);
-        {
-            QtSettingsStore s(QString::fromStdString(std::string(1, static_cast<char>(std::toupper(o.title[0]))) + o.title.substr(1)));
-            s.WriteBool("Clip", clipSetting);
-        }
+        StoreSettings(o.title, {{"Clip", clipSetting}});
         media_->Add("intro.avi", {4000, true, 0, QSize(160, 120)});
         media_->Add("car.avi", {4000, true, 0, QSize(320, 240)});
         auto f = MakeForm(book_);

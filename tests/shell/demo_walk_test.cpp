@@ -52,10 +52,7 @@ const QPoint kReadme(474, 58);           // «Открыть файл с опи�
 class DemoWalk : public OwnersTest {
 protected:
     std::unique_ptr<TMainForm> OpenDemo() {
-        RStartup st;
-        st.programFolder = fs::path(EB_DEMO_BOOK) / "run";
-        auto f = std::make_unique<TMainForm>(st, Services());
-        f->OnApplicationEnd = [this] { ++appEnds_; };
+        auto f = MakeForm(fs::path(EB_DEMO_BOOK) / "run", {}, Services());
         EXPECT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
         // The start clip (which the fake device cannot open) gives way to the window at its
         // own timer; then the window opens.

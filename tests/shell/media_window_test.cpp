@@ -21,23 +21,13 @@ protected:
         o.extraLines = kClipLines;
         WriteSkinBook(book_, o);
         title_ = o.title;
-        {
-            QtSettingsStore s(Stored());
-            s.WriteBool("AutoStartPlayer", autoStartPlayer);
-        }
+        StoreSettings(title_, {{"AutoStartPlayer", autoStartPlayer}});
         world_->Add("movie.avi", {30000, true, 0, {160, 120}});
         world_->Add("a.mid", {60000, false, 0, {}});
         RShellServices services = Services();
         services.mediaDevice = [w = world_] { return std::make_unique<FakeMediaDevice>(w); };
-        RStartup st;
-        st.programFolder = book_.ProgramFolder();
-        auto f = std::make_unique<TMainForm>(st, services);
-        EXPECT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
-        ticks_.RunUntilIdle();
-        return f;
+        return Opened(MakeForm(book_.ProgramFolder(), {}, services));
     }
-    // The settings key of the book (the title's first letter in upper case).
-    QString Stored() const { return QString::fromStdString("M" + title_.substr(1)); }
     FakeMediaDevice* DeviceWith(const char* file) {
         for (FakeMediaDevice* d : world_->devices)
             if (d->FileOpen() == file) return d;
@@ -117,7 +107,7 @@ TEST_F(MediaWindowTest, TheStartRoutinesMusicFadesOutAtTheEndAndItsPlaceIsKept) 
     EXPECT_EQ(left.volumes.back(), 0.0);
     EXPECT_GT(left.volumes.front(), 0.9);
     EXPECT_EQ(left.volume, 1.0);  // the reader's volume again
-    QtSettingsStore s(Stored());
+    QtSettingsStore s(StoredTitle(title_));
     EXPECT_EQ(s.ReadInt("BGSoundSong"), std::optional<qint32>(0));
     EXPECT_EQ(s.ReadInt("BGSoundPos"), std::optional<qint32>(5000));
 }

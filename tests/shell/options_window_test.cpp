@@ -18,12 +18,6 @@ namespace {
 
 class OptionsWindowTest : public OwnersTest {
 protected:
-    // The title the window gives the book (first letter upper case), which names its settings.
-    static QString StoredTitle(const SkinBookOptions& o) {
-        QString t = QString::fromStdString(o.title);
-        t[0] = t[0].toUpper();
-        return t;
-    }
     static TFormOptions* Form(TMainForm& f) { return f.findChild<TFormOptions*>(); }
 };
 
@@ -39,7 +33,7 @@ TEST_F(OptionsWindowTest, ABookWithDefaultMusicStartsItEvenWhenThePlayerWasStore
     o.bgsounddef = true;
     WriteSkinBook(book, o);
     {
-        QtSettingsStore s(StoredTitle(o));
+        QtSettingsStore s(StoredTitle(o.title));
         s.WriteBool("AutoStartPlayer", true);
         s.WriteBool("BGSound", true);
     }
@@ -59,7 +53,7 @@ TEST_F(OptionsWindowTest, FirstRunWritesTheDefaultsAndOptionsShowsTheDialog) {
     WriteSkinBook(book, o);
     auto f = OpenBook(book);
     {
-        QtSettingsStore s(StoredTitle(o));
+        QtSettingsStore s(StoredTitle(o.title));
         for (const char* b : {"Clip", "Wav", "BGSound", "Animation", "Hint"})
             EXPECT_EQ(s.ReadBool(QLatin1String(b)), std::optional<bool>(true)) << b;
         for (const char* n : {"AutoStartPlayer", "PlayingCyclic", "NamePlayList1", "SlideShowTime", "SizeInterface"})
@@ -83,7 +77,7 @@ TEST_F(OptionsWindowTest, FirstRunWritesTheDefaultsAndOptionsShowsTheDialog) {
     EXPECT_EQ(f->windowTitle(), QString::fromStdString("O" + o.title.substr(1)));
     QTest::mouseClick(form->OkBut(), Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
-    QtSettingsStore s(StoredTitle(o));
+    QtSettingsStore s(StoredTitle(o.title));
     EXPECT_EQ(s.ReadInt("SizeInterface"), std::optional<qint32>(0));
     EXPECT_EQ(s.ReadBool("Wav"), std::optional<bool>(true));
     f.reset();
@@ -105,7 +99,7 @@ TEST_F(OptionsWindowTest, AButtonSoundOnAnyScreenEnablesTheSoundBox) {
     QTest::mouseClick(form->CheckBoxWav(), Qt::LeftButton, {}, QPoint(5, 10));
     QTest::mouseClick(form->OkBut(), Qt::LeftButton);
     EXPECT_FALSE(f->Options().wav);  // button sounds off for the run and the next
-    QtSettingsStore s(StoredTitle(o));
+    QtSettingsStore s(StoredTitle(o.title));
     EXPECT_EQ(s.ReadBool("Wav"), std::optional<bool>(false));
 }
 
@@ -117,7 +111,7 @@ TEST_F(OptionsWindowTest, AStoredOrderOtherThanForwardOrBackwardShowsTheSlidesAt
     for (const char* n : {"a", "b", "c", "d"})
         book.Write(std::string("run/pics/") + n + ".bmp", BmpBytes(SolidImage(40, 30, QColor(10, 10, 10))));
     {
-        QtSettingsStore s(StoredTitle(o));
+        QtSettingsStore s(StoredTitle(o.title));
         s.WriteInt("ImageSequence", 2);
     }
     auto f = OpenBook(book);

@@ -92,21 +92,39 @@ protected:
         return s;
     }
 
-    std::unique_ptr<TMainForm> MakeForm(const testsupport::FixtureBook& book, QStringList args = {}) {
+    // A main window, not yet created, on a program folder with these services.
+    std::unique_ptr<TMainForm> MakeForm(const std::filesystem::path& programFolder, QStringList args, RShellServices services) {
         RStartup st;
-        st.programFolder = book.ProgramFolder();
+        st.programFolder = programFolder;
         st.arguments = std::move(args);
-        auto f = std::make_unique<TMainForm>(st, Services());
+        auto f = std::make_unique<TMainForm>(st, std::move(services));
         f->OnApplicationEnd = [this] { ++appEnds_; };
         return f;
     }
+    std::unique_ptr<TMainForm> MakeForm(const testsupport::FixtureBook& book, QStringList args = {}) {
+        return MakeForm(book.ProgramFolder(), std::move(args), Services());
+    }
 
-    // A running main window on the skin book, its opening animation played to the end.
-    std::unique_ptr<TMainForm> OpenBook(const testsupport::FixtureBook& book) {
-        auto f = MakeForm(book);
+    // The window created and running, its opening animation played to the end.
+    std::unique_ptr<TMainForm> Opened(std::unique_ptr<TMainForm> f) {
         EXPECT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
         ticks_.RunUntilIdle();
         return f;
+    }
+    // A running main window on the skin book.
+    std::unique_ptr<TMainForm> OpenBook(const testsupport::FixtureBook& book) { return Opened(MakeForm(book)); }
+
+    // The name of a book's settings: its title with the first letter in upper case, as the window
+    // gives it.
+    static QString StoredTitle(const std::string& title) {
+        QString t = QString::fromStdString(title);
+        if (!t.isEmpty()) t[0] = t[0].toUpper();
+        return t;
+    }
+    // Settings a reader left from an earlier run of the book of this title.
+    static void StoreSettings(const std::string& title, std::initializer_list<std::pair<const char*, bool>> values) {
+        QtSettingsStore s(StoredTitle(title));
+        for (const auto& [name, on] : values) s.WriteBool(name, on);
     }
 
     QColor Pixel(TMainForm& f, int x, int y) { return f.grab().toImage().pixelColor(x, y); }

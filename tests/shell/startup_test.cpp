@@ -339,25 +339,20 @@ TEST_F(StartupTest, BackgroundSoundNeedsADefaultList) {
         SkinBookOptions o = Titled(UniqueTitle("bgsound"));
         o.bgsounddef = list;
         WriteSkinBook(b, o);
-        {
-            QtSettingsStore s(QString::fromStdString("B" + o.title.substr(1)));
-            s.WriteBool("BGSound", true);
-            s.WriteBool("AutoStartPlayer", false);  // the start routine goes to the music
-        }
+        // The start routine goes to the music.
+        StoreSettings(o.title, {{"BGSound", true}, {"AutoStartPlayer", false}});
         // The song exists on the devices of this run.
         auto world = std::make_shared<FakeMediaDevice::RWorld>();
         world->Add("a.mid", {60000, false, 0, {}});
         RShellServices services = Services();
         services.mediaDevice = [world] { return std::make_unique<FakeMediaDevice>(world); };
-        RStartup st;
-        st.programFolder = b.ProgramFolder();
-        auto f = std::make_unique<TMainForm>(st, services);
+        auto f = MakeForm(b.ProgramFolder(), {}, services);
         ASSERT_EQ(f->FormCreate(), TMainForm::TCreateResult::Running);
         EXPECT_EQ(f->Options().bgSound, list);
         bool playing = false;
         for (FakeMediaDevice* d : world->devices) playing |= d->FileOpen() == "a.mid" && d->Mode() == TMediaMode::kPlaying;
         EXPECT_EQ(playing, list);
-        QtSettingsStore s(QString::fromStdString("B" + o.title.substr(1)));
+        QtSettingsStore s(StoredTitle(o.title));
         EXPECT_EQ(s.ReadBool("BGSound"), std::optional<bool>(true));  // the stored setting stays
     }
 }

@@ -212,12 +212,7 @@ protected:
         RShellServices s = Services();
         s.bus = realBus_.get();
         s.shell = child_.get();
-        RStartup st;
-        st.programFolder = book_.ProgramFolder();
-        form_ = std::make_unique<TMainForm>(st, s);
-        form_->OnApplicationEnd = [] {};
-        ASSERT_EQ(form_->FormCreate(), TMainForm::TCreateResult::Running);
-        ticks_.RunUntilIdle();
+        form_ = Opened(MakeForm(book_.ProgramFolder(), {}, s));
     }
     std::vector<WindowHandle> Thesauri() { return realBus_->FindAllWindowsByCaption(ThesaurusCaption()); }
 
