@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "html/htmlpath.h"
 #include "platform/qimage_bytes.h"
@@ -203,14 +204,50 @@ litehtml::uint_ptr TDocContainer::create_font(const litehtml::tchar_t* faceName,
     return h;
 }
 
-void TDocContainer::delete_font(litehtml::uint_ptr hFont) { fonts_.erase(hFont); }
+litehtml::uint_ptr TDocContainer::ExactFont(litehtml::uint_ptr whole, double px, litehtml::font_metrics* fm) {
+    const Font* base = FontOf(whole);
+    if (!base || !(px >= 1 && px <= 1000)) return whole;
+    auto& slot = exactFonts_[{whole, std::lround(px * 64)}];
+    if (!slot) {
+        auto font = std::make_unique<Font>();
+        font->font = base->font;
+        // Eight times the size: Qt's glyph advances are kept in 1/64 pixels of the size drawn.
+        font->scaled = base->font;
+        font->scaled.setPixelSize(std::max(1, static_cast<int>(std::lround(px * 8))));
+        font->scale = px / font->scaled.pixelSize();
+        static std::map<std::pair<QString, long>, std::shared_ptr<std::unordered_map<std::string, int>>> widthsByFont;
+        if (widthsByFont.size() >= 512) widthsByFont.clear();
+        auto& widths = widthsByFont[{font->scaled.key(), std::lround(px * 64)}];
+        if (!widths) widths = std::make_shared<std::unordered_map<std::string, int>>();
+        font->widths = widths;
+        const QFontMetricsF m(font->scaled);
+        font->ascent = static_cast<int>(std::lround(m.ascent() * font->scale));
+        font->height = font->ascent + static_cast<int>(std::lround(m.descent() * font->scale));
+        slot = std::move(font);
+    }
+    if (fm) {
+        const QFontMetricsF m(slot->scaled);
+        fm->ascent = slot->ascent;
+        fm->descent = slot->height - slot->ascent;
+        fm->height = slot->height;
+        fm->x_height = static_cast<int>(std::lround(m.xHeight() * slot->scale));
+    }
+    return reinterpret_cast<litehtml::uint_ptr>(slot.get());
+}
+
+void TDocContainer::delete_font(litehtml::uint_ptr hFont) {
+    exactFonts_.erase(exactFonts_.lower_bound({hFont, std::numeric_limits<long>::min()}),
+                      exactFonts_.upper_bound({hFont, std::numeric_limits<long>::max()}));
+    fonts_.erase(hFont);
+}
 
 int TDocContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
     auto* f = const_cast<Font*>(FontOf(hFont));
     if (!f || !text) return 0;
     auto it = f->widths->find(text);
     if (it != f->widths->end()) return it->second;
-    const int w = QFontMetrics(f->font).horizontalAdvance(QString::fromUtf8(text));
+    const int w = f->scale > 0 ? static_cast<int>(std::lround(QFontMetricsF(f->scaled).horizontalAdvance(QString::fromUtf8(text)) * f->scale))
+                               : QFontMetrics(f->font).horizontalAdvance(QString::fromUtf8(text));
     if (f->widths->size() >= 50000) f->widths->clear();
     f->widths->emplace(text, w);
     return w;
@@ -221,8 +258,17 @@ void TDocContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* t
     auto* p = reinterpret_cast<QPainter*>(hdc);
     const Font* f = FontOf(hFont);
     if (!p || !f || !text) return;
-    p->setFont(f->font);
     p->setPen(ToQColor(color));
+    if (f->scale > 0) {
+        p->save();
+        p->setFont(f->scaled);
+        p->translate(pos.x, pos.y + f->ascent);
+        p->scale(f->scale, f->scale);
+        p->drawText(QPointF(0, 0), QString::fromUtf8(text));
+        p->restore();
+        return;
+    }
+    p->setFont(f->font);
     p->drawText(QPoint(pos.x, pos.y + f->ascent), QString::fromUtf8(text));
 }
 

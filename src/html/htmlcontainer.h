@@ -29,6 +29,11 @@ public:
         // Widths of words already measured with this font, shared by all documents: pages repeat
         // their words, and shaping them is the dear part of layout.
         std::shared_ptr<std::unordered_map<std::string, int>> widths;
+        // A size between whole pixels (Qt's fonts have whole pixel sizes only): the text is
+        // measured and drawn with `scaled`, a larger whole size, scaled down by `scale`; `font`
+        // is the nearest whole size, for what needs a plain font (markers, selections).
+        QFont scaled;
+        double scale = 0;
     };
     static const Font* FontOf(litehtml::uint_ptr h) { return reinterpret_cast<const Font*>(h); }
 
@@ -48,6 +53,9 @@ public:
     // Space reserved for a form control ("eb-control:<n>" sources).
     void SetControlSize(const std::string& key, QSize size) { controls_[key] = size; }
     QFont ResolveFont(const QString& faces, int px, int weight, bool italic, unsigned decoration) const;
+    // The font of `whole` (one of create_font's) at `px` pixels, fractions kept, with its metrics
+    // (browsers round only the ascent and the descent); it lives as long as `whole`.
+    litehtml::uint_ptr ExactFont(litehtml::uint_ptr whole, double px, litehtml::font_metrics* fm);
     QString ResolveFamily(const QString& faces) const;
 
     // Off: the page's own style sheets (<style>, <link>, @import) are left out.
@@ -140,6 +148,8 @@ private:
     QPainter* painter_ = nullptr;
     int clipDepth_ = 0;
     std::map<litehtml::uint_ptr, std::unique_ptr<Font>> fonts_;
+    // ExactFont's fonts, by the whole font and the size in 1/64 pixels.
+    std::map<std::pair<litehtml::uint_ptr, long>, std::unique_ptr<Font>> exactFonts_;
     std::map<std::string, QImage> images_;
     std::map<std::string, QSize> controls_;
     TLayerState layer_;

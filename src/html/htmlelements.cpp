@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include <QFontMetrics>
 #include <QLoggingCategory>
@@ -109,8 +110,8 @@ int Fx<Base>::render(int x, int y, int max_width, bool second_pass) {
     return w;
 }
 
-// Percentages and ems of the font size are taken of the parent's unrounded size and rounded,
-// not cut: 70% of 11 px is 8 px, and 80% of that is 6, as in browsers, not 5.
+// Percentages and ems of the font size are taken of the parent's exact size, and points are not
+// rounded to pixels: 70% of 11 px is 7.7 px, 80% of that 6.16, and 11 pt 14.67 px, as in browsers.
 template <class Base>
 void Fx<Base>::init_font() {
     // Numeric weights the engine would read as normal go to it as the keywords of the weight.
@@ -141,6 +142,8 @@ void Fx<Base>::InitExactFont() {
     if (value.empty()) exact = parentExact;
     else if (value.size() > 1 && value.back() == '%') exact = parentExact * std::atof(value.c_str()) / 100;
     else if (value.size() > 2 && value.compare(value.size() - 2, 2, "em") == 0) exact = parentExact * std::atof(value.c_str());
+    else if (value.size() > 2 && value.compare(value.size() - 2, 2, "pt") == 0) exact = std::atof(value.c_str()) * 96 / 72;
+    else if (value.size() > 2 && value.compare(value.size() - 2, 2, "px") == 0) exact = std::atof(value.c_str());
     if (exact > 0 && own && exact < 10000) {
         this->m_style.add_property("font-size", PxString(exact).c_str(), nullptr, false, this);
         Base::init_font();
@@ -149,6 +152,9 @@ void Fx<Base>::InitExactFont() {
         Base::init_font();
     }
     exactSize_ = exact > 0 ? exact : this->get_font_size();
+    // Text is measured and drawn at the size itself: 7.7 px is 4 % narrower than 8.
+    if (std::abs(exactSize_ - this->m_font_size) >= 1.0 / 64)
+        this->m_font = container_->ExactFont(this->m_font, exactSize_, &this->m_font_metrics);
 }
 
 // The members above, for every engine class the layer derives from.
@@ -213,6 +219,34 @@ private:
     bool missing_ = false;
 };
 
+// A list item numbers itself among the items of its list before its first layout (the engine's own
+// list item, which does this, is not among the classes the layer can derive from).
+class FxListItem : public Fx<litehtml::html_tag> {
+public:
+    using Fx::Fx;
+    int render(int x, int y, int max_width, bool second_pass) override {
+        if (!numbered_ && m_list_style_type >= litehtml::list_style_type_armenian) {
+            numbered_ = true;
+            if (auto list = parent()) {
+                int n = std::atoi(list->get_attr("start", "1"));
+                for (std::size_t i = 0; i < list->get_children_count(); ++i) {
+                    auto item = list->get_child(static_cast<int>(i));
+                    if (item.get() == this) {
+                        set_attr("list_index", std::to_string(n).c_str());
+                        break;
+                    }
+                    const char* t = item->get_tagName();
+                    if (t && !std::strcmp(t, "li")) ++n;
+                }
+            }
+        }
+        return Fx::render(x, y, max_width, second_pass);
+    }
+
+private:
+    bool numbered_ = false;
+};
+
 // <style> whose whole text is wrapped in <!-- --> (the old way of hiding it) loses the markers.
 class FxStyle : public litehtml::el_style {
 public:
@@ -265,6 +299,7 @@ std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& rawT
     if (tag == "div") return std::make_shared<Fx<el_div>>(doc, c);
     if (tag == "font") return std::make_shared<Fx<el_font>>(doc, c);
     if (tag == "basefont") return std::make_shared<FxBaseFont>(doc, c);
+    if (tag == "li") return std::make_shared<FxListItem>(doc, c);
     if (tag == "select" || tag == "textarea") return NewControl(doc, c, ++c->LayerState().controlCounter);
     if (tag == "input") {
         // Image buttons are pictures; hidden fields take no space (the master sheet hides them).
@@ -272,11 +307,13 @@ std::shared_ptr<litehtml::element> CreateFidelityElement(const std::string& rawT
             if (Lower(name) == "type" && Lower(Trim(value)) == "image") return std::make_shared<FxImage>(doc, c);
         return NewControl(doc, c, ++c->LayerState().controlCounter);
     }
-    if (tag == "hr" || tag == "ul" || tag == "ol" || tag == "tbody" || tag == "thead" || tag == "tfoot" || tag == "center" ||
-        tag == "h1" || tag == "h2" || tag == "h3" || tag == "h4" || tag == "h5" || tag == "h6" || tag == "caption" || tag == "col" ||
-        tag == "span" || tag == "blockquote" || tag == "dl" || tag == "pre" || tag == "dir" || tag == "menu" || tag == "listing" ||
-        tag == "xmp" || tag == "form" || tag == "dd" || tag == "dt" || tag == "small" || tag == "big" || tag == "sub" || tag == "sup")
-        return std::make_shared<Fx<html_tag>>(doc, c);
+    // The text-level ones and list items too: their text takes the exact size of the text around.
+    static const std::unordered_set<std::string> plain = {
+        "hr", "ul", "ol", "tbody", "thead", "tfoot", "center", "h1", "h2", "h3", "h4", "h5", "h6",
+        "caption", "col", "span", "blockquote", "dl", "pre", "dir", "menu", "listing", "xmp", "form", "dd", "dt",
+        "small", "big", "sub", "sup", "b", "i", "u", "s", "strike", "em", "strong", "code", "tt", "kbd", "samp", "var",
+        "cite", "dfn", "abbr", "acronym", "q", "ins", "del", "nobr", "label", "address"};
+    if (plain.count(tag)) return std::make_shared<Fx<html_tag>>(doc, c);
     return nullptr;  // the engine's own element (li, link, title, base, script, ...)
 }
 
