@@ -790,9 +790,26 @@ void THtmlFrame::CopyList(const std::string& name) {
 
 // ---- keys, pointer and the image hint -------------------------------------------------------
 
-void THtmlFrame::KeyDown(THTMLViewer*, QKeyEvent* e) {
+void THtmlFrame::KeyDown(THTMLViewer* viewer, QKeyEvent* e) {
     // Ctrl+C and Ctrl+Insert are the document viewer's own copy keys.
     if (e && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) host_->FindFieldsEnter();
+    // The keyboard's right click: the menu key, or Shift+F10, opens the page's context menu
+    // under the marked link or the caret, its first item marked for the keys that follow.
+    const Qt::KeyboardModifiers mods = e ? e->modifiers() & ~Qt::KeypadModifier : Qt::NoModifier;
+    if (!e || !viewer || !((e->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+                           (e->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)))
+        return;
+    const int link = viewer->FocusedLink();
+    const int at = link >= 0 && link < static_cast<int>(viewer->Links().size())
+                       ? viewer->Links()[static_cast<std::size_t>(link)].start
+                       : viewer->SelStart();
+    const QRect r = viewer->CharacterRect(at);
+    const QRect seen = viewer->viewport()->rect();
+    const QPoint local = !r.isNull() && seen.contains(r.bottomLeft()) ? r.bottomLeft() : seen.topLeft();
+    host_->HideAllPopups();
+    host_->ShowPopup(kPopupContextHtml, viewer->viewport()->mapToGlobal(local));
+    host_->PopupKey(Qt::Key_Home);
+    e->accept();
 }
 
 namespace {

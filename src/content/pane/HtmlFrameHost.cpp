@@ -29,6 +29,10 @@ void THtmlFrameHost::ShowPopup(int number, const QPoint& screenPoint) {
     if (IPopupController* p = Owners().popups) p->ShowPopup(number, screenPoint);
 }
 
+void THtmlFrameHost::PopupKey(int key) {
+    if (IPopupController* p = Owners().popups) p->PopupKey(key, Qt::NoModifier);
+}
+
 std::optional<WindowHandle> THtmlFrameHost::OwnWindow() {
     InstanceBus* bus = Bus();
     QWidget* w = MainWindow();

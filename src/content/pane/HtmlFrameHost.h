@@ -78,6 +78,8 @@ public:
     // Popups: hide all, and show one (number, screen point).
     virtual void HideAllPopups();
     virtual void ShowPopup(int number, const QPoint& screenPoint);
+    // A key for the popup shown (the first item marked for a menu opened by a key).
+    virtual void PopupKey(int key);
     // Enter handed to every visible find field.
     virtual void FindFieldsEnter() {}
 

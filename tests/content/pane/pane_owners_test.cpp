@@ -46,11 +46,19 @@ struct FakeClipPlayer : IClipPlayer {
 
 struct FakePopups : IPopupController {
     std::vector<int> shown;
+    std::vector<QPoint> at;
+    std::vector<int> keys;
     int hides = 0;
-    void ShowPopup(int n, const QPoint&) override { shown.push_back(n); }
+    void ShowPopup(int n, const QPoint& p) override {
+        shown.push_back(n);
+        at.push_back(p);
+    }
     void RebuildPopups() override {}
     void HideAllPopups() override { ++hides; }
-    bool PopupKey(int, Qt::KeyboardModifiers) override { return false; }
+    bool PopupKey(int key, Qt::KeyboardModifiers) override {
+        keys.push_back(key);
+        return false;
+    }
 };
 
 class PaneOwnersTest : public ::testing::Test {
@@ -91,6 +99,24 @@ TEST_F(PaneOwnersTest, SoundsPopupsAndExtractionGoToTheRegisteredOwners) {
     bool handled = false;
     frame->HotSpotTargetClick(v, "", "notyet.htm", handled);
     EXPECT_EQ(extractor.calls, (std::vector<std::pair<bool, bool>>{{false, true}}));
+}
+
+TEST_F(PaneOwnersTest, TheMenuKeyOrShiftF10OpensThePagesContextMenuWithItsFirstItemMarked) {
+    FakePopups popups;
+    Owners().popups = &popups;
+    html::THTMLViewer* page = v->ActiveViewer();
+    ASSERT_NE(page, nullptr);
+    QTest::keyClick(page, Qt::Key_F10);  // F10 alone is no such key
+    QTest::keyClick(page, Qt::Key_Menu, Qt::ShiftModifier);
+    EXPECT_TRUE(popups.shown.empty());
+    QTest::keyClick(page, Qt::Key_Menu);
+    QTest::keyClick(page, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(popups.shown, (std::vector<int>{kPopupContextHtml, kPopupContextHtml}));
+    EXPECT_EQ(popups.keys, (std::vector<int>{Qt::Key_Home, Qt::Key_Home}));
+    EXPECT_EQ(popups.hides, 2);
+    // On the page, at the caret (the page's start here).
+    const QRect seen(page->viewport()->mapToGlobal(QPoint()), page->viewport()->size());
+    for (const QPoint& p : popups.at) EXPECT_TRUE(seen.contains(p)) << p.x() << "," << p.y();
 }
 
 TEST_F(PaneOwnersTest, WithoutOwnersTheLinksDoNothing) {

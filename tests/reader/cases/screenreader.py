@@ -5,8 +5,8 @@ import json
 import os
 import subprocess
 
-from cases import (case, check, control, controls, open_reading, planets_menu, shows_page_picture, tab_to_control,
-                   wait_skin, PANE, PLANETS)
+from cases import (case, check, control, controls, open_reading, planets_menu, shows_page_picture, skin_walk, tab_to,
+                   tab_to_control, wait_skin, PANE, PLANETS)
 import harness
 
 READING_SKY = (560, 8, 160, 28)
@@ -153,4 +153,26 @@ def status_spoken(r):
     r.key("ctrl+i")
     told = [e["name"] for e in heard() if e["type"] == "object:property-change:accessible-name"
             and e["role"] == "status bar"]
+    check(told == ["Добавлено в избранное"], "the status line told: %s" % told)
+
+
+@case("on the reading screen, Tab into the page, Shift+F10, Down, Down, Enter while a screen reader listens",
+      "the page's context menu opens with «Копировать» focused; the reader hears «Выделить всё», then «В избранное» "
+      "take the focus, and after Enter the status line's «Добавлено в избранное»", start=False)
+def page_menu_spoken(r):
+    start_spoken(r)
+    open_reading(r)
+    r.focus()
+    tab_to(r, len(skin_walk(2)) + 1)  # the skin's controls, then the page
+    r.wait_settled()
+    heard = listening(r, 5)
+    before = {w.id for w in r.others()}
+    r.key("shift+F10")
+    r.wait(lambda: next((w for w in r.others() if w.id not in before), None), "the page's context menu")
+    r.key("Down", "Down", "Return")
+    got = heard()
+    focused = [e["name"] for e in got if e["type"] == "object:state-changed:focused" and e["detail1"] == 1
+               and e["role"] == "menu item"]
+    check(focused == ["Копировать", "Выделить всё", "В избранное"], "the menu's focus heard on %s" % focused)
+    told = [e["name"] for e in got if e["type"] == "object:property-change:accessible-name" and e["role"] == "status bar"]
     check(told == ["Добавлено в избранное"], "the status line told: %s" % told)
