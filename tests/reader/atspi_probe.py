@@ -8,8 +8,9 @@ python3-pyatspi): run on the program's session bus, prints JSON on stdout.
     atspi_probe.py PID hear NAME     presses NAME as above and lists the events the program tells
                                      in the next seconds (focus, text, children, names)
     atspi_probe.py PID menu          the menu shown (a popup of the book): its role, name and items
-    atspi_probe.py PID listen SECS   prints "listening" once it listens, then the events the program
-                                     tells in the next SECS seconds (whatever the caller does meanwhile)
+    atspi_probe.py PID listen SECS   prints "listening" once it listens, then each event the program
+                                     tells in the next SECS seconds, a line of JSON as it comes
+                                     (whatever the caller does meanwhile)
 """
 import json
 import sys
@@ -126,8 +127,9 @@ KINDS = ["object:state-changed:focused", "object:children-changed", "object:prop
          "object:text-changed", "object:text-caret-moved", "object:state-changed:checked"]
 
 
-def hear(app, name=None, seconds=4.0):
-    """The events of the next seconds; with a name, that control's press starts them."""
+def hear(app, name=None, seconds=4.0, stream=False):
+    """The events of the next seconds; with a name, that control's press starts them. Streamed,
+    each event is printed as a line of JSON as it comes."""
     from gi.repository import GLib
     heard = []
 
@@ -138,6 +140,8 @@ def hear(app, name=None, seconds=4.0):
             source = event.source
             heard.append({"type": event.type, "role": source.getRoleName() if source else "",
                           "name": (source.name or "") if source else "", "detail1": event.detail1})
+            if stream:
+                print(json.dumps(heard[-1], ensure_ascii=False), flush=True)
         except Exception:
             pass
 
@@ -180,7 +184,7 @@ def main():
                           "items": [describe(menu.getChildAtIndex(i)) for i in range(menu.childCount)]},
                          ensure_ascii=False))
     elif what == "listen":
-        print(json.dumps({"events": hear(app, None, float(sys.argv[3]))}, ensure_ascii=False))
+        hear(app, None, float(sys.argv[3]), stream=True)
     elif what == "hear":
         print(json.dumps({"pressed": sys.argv[3], "events": hear(app, sys.argv[3])}, ensure_ascii=False))
     elif what == "press":

@@ -3,7 +3,9 @@ with a screen reader running has it), read by pyatspi (atspi_probe.py) on the di
 session bus, where the AT-SPI bus is started on demand as on a desktop."""
 import json
 import os
+import select
 import subprocess
+import time
 
 from cases import (case, check, control, controls, open_reading, planets_menu, shows_page_picture, skin_walk, tab_to,
                    tab_to_control, wait_skin, PANE, PLANETS)
@@ -28,23 +30,47 @@ def probe(r, *args):
     return json.loads(got.stdout.decode("utf-8"))
 
 
-def listening(r, seconds):
-    """Starts the probe listening to the program for `seconds`; gives a function that waits for
-    the end and returns the events heard. What the case does meanwhile is what the reader hears."""
-    proc = subprocess.Popen(["/usr/bin/python3", PROBE, str(r.proc.pid), "listen", str(seconds)], env=r.env,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    first = proc.stdout.readline()
-    if first.strip() != b"listening":
-        proc.kill()
-        _, err = proc.communicate()
-        raise harness.Failure("atspi_probe listen: %s" % err.decode("utf-8", "replace"))
+class Listener:
+    """The probe listening to the program: what the case does meanwhile is what the reader hears."""
 
-    def heard():
-        out, err = proc.communicate(timeout=seconds + 60)
-        if proc.returncode:
-            raise harness.Failure("atspi_probe listen: %s" % err.decode("utf-8", "replace"))
-        return json.loads(out.decode("utf-8"))["events"]
-    return heard
+    def __init__(self, r):
+        self.events = []
+        # Unbuffered: a line read must leave the next ones to select(), not to a buffer of ours.
+        self.proc = subprocess.Popen(["/usr/bin/python3", PROBE, str(r.proc.pid), "listen", "120"], env=r.env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0)
+        if self.proc.stdout.readline().strip() != b"listening":
+            self.stop()
+            raise harness.Failure("atspi_probe listen: %s" % self.proc.stderr.read().decode("utf-8", "replace"))
+
+    def until(self, pred, what, timeout=harness.WAIT):
+        """The events heard, once pred(events) holds; at most `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while not pred(self.events):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.proc.stdout], [], [], left)[0]:
+                self.stop()
+                raise harness.Failure("waited %.0f s to hear %s; heard %s" % (timeout, what, self.events))
+            line = self.proc.stdout.readline()
+            if not line:
+                self.stop()
+                raise harness.Failure("atspi_probe listen ended: %s" % self.proc.stderr.read().decode("utf-8", "replace"))
+            self.events.append(json.loads(line.decode("utf-8")))
+        return self.events
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+
+
+def focused_items(events):
+    return [e["name"] for e in events if e["type"] == "object:state-changed:focused" and e["detail1"] == 1
+            and e["role"] == "menu item"]
+
+
+def status_told(events):
+    return [e["name"] for e in events if e["type"] == "object:property-change:accessible-name"
+            and e["role"] == "status bar"]
 
 
 def spoken_name(c):
@@ -120,14 +146,15 @@ def hears_changes(r):
       "the press of «Венера» opens venus.htm", start=False)
 def planets_menu_spoken(r):
     start_spoken(r)
-    heard = listening(r, 5)
+    ear = Listener(r)
     tab_to_control(r, control("contextmenu1", 1))
     r.key("Return")
     menu = planets_menu(r)
+    ear.until(lambda ev: focused_items(ev), "the menu's first item take the focus")
     r.key("Down")
-    focused = [e["name"] for e in heard() if e["type"] == "object:state-changed:focused" and e["detail1"] == 1
-               and e["role"] == "menu item"]
-    check(focused[:2] == PLANETS[:2], "the reader hears the menu's focus on %s" % focused)
+    ear.until(lambda ev: len(focused_items(ev)) >= 2, "the focus move on")
+    ear.stop()
+    check(focused_items(ear.events) == PLANETS[:2], "the reader hears the menu's focus on %s" % focused_items(ear.events))
     got = probe(r, "menu")
     print("the planets' menu, as a screen reader hears it: %s «%s»" % (got["role"], got["name"]))
     for item in got["items"]:
@@ -148,12 +175,14 @@ def planets_menu_spoken(r):
 def status_spoken(r):
     start_spoken(r)
     open_reading(r)
-    heard = listening(r, 4)
+    ear = Listener(r)
     r.focus()
     r.key("ctrl+i")
-    told = [e["name"] for e in heard() if e["type"] == "object:property-change:accessible-name"
-            and e["role"] == "status bar"]
-    check(told == ["Добавлено в избранное"], "the status line told: %s" % told)
+    ear.until(status_told, "the status line")
+    # Its blinking goes on for seconds: the message is told once all the same.
+    time.sleep(1.5)
+    ear.stop()
+    check(status_told(ear.events) == ["Добавлено в избранное"], "the status line told: %s" % status_told(ear.events))
 
 
 @case("on the reading screen, Tab into the page, Shift+F10, Down, Down, Enter while a screen reader listens",
@@ -165,14 +194,14 @@ def page_menu_spoken(r):
     r.focus()
     tab_to(r, len(skin_walk(2)) + 1)  # the skin's controls, then the page
     r.wait_settled()
-    heard = listening(r, 5)
+    ear = Listener(r)
     before = {w.id for w in r.others()}
     r.key("shift+F10")
     r.wait(lambda: next((w for w in r.others() if w.id not in before), None), "the page's context menu")
+    ear.until(focused_items, "the menu's first item take the focus")
     r.key("Down", "Down", "Return")
-    got = heard()
-    focused = [e["name"] for e in got if e["type"] == "object:state-changed:focused" and e["detail1"] == 1
-               and e["role"] == "menu item"]
+    ear.until(status_told, "the status line")
+    ear.stop()
+    focused = focused_items(ear.events)
     check(focused == ["Копировать", "Выделить всё", "В избранное"], "the menu's focus heard on %s" % focused)
-    told = [e["name"] for e in got if e["type"] == "object:property-change:accessible-name" and e["role"] == "status bar"]
-    check(told == ["Добавлено в избранное"], "the status line told: %s" % told)
+    check(status_told(ear.events) == ["Добавлено в избранное"], "the status line told: %s" % status_told(ear.events))
