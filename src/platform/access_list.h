@@ -56,4 +56,13 @@ protected:
     }
 };
 
+// A container that lists only the child widgets it shows.
+class TAccessibleShown : public TAccessibleParent {
+public:
+    using TAccessibleParent::TAccessibleParent;
+
+protected:
+    std::vector<QAccessibleInterface*> Children() const override { return ShownWidgets(); }
+};
+
 }  // namespace eb

@@ -143,6 +143,9 @@ private:
 QAccessibleInterface* ShellFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("eb::TMainForm"))
         if (auto* f = qobject_cast<TMainForm*>(object)) return new TMainFormAccessible(f);
+    // The background panel groups the reading screen's page, trees and splitter: a panel.
+    if (className == QLatin1String("eb::TPanelBkgrd"))
+        if (auto* p = qobject_cast<TPanelBkgrd*>(object)) return new TAccessibleShown(p, QAccessible::Pane);
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "skin/DockLayout.h"
 
+#include "skin/HitControl.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -132,6 +134,7 @@ void LayOutDocked(QWidget* parent) {
 TSplitterBar::TSplitterBar(QWidget* parent, const QColor& color, int width) : QWidget(parent), color_(color) {
     setObjectName(QStringLiteral("Splitter"));
     setCursor(Qt::SplitHCursor);
+    InstallSkinAccessibility();
     resize(width, parent ? parent->height() : 0);
     SetDock(this, TDock::Left);
 }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "skin/DockLayout.h"
+
 namespace eb {
 
 THitControl::THitControl(QWidget* parent, IHitHandler* handler) : QWidget(parent), handler_(handler) {
@@ -218,6 +220,9 @@ QAccessibleInterface* SkinFactory(const QString& className, QObject* object) {
     // Asked for each class of the object's line from the most derived: the base answers for all.
     if (className == QLatin1String("eb::THitControl"))
         if (auto* c = qobject_cast<THitControl*>(object)) return new THitControlAccessible(c);
+    // The bar between the contents and the page, dragged by the pointer alone.
+    if (className == QLatin1String("eb::TSplitterBar"))
+        if (auto* b = qobject_cast<TSplitterBar*>(object)) return new QAccessibleWidget(b, QAccessible::Separator);
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The contents trees in the main window: a "screen2=page" button shows the second screen with the
 // page chosen in the contents tree, the switch group swaps the two trees, a single switch folds
 // the column, the chapter buttons walk the tree shown and carry its neighbours as hints.
+#include <QAccessible>
 #include <QApplication>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -210,6 +211,40 @@ TEST_F(TreeWindowTest, TheReadingScreenShowsTheChosenTreeBesideThePane) {
     EXPECT_EQ(Owners().trees, nullptr);
     EXPECT_EQ(Owners().mainTree, nullptr);
     EXPECT_EQ(Owners().secondaryTree, nullptr);
+}
+
+// For a screen reader the column and the page are one panel of what it shows: the bar, the tree
+// chosen, the page.
+TEST_F(TreeWindowTest, TheReadingScreensPanelListsWhatItShows) {
+    auto f = Open();
+    ClickSkin(*f, ButtonAt(0));  // screen2=b.htm
+    ASSERT_EQ(f->CurrentScreen(), 1);
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(f->PanelBkgrd());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->role(), QAccessible::Pane);
+    auto listed = [&] {
+        std::vector<QObject*> out;
+        for (int i = 0; i < panel->childCount(); ++i) {
+            EXPECT_EQ(panel->indexOfChild(panel->child(i)), i);
+            EXPECT_FALSE(panel->child(i)->state().invisible);
+            out.push_back(panel->child(i)->object());
+        }
+        return out;
+    };
+    auto holds = [](const std::vector<QObject*>& all, QObject* o) { return std::find(all.begin(), all.end(), o) != all.end(); };
+    QWidget* contents = Tree(Owners().secondaryTree);
+    QWidget* index = Tree(Owners().mainTree);
+    QWidget* bar = f->PanelBkgrd()->Splitter();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->role(), QAccessible::Separator);
+    auto shown = listed();
+    EXPECT_TRUE(holds(shown, bar));
+    EXPECT_TRUE(holds(shown, contents));
+    EXPECT_FALSE(holds(shown, index));
+    EXPECT_TRUE(holds(shown, Owners().htmlPane->CurrentViewer()));
+    ClickSkin(*f, QPoint(270, 534));  // "tree1": the index instead
+    shown = listed();
+    EXPECT_TRUE(holds(shown, index));
+    EXPECT_FALSE(holds(shown, contents));
 }
 
 // Back from the standard layout the reading screen is as it was: the column with its tree beside

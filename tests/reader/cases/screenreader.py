@@ -91,7 +91,8 @@ def cover_controls(r):
     heard = [(c["role"], c["name"]) for c in got["children"]]
     print("the cover, as a screen reader hears it:")
     for c in got["children"]:
-        print("  %-13s %-40s %s %s" % (c["role"], c["name"], ",".join(c["actions"]), ",".join(c["states"])))
+        print("  %-13s %-40s %s %s %s" % (c["role"], c["name"], ",".join(c["actions"]), ",".join(c["states"]),
+                                          ("(" + c["description"] + ")") if c["description"] else ""))
     mine = [c for c in controls() if c.screen in (0, 1) and c.w > 0]
     for c in mine:
         want = (ROLES[c.kind], spoken_name(c))
@@ -106,12 +107,18 @@ def cover_controls(r):
 
 
 @case("presses «Читать» through the screen reader, reads the page and follows a link by name",
-      "the reading screen opens; the page's text, headings and links are read; the link «планетам "
+      "the reading screen opens, its window listing its controls and one panel (the contents and the page), "
+      "nothing hidden; the page's text, headings and links are read; the link «планетам "
       "земной группы» opens inner.htm", start=False)
 def reading_page(r):
     start_spoken(r)
     probe(r, "press", "Читать")
     wait_skin(r, 2, READING_SKY, "the reading screen after the screen reader's press")
+    # The screen's controls, then the panel that holds the contents and the page; nothing hidden.
+    shown = probe(r, "controls")["children"]
+    check(all("showing" in c["states"] for c in shown), "hidden things listed: %s" % shown)
+    check([c["role"] for c in shown].count("panel") == 1 and not any(c["role"] == "filler" for c in shown),
+          "the reading screen's window holds %s" % [(c["role"], c["name"]) for c in shown])
     page = probe(r, "page")
     check(page["name"] == "О книге", "the page is called %r" % page["name"])
     check("Эта небольшая книга рассказывает о нашей звёздной системе" in " ".join(page["text"].split()),
