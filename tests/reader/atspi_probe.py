@@ -8,6 +8,7 @@ python3-pyatspi): run on the program's session bus, prints JSON on stdout.
     atspi_probe.py PID hear NAME     presses NAME as above and lists the events the program tells
                                      in the next seconds (focus, text, children, names)
     atspi_probe.py PID menu          the menu shown (a popup of the book): its role, name and items
+    atspi_probe.py PID window NAME   every control of the shown window named NAME, at any depth
     atspi_probe.py PID listen SECS   prints "listening" once it listens, then each event the program
                                      tells in the next SECS seconds, a line of JSON as it comes
                                      (whatever the caller does meanwhile)
@@ -92,10 +93,11 @@ def shown_menu(app):
 
 
 def everything(app):
-    """What a reader may reach: the book's window, then the menus shown."""
-    yield from walk(main_frame(app))
+    """What a reader may reach: the book's window, then its other windows shown (menus, dialogs)."""
+    main = main_frame(app)
+    yield from walk(main)
     for f in tops(app):
-        if f.getRoleName() in MENUS and f.getState().contains(pyatspi.STATE_SHOWING):
+        if f != main and f.getState().contains(pyatspi.STATE_SHOWING):
             yield from walk(f)
 
 
@@ -183,6 +185,18 @@ def main():
         print(json.dumps({"role": menu.getRoleName(), "name": menu.name or "",
                           "items": [describe(menu.getChildAtIndex(i)) for i in range(menu.childCount)]},
                          ensure_ascii=False))
+    elif what == "window":
+        name = sys.argv[3]
+        deadline = time.monotonic() + WAIT
+        while True:
+            found = [f for f in tops(app) if f.name == name and f.getState().contains(pyatspi.STATE_SHOWING)]
+            if found or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        if not found:
+            sys.exit("no window %r among %s" % (name, [(f.getRoleName(), f.name) for f in tops(app)]))
+        rows = [dict(describe(acc), depth=depth) for acc, depth in walk(found[0]) if depth >= 1]
+        print(json.dumps({"window": name, "role": found[0].getRoleName(), "controls": rows}, ensure_ascii=False))
     elif what == "listen":
         hear(app, None, float(sys.argv[3]), stream=True)
     elif what == "hear":

@@ -212,3 +212,51 @@ def page_menu_spoken(r):
     focused = focused_items(ear.events)
     check(focused == ["Копировать", "Выделить всё", "В избранное"], "the menu's focus heard on %s" % focused)
     check(status_told(ear.events) == ["Добавлено в избранное"], "the status line told: %s" % status_told(ear.events))
+
+
+OPTIONS = [("check box", "Озвучка кнопок"), ("push button", "Шрифт"), ("radio button", "Автоматический выбор"),
+           ("radio button", "800x600"), ("radio button", "1024x768"), ("radio button", "Произвольный"),
+           ("page tab", "Основные"), ("page tab", "Проигрыватель"), ("page tab", "Картинки"),
+           ("push button", "OK"), ("push button", "Отмена")]
+
+
+@case("presses «Настройки» through the screen reader and reads the options window", "a dialog «Настройки» "
+      "whose every control the reader hears by its role and name: the box, the font button, the interface "
+      "variants, the pages' tabs, OK and Отмена; nothing of its hidden pages shows", start=False)
+def options_spoken(r):
+    start_spoken(r)
+    probe(r, "press", "Настройки")
+    got = probe(r, "window", "Настройки")
+    print("the options window, as a screen reader hears it (%s):" % got["role"])
+    for c in got["controls"]:
+        if "showing" in c["states"] and c["role"] not in ("filler", "panel", "page tab list", "layered pane"):
+            print("  %s%-13s %s" % ("  " * c["depth"], c["role"], c["name"]))
+    check(got["role"] == "dialog", "the options window is a %s" % got["role"])
+    heard = [(c["role"], c["name"]) for c in got["controls"] if "showing" in c["states"]]
+    for want in OPTIONS:
+        check(want in heard, "the reader does not hear %s %r (hears %s)" % (want[0], want[1], heard))
+    # The second page's fields are there for the reader once its tab is chosen; not before.
+    check(("text", "Название 1-го списка песен:") not in heard, "a hidden page's field is heard: %s" % heard)
+    named = ("check box", "push button", "radio button", "text", "slider", "page tab")
+    check(all(c["name"] for c in got["controls"] if "showing" in c["states"] and c["role"] in named),
+          "a nameless control: %s" % heard)
+    # The other pages, each chosen by its tab's press.
+    pages = {"Проигрыватель": [("check box", "Автозапуск проигрывателя"), ("check box", "Играть по замкнутому циклу"),
+                               ("text", "Название 1-го списка песен:"), ("text", "Название 2-го списка песен:"),
+                               ("text", "Название 3-го списка песен:")],
+             "Картинки": [("check box", "Включить Слайд-шоу"), ("radio button", "Прямая"), ("radio button", "Обратная")]}
+    for tab, wants in pages.items():
+        probe(r, "press", tab)
+        got = r.wait(lambda: (lambda g: g if wants[0] in [(c["role"], c["name"]) for c in g["controls"]
+                                                           if "showing" in c["states"]] else None)(
+            probe(r, "window", "Настройки")), "the page «%s»" % tab)
+        shown = [c for c in got["controls"] if "showing" in c["states"]]
+        heard = [(c["role"], c["name"]) for c in shown]
+        print("  page «%s»: %s" % (tab, heard))
+        for want in wants:
+            check(want in heard, "the reader does not hear %s %r on «%s» (hears %s)" % (want[0], want[1], tab, heard))
+        check(all(c["name"] for c in shown if c["role"] in named), "a nameless control on «%s»: %s" % (tab, heard))
+        if tab == "Картинки":
+            slider = next((c for c in shown if c["role"] == "slider"), None)
+            check(slider and slider["name"].endswith(("секунда", "секунды", "секунд")),
+                  "the slide time's track bar is not named by its label: %s" % slider)
