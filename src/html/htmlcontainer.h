@@ -188,8 +188,10 @@ std::shared_ptr<void> NewMatchCache(unsigned long budget);
 void NoteDrawExtents(const std::shared_ptr<litehtml::element>& root);
 // Every link of the tree takes the colour of its visited state again (no new layout: colours only).
 void RemarkVisitedLinks(const std::shared_ptr<litehtml::element>& root);
-// Current text and reserved-box key of a form-control element (empty for other elements).
+// Current text and reserved-box key of a form-control element (empty for other elements), and the
+// font of its widget.
 QString ControlText(const litehtml::element* el);
 std::string ControlKey(const litehtml::element* el);
+QFont ControlFont(const litehtml::element* el);
 
 }  // namespace eb::html

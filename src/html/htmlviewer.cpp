@@ -237,7 +237,7 @@ void THTMLViewer::BuildControls() {
             }
         }
         if (c.widget) {
-            c.widget->setFont(QFont(doc_->Container()->ResolveFamily(settings_.DefFontName), -1));
+            c.widget->setFont(ControlFont(box.el.get()));
             c.widget->show();
         }
         controls_.push_back(std::move(c));

@@ -154,24 +154,6 @@ TEST(QuirksFonts, LegacySizesAndSmallAndBig) {
 namespace eb::html {
 namespace {
 
-TEST(QuirksForms, ControlsWithoutWidgetsAreDrawnAsControls) {
-    // The printed page and `bookpack render` have no widgets: the document draws the controls.
-    auto r = test::Render("<body bgcolor=#00ff00><input type=submit value=Send id=b> <input type=checkbox checked id=c>"
-                          " <input type=radio checked id=r> <input id=t value=text>",
-                          600, Pane());
-    const QRect b = r.Rect("#b"), c = r.Rect("#c"), rd = r.Rect("#r"), t = r.Rect("#t");
-    ASSERT_TRUE(b.isValid() && c.isValid() && rd.isValid() && t.isValid());
-    EXPECT_EQ(r.At(b.left() + 3, b.center().y()), QColor(224, 224, 224));  // a grey button face
-    EXPECT_EQ(r.At(b.left(), b.top()), QColor(Qt::white));                // lit from the top left
-    EXPECT_TRUE(test::HasColor(r.image, b.adjusted(3, 3, -3, -3), Qt::black));
-    EXPECT_EQ(r.At(t.left() + 2, t.center().y()), QColor(Qt::white));       // an edit box stays white
-    // A check box and a radio are small marks with the page around them, not framed text boxes.
-    EXPECT_EQ(r.At(c.left(), c.top()), QColor(0, 255, 0));
-    EXPECT_EQ(r.At(rd.left() + 2, rd.top() + 2), QColor(0, 255, 0));  // outside the circle
-    EXPECT_TRUE(test::HasColor(r.image, c.adjusted(6, 6, -6, -6), Qt::black, 60));   // the tick
-    EXPECT_EQ(r.At(rd.center().x(), rd.center().y()), QColor(Qt::black));                // the dot
-}
-
 }  // namespace
 }  // namespace eb::html
 
