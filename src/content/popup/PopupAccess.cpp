@@ -2,6 +2,7 @@
 // each shown item a menu item named by its whole caption, with the press action that chooses it
 // as a click does; the item the keyboard marks is the focused one.
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QPointer>
 
 #include "content/popup/PopupWin.h"
@@ -106,6 +107,14 @@ void TPopupWindow::TellKeyItem() {
     auto* menu = dynamic_cast<TPopupAccessible*>(QAccessible::queryAccessibleInterface(this));
     if (!menu) return;
     QAccessibleEvent focused(menu->Item(keyItem_), QAccessible::Focus);
+    QAccessible::updateAccessibility(&focused);
+}
+
+void TPopupWindow::TellFocusBack() {
+    if (!QAccessible::isActive()) return;
+    QWidget* w = QApplication::focusWidget();
+    if (!w || w->window() == this) return;
+    QAccessibleEvent focused(w, QAccessible::Focus);
     QAccessible::updateAccessibility(&focused);
 }
 

@@ -606,6 +606,7 @@ void TPopupWindow::RemoveItem(int position) {
 
 void TPopupWindow::HidePopup() {
     for (auto& i : items_) i->hover = i->pressed = false;
+    if (keyItem_ >= 0 && isVisible()) TellFocusBack();
     keyItem_ = -1;
     deleteMode_ = false;
     if (slide_) slide_->stop();

@@ -133,8 +133,10 @@ protected:
 private:
     friend class TItemsBtn;
     void PointerAt(const QPoint& p);
-    // Tells assistive technology which item the keyboard marks (PopupAccess.cpp).
+    // Tells assistive technology which item the keyboard marks (PopupAccess.cpp); and, as the
+    // popup goes, that the focus is where it stayed all along, in the main window.
     void TellKeyItem();
+    void TellFocusBack();
     void ApplyOutline();
     void StartSlide(bool topDown);
     void UpdateMask();

@@ -149,8 +149,8 @@ def hears_changes(r):
 
 @case("opens «Планеты» with the keyboard while a screen reader listens, presses Down, then presses "
       "«Венера» through the screen reader", "the menu is a popup menu named «Планеты» with the nine planets as "
-      "menu items, each with its press action; the reader hears «Солнце», then «Меркурий» take the focus; "
-      "the press of «Венера» opens venus.htm", start=False)
+      "menu items, each with its press action; the reader hears «Солнце», then «Меркурий» take the focus, and "
+      "after Esc the focus back on «Планеты»; opened again, the press of «Венера» opens venus.htm", start=False)
 def planets_menu_spoken(r):
     start_spoken(r)
     ear = Listener(r)
@@ -160,8 +160,17 @@ def planets_menu_spoken(r):
     ear.until(lambda ev: focused_items(ev), "the menu's first item take the focus")
     r.key("Down")
     ear.until(lambda ev: len(focused_items(ev)) >= 2, "the focus move on")
-    ear.stop()
     check(focused_items(ear.events) == PLANETS[:2], "the reader hears the menu's focus on %s" % focused_items(ear.events))
+    # Esc: the menu goes, and the reader hears the focus back on the button; Enter opens it again.
+    before = len(ear.events)
+    r.key("Escape")
+    ear.until(lambda ev: any(e["type"] == "object:state-changed:focused" and e["detail1"] == 1 and
+                             e["role"] == "push button" and e["name"] == "Планеты" for e in ev[before:]),
+              "the focus back on «Планеты»")
+    ear.stop()
+    r.wait(lambda: menu.id not in {w.id for w in r.others()}, "the menu closed by Esc")
+    r.key("Return")
+    menu = planets_menu(r)
     got = probe(r, "menu")
     print("the planets' menu, as a screen reader hears it: %s «%s»" % (got["role"], got["name"]))
     for item in got["items"]:
@@ -170,7 +179,8 @@ def planets_menu_spoken(r):
     check([(i["role"], i["name"]) for i in got["items"]] == [("menu item", p) for p in PLANETS],
           "the menu's items: %s" % [(i["role"], i["name"]) for i in got["items"]])
     check(all(i["actions"] == ["Press"] for i in got["items"]), "items without their press: %s" % got["items"])
-    check("focused" in got["items"][1]["states"], "«Меркурий» is not the focused item: %s" % got["items"][1])
+    check([i["name"] for i in got["items"] if "focused" in i["states"]] == ["Солнце"],
+          "opened again by a key, «Солнце» is not the one focused item: %s" % got["items"])
     probe(r, "press", "Венера")
     wait_skin(r, 2, READING_SKY, "the reading screen")
     r.wait(lambda: shows_page_picture(r, "img/venus.jpg", PANE), "venus.htm with its picture of Venus")
