@@ -187,6 +187,7 @@ void TMainForm::PaintFace(QPainter& p, const QRegion& area) {
     const QRect face(QPoint(), faceSize_);
     const QRegion clip = area.intersected(face);
     if (clip.isEmpty()) return;
+    p.save();
     p.setClipRegion(clip);
     if (!QRect(QPoint(), background_.size()).contains(face)) p.fillRect(face, Qt::white);
     if (!background_.isNull()) p.drawImage(0, 0, background_);
@@ -197,7 +198,7 @@ void TMainForm::PaintFace(QPainter& p, const QRegion& area) {
         if (l.texts) PaintTextMessages(p);
         else p.drawImage(l.pos, l.picture);
     }
-    p.setClipping(false);
+    p.restore();
 }
 
 QImage TMainForm::Face() {
@@ -569,11 +570,14 @@ void TMainForm::paintEvent(QPaintEvent* e) {
         if (!shape.isEmpty()) {
             const QRegion outside = area - shape;
             if (!outside.isEmpty()) {
+                // Saved and restored, not unclipped: after setClipping(false) Qt's raster engine
+                // leaves the next setClipRegion unapplied, and the face was drawn over the cut
+                // corners and over the status line's blended band.
+                p.save();
                 p.setClipRegion(outside);
                 p.setCompositionMode(QPainter::CompositionMode_Source);
                 p.fillRect(rect(), Qt::transparent);
-                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                p.setClipping(false);
+                p.restore();
             }
             area &= shape;
         }

@@ -27,6 +27,14 @@ const QPoint kAbout(590, 422);    // «О книге»
 const QPoint kMinimize(735, 13);
 const QPoint kClose(765, 13);
 
+// The desktop as the test saw it before the window opened: a few levels off may remain of
+// weston's fade-in of its screen at the start, which creeps in by single levels at its end.
+bool AsTheDesktop(QRgb seen, QRgb desktop) {
+    const int tol = 3;
+    return std::abs(qRed(seen) - qRed(desktop)) <= tol && std::abs(qGreen(seen) - qGreen(desktop)) <= tol &&
+           std::abs(qBlue(seen) - qBlue(desktop)) <= tol;
+}
+
 class WaylandMainWindow : public OwnersTest {
 protected:
     void SetUp() override {
@@ -57,13 +65,11 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(f.get()));
         return f;
     }
-    // The cover on the screen: its face inside its outline, the desktop outside it.
+    // The cover on the screen: its face inside its outline (the status line's text included),
+    // the desktop outside it.
     QPoint CoverIn(TMainForm& f, QImage* shot) {
         QPoint at;
-        // The status line's band (the demo's text at 40, 512) is left out: in the full parallel
-        // suite its text was seen missing from the screen while the window's own picture had it
-        // (not understood yet; the shape, the popup and the About box are what is checked here).
-        *shot = ShotShowing([&f] { return f.grab().toImage(); }, f.mask() - QRegion(30, 500, 750, 40), &at);
+        *shot = ShotShowing([&f] { return f.grab().toImage(); }, f.mask(), &at);
         if (at.x() < 0) KeepShot(*shot, QStringLiteral("cover-missing"));
         return at;
     }
@@ -131,7 +137,7 @@ TEST_F(WaylandMainWindow, OpensShapedWithItsPopupAndAboutBoxOverIt) {
     for (int attempt = 0; attempt < 40; ++attempt) {
         QApplication::processEvents();
         shot = TheWeston()->Screenshot();
-        cleared = shot.pixel(cover + gone) == desktop_.pixel(cover + gone);
+        cleared = AsTheDesktop(shot.pixel(cover + gone), desktop_.pixel(cover + gone));
         if (cleared && shot.pixel(cover + shown) == still.pixel(shown)) break;
         QTest::qWait(50);
     }
@@ -142,24 +148,35 @@ TEST_F(WaylandMainWindow, OpensShapedWithItsPopupAndAboutBoxOverIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return appEnds_ > 0; }));
 }
 
-// The cut corner shows the desktop, not the window's rectangle. Left out of the runs for now:
-// about one start in seven the corner keeps the window's face on weston for seconds (found by the
-// runs under load; not understood yet). Run it with --gtest_also_run_disabled_tests. The closing
-// case of the test above still checks that what leaves the region shows the desktop.
-TEST_F(WaylandMainWindow, DISABLED_TheCutCornerShowsTheDesktop) {
+// The cut corners show the desktop, not the window's rectangle, and the status line's text is
+// on the screen. When the compositor's first configure came only after the opening had run, the
+// window painted itself whole and its face went over the corners and over the status line's
+// band (a clip that Qt's raster engine left unapplied); that happened in one start of three or more.
+TEST_F(WaylandMainWindow, TheCutCornersShowTheDesktopAndTheStatusLineItsText) {
     auto f = OpenDemo();
-    QImage shot;
-    const QPoint cover = CoverIn(*f, &shot);
-    ASSERT_GE(cover.x(), 0) << "the cover is not on the screen";
     ASSERT_FALSE(f->mask().contains(QPoint(1, 1)));
-    QImage settled;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        settled = TheWeston()->StillShot();
-        if (!settled.isNull() && settled.pixel(cover + QPoint(1, 1)) == desktop_.pixel(cover + QPoint(1, 1))) break;
-        QTest::qWait(50);
+    QImage shot;
+    ASSERT_GE(CoverIn(*f, &shot).x(), 0) << "the cover is not on the screen";
+    const QImage face = f->grab().toImage();
+    const QSize size = f->size();
+    const QPoint corners[] = {{1, 1}, {size.width() - 2, 1}, {1, size.height() - 2}, {size.width() - 2, size.height() - 2}};
+    for (const QPoint& c : corners) ASSERT_FALSE(f->mask().contains(c)) << c.x() << "," << c.y();
+    QPoint cover(-1, -1);
+    bool desktop = false;
+    for (int attempt = 0; attempt < 40 && !desktop; ++attempt) {
+        shot = TheWeston()->StillShot();
+        ASSERT_FALSE(shot.isNull());
+        cover = FindPicture(shot, face, f->mask());
+        desktop = cover.x() >= 0;
+        for (const QPoint& c : corners) desktop = desktop && AsTheDesktop(shot.pixel(cover + c), desktop_.pixel(cover + c));
+        if (!desktop) QTest::qWait(50);
     }
-    ASSERT_FALSE(settled.isNull());
-    EXPECT_EQ(settled.pixel(cover + QPoint(1, 1)), desktop_.pixel(cover + QPoint(1, 1)));
+    KeepShot(shot, QStringLiteral("cover-corners"));
+    ASSERT_GE(cover.x(), 0) << "the face inside the outline (with the status line's text) is not on the screen";
+    for (const QPoint& c : corners)
+        EXPECT_TRUE(AsTheDesktop(shot.pixel(cover + c), desktop_.pixel(cover + c)))
+            << "corner " << c.x() << "," << c.y() << ": " << std::hex << shot.pixel(cover + c) << " where the desktop was "
+            << desktop_.pixel(cover + c);
 }
 
 TEST_F(WaylandMainWindow, MinimisesThroughTheCompositor) {
