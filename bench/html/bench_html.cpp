@@ -1,7 +1,7 @@
 // The HTML engine against QTextDocument on the same pages in the same run: parse, layout and
 // repaint of one 800 x 600 screen measured apart, at 3 KB, 50 KB, 512 KB and 5 MB, with the first
-// paint after a layout and the scroll steps onto screens not drawn before; the ratios are printed
-// at the end. Plain-text extraction of 3,000 pages.
+// paint after a layout (also with none of the page's words drawn before: "FirstCold") and the
+// scroll steps onto screens not drawn before; the ratios are printed at the end. Plain-text extraction of 3,000 pages.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 
+#include "html/htmlcontainer.h"
 #include "html/htmlengine.h"
 #include "html/htmltext.h"
 #include "bench_pages.h"
@@ -140,6 +141,25 @@ void BM_EngineFirstPaint(benchmark::State& state) {
     }
 }
 
+// The same with no word drawn before in any page (words keep their glyphs once drawn).
+void BM_EngineFirstCold(benchmark::State& state) {
+    THtmlDocument doc(TViewSettings{}, NoFiles());
+    doc.Load(Page(static_cast<int>(state.range(0))), "d:\\run\\bench.htm");
+    QImage img(kW, kH, QImage::Format_RGB32);
+    int width = kW;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.Render(width);
+        width = width == kW ? kW + 1 : kW;
+        const int top = MiddleTop(doc.Height());
+        TDocContainer::SetKeptGlyphs(false);
+        TDocContainer::SetKeptGlyphs(true);
+        state.ResumeTiming();
+        QPainter p(&img);
+        doc.Paint(&p, QRect(0, top, kW, kH), QPoint(0, -top));
+    }
+}
+
 void BM_QTextParse(benchmark::State& state) {
     const QString html = QString::fromStdString(Page(static_cast<int>(state.range(0))));
     for (auto _ : state) {
@@ -226,6 +246,7 @@ BENCHMARK(BM_EngineDirect)->Apply(Sizes);
 // Each pass lays the page out first (not timed): few passes.
 BENCHMARK(BM_EngineFirstPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_QTextFirstPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_EngineFirstCold)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(6);
 // Fixed steps: the cost of the screens not drawn before is spread over the steps that follow.
 BENCHMARK(BM_EngineScroll)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(24);
 BENCHMARK(BM_QTextScroll)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(24);
@@ -263,9 +284,9 @@ int main(int argc, char** argv) {
         return it == reporter.times.end() ? -1.0 : it->second;
     };
     std::printf("\n%-8s %-8s %10s %10s %8s\n", "page", "pass", "engine ms", "QText ms", "ratio");
-    for (const char* pass : {"Parse", "Layout", "Repaint", "Direct", "FirstPaint", "Scroll"}) {
+    for (const char* pass : {"Parse", "Layout", "Repaint", "Direct", "FirstPaint", "FirstCold", "Scroll"}) {
         for (int i = 0; i < 4; ++i) {
-            const std::string qpass = std::string(pass) == "Direct" ? "Repaint" : pass;
+            const std::string qpass = std::string(pass) == "Direct" ? "Repaint" : std::string(pass) == "FirstCold" ? "FirstPaint" : pass;
             const double e = time("BM_Engine", pass, i), q = time("BM_QText", qpass, i);
             if (e < 0 || q <= 0) continue;
             std::printf("%-8s %-8s %10.3f %10.3f %8.2f\n", kNames[i], pass, e, q, e / q);

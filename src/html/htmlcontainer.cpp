@@ -2,10 +2,12 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QLoggingCategory>
 #include <QStringDecoder>
+#include <QTextLayout>
 
 #include <atomic>
 #include <cmath>
@@ -253,11 +255,98 @@ int TDocContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr 
     return w;
 }
 
+namespace {
+// Words drawn keep their glyphs: shaping a word again for every screen is most of drawing text.
+std::atomic<bool> g_keptGlyphs{true};
+using TWordGlyphs = std::unordered_map<std::string, QList<QGlyphRun>>;
+std::map<QString, std::shared_ptr<TWordGlyphs>> g_glyphsByFont;
+std::size_t g_keptWords = 0;
+constexpr std::size_t kMaxKeptWords = 40000;  // about 12 MB across all fonts
+
+// Every kept word goes (the fonts may have changed; or too many are kept); the maps of the
+// fonts in use stay theirs, empty.
+void DropKeptGlyphs() {
+    for (auto it = g_glyphsByFont.begin(); it != g_glyphsByFont.end();) {
+        it->second->clear();
+        it = it->second.use_count() == 1 ? g_glyphsByFont.erase(it) : std::next(it);
+    }
+    g_keptWords = 0;
+}
+
+std::shared_ptr<TWordGlyphs> GlyphsOf(const QFont& font) {
+    static bool watching = false;
+    if (!watching) {
+        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [] { DropKeptGlyphs(); });
+            watching = true;
+        }
+    }
+    auto& glyphs = g_glyphsByFont[font.key()];
+    if (!glyphs) glyphs = std::make_shared<TWordGlyphs>();
+    return glyphs;
+}
+
+// The glyph runs QPainter::drawText draws for a word, relative to its baseline at x = 0.
+QList<QGlyphRun> Shape(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LayoutDirectionAuto);  // drawText's, as the painter's default
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return {};
+    QList<QGlyphRun> runs = line.glyphRuns();
+    const qreal base = line.y() + line.ascent();
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> at = run.positions();
+        for (QPointF& pt : at) pt.ry() -= base;
+        run.setPositions(at);
+    }
+    return runs;
+}
+
+// Tabs and line breaks are laid out by drawText apart from the words around them.
+bool PlainWord(const char* text) {
+    for (const char* c = text; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20) return false;
+    return true;
+}
+}  // namespace
+
+void TDocContainer::SetKeptGlyphs(bool on) {
+    g_keptGlyphs.store(on, std::memory_order_relaxed);
+    if (!on) DropKeptGlyphs();
+}
+
 void TDocContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont, litehtml::web_color color,
                               const litehtml::position& pos) {
     auto* p = reinterpret_cast<QPainter*>(hdc);
     const Font* f = FontOf(hFont);
     if (!p || !f || !text) return;
+    // Kept glyphs draw the pixels of drawText where the painter draws glyphs the same way: on
+    // pixels (a printer or a picture keeps the text itself), moved but not turned or scaled (nor
+    // a size between whole pixels, drawn scaled), and without lines (Qt places the lines of glyph
+    // runs apart from drawText's, wrongly once moved).
+    const QFont& qf = f->font;
+    if (g_keptGlyphs.load(std::memory_order_relaxed) && !print_ && f->scale <= 0 && !qf.underline() && !qf.strikeOut() && !qf.overline() &&
+        p->paintEngine() &&
+        p->paintEngine()->type() == QPaintEngine::Raster && p->transform().type() <= QTransform::TxTranslate &&
+        p->layoutDirection() == Qt::LayoutDirectionAuto && PlainWord(text)) {
+        auto* font = const_cast<Font*>(f);
+        if (!font->glyphs) font->glyphs = GlyphsOf(font->font);
+        auto it = font->glyphs->find(text);
+        if (it == font->glyphs->end()) {
+            if (g_keptWords >= kMaxKeptWords) DropKeptGlyphs();
+            it = font->glyphs->emplace(text, Shape(QString::fromUtf8(text), font->font)).first;
+            ++g_keptWords;
+        }
+        p->setPen(ToQColor(color));
+        const QPointF at(pos.x, pos.y + f->ascent);
+        for (const QGlyphRun& run : it->second) p->drawGlyphRun(at, run);
+        return;
+    }
     p->setPen(ToQColor(color));
     if (f->scale > 0) {
         p->save();

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QString>
 
@@ -34,7 +35,12 @@ public:
         // is the nearest whole size, for what needs a plain font (markers, selections).
         QFont scaled;
         double scale = 0;
+        // The same words shaped for drawing, also shared by font (taken on the first draw).
+        std::shared_ptr<std::unordered_map<std::string, QList<QGlyphRun>>> glyphs;
     };
+    // Off: every word is shaped again each time it is drawn (the plain drawing the kept glyphs
+    // must equal).
+    static void SetKeptGlyphs(bool on);
     static const Font* FontOf(litehtml::uint_ptr h) { return reinterpret_cast<const Font*>(h); }
 
     void SetBaseFile(const std::string& file) { base_ = file; }
