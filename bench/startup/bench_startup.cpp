@@ -165,8 +165,13 @@ int main(int argc, char** argv) {
     }
     const fs::path tmp = tmpl;
     fs::create_directories(tmp / "config/Quillstone");
-    fs::create_directories(tmp / "runtime");
-    chmod((tmp / "runtime").c_str(), 0700);
+    // The runtime folder (the book's lock, the instance bus's sockets) is a tmpfs in a desktop
+    // session (/run/user/<uid>); on a disk each start would wait for the lock file's sync.
+    fs::path runtime = tmp / "runtime";
+    char shm[] = "/dev/shm/bench_startup.XXXXXX";
+    if (fs::is_directory("/dev/shm") && mkdtemp(shm)) runtime = shm;
+    fs::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
     {
         // The reader's settings: no start clip, no music (they would need the media framework).
         std::ofstream conf(tmp / "config/Quillstone/Солнечная система.conf");
@@ -176,7 +181,7 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::string> env{
         {"XDG_CONFIG_HOME", (tmp / "config").string()},
-        {"XDG_RUNTIME_DIR", (tmp / "runtime").string()},
+        {"XDG_RUNTIME_DIR", runtime.string()},
         {"LD_PRELOAD", EB_PROBE},
         {"EB_PROBE_SETTLE_MS", "1000"},
         {"EB_PROBE_AFTER_MS", "1500"},
@@ -220,7 +225,7 @@ int main(int argc, char** argv) {
             fs::remove(out);
             // The probe ends each program without its shutdown: what a normal exit removes (the
             // book's lock, the instance bus) goes here, so that no run starts on a stale lock.
-            for (const auto& entry : fs::directory_iterator(tmp / "runtime")) fs::remove_all(entry.path());
+            for (const auto& entry : fs::directory_iterator(runtime)) fs::remove_all(entry.path());
             auto e = env;
             e["EB_PROBE_OUT"] = out;
             e["EB_PROBE_CLICK"] = p->click;
@@ -250,6 +255,7 @@ int main(int argc, char** argv) {
 
     std::printf("start-up and memory, medians of %d runs of alternating order, %d ms before every start (%s, %s)\n",
                 runs, gapMs, env["QT_QPA_PLATFORM"].c_str(), sound.c_str());
+    std::printf("runtime folder %s\n", runtime.c_str());
     struct Medians {
         double app, shown, cpu, cover, click;
         int coverLibs, clickLibs;
@@ -280,6 +286,7 @@ int main(int argc, char** argv) {
         std::printf("ratio memory on the cover / empty:    %6.2f\n", mb.cover / me.cover);
         std::printf("ratio memory after the click / empty: %6.2f  (goal at most 1.50)\n", mb.click / me.click);
     }
+    if (runtime != tmp / "runtime") fs::remove_all(runtime);
     if (failures) std::printf("%d runs failed (log: %s)\n", failures, log.c_str());
     else fs::remove_all(tmp);
     return failures ? 1 : 0;

@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "platform/display_server.h"
 #include "platform/instance_lock.h"
@@ -225,67 +226,137 @@ void TMainForm::ApplyWindowRegion(const QRegion& region) {
     setMask(next);
 }
 
-void TMainForm::DrawStateCaption(int kind, int index, const std::string& state, int screen) {
-    if (screen < 0) screen = currentScreen_;
-    if (screen >= static_cast<int>(catalogue_.screens.size())) return;
-    RScreen* scr = &catalogue_.screens[static_cast<std::size_t>(screen)];
-    if (index < 0) return;
-    const auto i = static_cast<std::size_t>(index);
-    QImage* pic = nullptr;
+namespace {
+
+// A state's caption as its record describes it, and which of the control's pictures carries it
+// (0 to 3: a button's up, move and down; a switch's fn1 to fn4).
+struct RCaptionLook {
+    int picture = -1;
     std::string caption, fontName;
     int fontSize = 0, tx = 0, ty = 0, bx = 0, by = 0;
     TFontStyles style = 0;
     TColor color = 0;
+};
+
+std::optional<RCaptionLook> CaptionLook(const RScreen& scr, int kind, std::size_t i, const std::string& state) {
+    RCaptionLook c;
     if (kind == kKindButton) {
-        if (i >= scr->buttons.size() || i >= btnPics_.size()) return;
-        const RBtn& b = scr->buttons[i];
-        RBtnPic& p = btnPics_[i];
+        if (i >= scr.buttons.size()) return std::nullopt;
+        const RBtn& b = scr.buttons[i];
         if (state == "up") {
-            pic = &p.up, style = b.textfontstyleup, color = b.textfontcolorup;
+            c.picture = 0, c.style = b.textfontstyleup, c.color = b.textfontcolorup;
         } else if (state == "mv") {
-            pic = &p.move, style = b.textfontstylemv, color = b.textfontcolormv;
+            c.picture = 1, c.style = b.textfontstylemv, c.color = b.textfontcolormv;
         } else if (state == "dn") {
-            pic = &p.down, style = b.textfontstyledn, color = b.textfontcolordn;
+            c.picture = 2, c.style = b.textfontstyledn, c.color = b.textfontcolordn;
         } else {
-            return;
+            return std::nullopt;
         }
-        caption = b.textcaption;
-        tx = b.texttx, ty = b.textty, bx = b.textbx, by = b.textby;
-        fontName = b.textfontname, fontSize = b.textfontsize;
-    } else if (kind == kKindSwitchOne || kind == kKindSwitchGroup) {
-        const bool one = kind == kKindSwitchOne;
-        if (one ? (i >= scr->switchOnes.size() || i >= swthOnePics_.size())
-                : (i >= scr->switchGroups.size() || i >= swthGrpPics_.size()))
-            return;
-        RSwthPic& p = one ? swthOnePics_[i] : swthGrpPics_[i];
-        auto pick = [&](const auto& s) {
-            if (state == "up") pic = &p.fn1, style = s.textfontstyleup, color = s.textfontcolorup;
-            else if (state == "mvup") pic = &p.fn2, style = s.textfontstylemvup, color = s.textfontcolormvup;
-            else if (state == "mvdn") pic = &p.fn3, style = s.textfontstylemvdn, color = s.textfontcolormvdn;
-            else if (state == "dn") pic = &p.fn4, style = s.textfontstyledn, color = s.textfontcolordn;
-            caption = Contains(state, "up") ? s.textcaptionup : s.textcaptiondn;
-            fontName = s.textfontname, fontSize = s.textfontsize;
-        };
-        if (one) {
-            const RSwthOne& s = scr->switchOnes[i];
-            pick(s);
-            if (state == "up" || state == "mvup")
-                tx = s.texttxup, ty = s.texttyup, bx = s.textbxup, by = s.textbyup;
-            else
-                tx = s.texttxdn, ty = s.texttydn, bx = s.textbxdn, by = s.textbydn;
-        } else {
-            const RSwthGrp& s = scr->switchGroups[i];
-            pick(s);
-            tx = s.texttx, ty = s.textty, bx = s.textbx, by = s.textby;
-            if (SameText1251(caption, "2d")) caption = "2D";
-            else if (SameText1251(caption, "3d")) caption = "3D";
-        }
-        if (!pic) return;
-    } else {
-        return;
+        c.caption = b.textcaption;
+        c.tx = b.texttx, c.ty = b.textty, c.bx = b.textbx, c.by = b.textby;
+        c.fontName = b.textfontname, c.fontSize = b.textfontsize;
+        return c;
     }
-    if (caption.empty() || pic->isNull()) return;
-    DrawCaptionChars(*pic, FromCp1251(caption), tx, ty, bx, by, FromCp1251(fontName), fontSize, style, color);
+    if (kind != kKindSwitchOne && kind != kKindSwitchGroup) return std::nullopt;
+    const bool one = kind == kKindSwitchOne;
+    if (one ? i >= scr.switchOnes.size() : i >= scr.switchGroups.size()) return std::nullopt;
+    auto pick = [&](const auto& s) {
+        if (state == "up") c.picture = 0, c.style = s.textfontstyleup, c.color = s.textfontcolorup;
+        else if (state == "mvup") c.picture = 1, c.style = s.textfontstylemvup, c.color = s.textfontcolormvup;
+        else if (state == "mvdn") c.picture = 2, c.style = s.textfontstylemvdn, c.color = s.textfontcolormvdn;
+        else if (state == "dn") c.picture = 3, c.style = s.textfontstyledn, c.color = s.textfontcolordn;
+        c.caption = Contains(state, "up") ? s.textcaptionup : s.textcaptiondn;
+        c.fontName = s.textfontname, c.fontSize = s.textfontsize;
+    };
+    if (one) {
+        const RSwthOne& s = scr.switchOnes[i];
+        pick(s);
+        if (state == "up" || state == "mvup")
+            c.tx = s.texttxup, c.ty = s.texttyup, c.bx = s.textbxup, c.by = s.textbyup;
+        else
+            c.tx = s.texttxdn, c.ty = s.texttydn, c.bx = s.textbxdn, c.by = s.textbydn;
+    } else {
+        const RSwthGrp& s = scr.switchGroups[i];
+        pick(s);
+        c.tx = s.texttx, c.ty = s.textty, c.bx = s.textbx, c.by = s.textby;
+        if (SameText1251(c.caption, "2d")) c.caption = "2D";
+        else if (SameText1251(c.caption, "3d")) c.caption = "3D";
+    }
+    if (c.picture < 0) return std::nullopt;
+    return c;
+}
+
+void DrawCaptionLook(QImage& picture, const RCaptionLook& c) {
+    if (c.caption.empty() || picture.isNull()) return;
+    DrawCaptionChars(picture, FromCp1251(c.caption), c.tx, c.ty, c.bx, c.by, FromCp1251(c.fontName), c.fontSize, c.style,
+                     c.color);
+}
+
+}  // namespace
+
+void TMainForm::DrawStateCaption(int kind, int index, const std::string& state, int screen) {
+    if (screen < 0) screen = currentScreen_;
+    if (screen >= static_cast<int>(catalogue_.screens.size())) return;
+    if (index < 0) return;
+    const auto i = static_cast<std::size_t>(index);
+    const auto look = CaptionLook(catalogue_.screens[static_cast<std::size_t>(screen)], kind, i, state);
+    if (!look) return;
+    QImage* pic = nullptr;
+    if (kind == kKindButton) {
+        if (i >= btnPics_.size()) return;
+        RBtnPic& p = btnPics_[i];
+        pic = look->picture == 0 ? &p.up : look->picture == 1 ? &p.move : &p.down;
+    } else {
+        std::vector<RSwthPic>& pics = kind == kKindSwitchOne ? swthOnePics_ : swthGrpPics_;
+        if (i >= pics.size()) return;
+        RSwthPic& p = pics[i];
+        QImage* const plates[] = {&p.fn1, &p.fn2, &p.fn3, &p.fn4};
+        pic = plates[look->picture];
+    }
+    DrawCaptionLook(*pic, *look);
+}
+
+void TMainForm::DrawFirstLooksAhead() {
+    if (catalogue_.screens.empty()) return;
+    const RScreen& scr = catalogue_.screens.front();
+    // Everything the thread needs is copied: the records may change meanwhile.
+    struct RJob {
+        std::string file;
+        std::optional<RCaptionLook> look;
+    };
+    std::vector<RJob> jobs;
+    for (std::size_t i = 0; i < scr.buttons.size(); ++i) {
+        const RBtn& b = scr.buttons[i];
+        jobs.push_back({b.fn1, ReadStringValue(b.textcaption, 1).empty() ? std::nullopt : CaptionLook(scr, kKindButton, i, "up")});
+    }
+    for (std::size_t i = 0; i < scr.switchOnes.size(); ++i)
+        jobs.push_back({scr.switchOnes[i].fn1, scr.switchOnes[i].textcaptionup.empty() ? std::nullopt
+                                                                                   : CaptionLook(scr, kKindSwitchOne, i, "up")});
+    for (std::size_t i = 0; i < scr.switchGroups.size(); ++i)
+        jobs.push_back({scr.switchGroups[i].fn1, scr.switchGroups[i].textcaptionup.empty()
+                                                     ? std::nullopt
+                                                     : CaptionLook(scr, kKindSwitchGroup, i, "up")});
+    if (jobs.empty()) return;
+    looksAhead_ = std::async(std::launch::async, [folder = folders_.exeFolder, jobs = std::move(jobs)] {
+        std::vector<std::optional<QImage>> looks;
+        std::map<std::string, QImage> decoded;  // controls often share their plates
+        for (const RJob& job : jobs) {
+            std::optional<QImage> img;
+            try {
+                img.emplace();
+                if (!job.file.empty()) {
+                    auto it = decoded.find(job.file);
+                    if (it == decoded.end()) it = decoded.emplace(job.file, DecodeSkinFile(folder + job.file)).first;
+                    *img = it->second;
+                }
+                if (job.look) DrawCaptionLook(*img, *job.look);
+            } catch (...) {
+                img.reset();  // the screen build makes this one itself
+            }
+            looks.push_back(std::move(img));
+        }
+        return looks;
+    });
 }
 
 void TMainForm::ResizeBtnPics(std::size_t n) {
@@ -381,16 +452,42 @@ void TMainForm::BuildScreenSkin(bool startup) {
     for (RBtnPic& p : btnPics_) Guarded([&] { if (p.fade) p.fade->CancelCrossFade(); });
     for (auto* pics : {&swthOnePics_, &swthGrpPics_})
         for (RSwthPic& p : *pics) Guarded([&] { if (p.fade) p.fade->CancelCrossFade(); });
+    // At start the first screen's plates with their captions come from the thread that made
+    // them meanwhile (the same pictures, in the order of the controls).
+    std::vector<std::optional<QImage>> ahead;
+    if (looksAhead_.valid()) {
+        ahead = looksAhead_.get();
+        if (!startup || currentScreen_ != 0 ||
+            ahead.size() != scr->buttons.size() + scr->switchOnes.size() + scr->switchGroups.size())
+            ahead.clear();
+    }
+    std::size_t aheadAt = 0;
+    // The control's plate in its up look: made ahead, else loaded here and given its caption.
+    auto upLook = [&](QImage& target, const std::string& name, auto drawCaption) {
+        std::optional<QImage> made;
+        if (aheadAt < ahead.size()) made = std::move(ahead[aheadAt++]);
+        if (!made) {
+            if (!load(target, name)) return false;
+            drawCaption();
+            return true;
+        }
+        if (made->isNull()) {
+            if (startup) target = QImage();
+            return false;
+        }
+        target = std::move(*made);
+        return true;
+    };
+
     ResizeBtnPics(scr->buttons.size());
     for (std::size_t i = 0; i < scr->buttons.size(); ++i) {
         RBtn& b = scr->buttons[i];
         RBtnPic& p = btnPics_[i];
         const bool caption = !ReadStringValue(b.textcaption, 1).empty();
         Guarded([&] {
-            if (load(p.up, b.fn1)) {
+            if (upLook(p.up, b.fn1, [&] { if (caption) DrawStateCaption(kKindButton, static_cast<int>(i), "up"); })) {
                 b.right = b.vx + p.up.width();
                 b.bottom = b.vy + p.up.height();
-                if (caption) DrawStateCaption(kKindButton, static_cast<int>(i), "up");
             }
         });
         Guarded([&] { defer(p.move, p.lookScreen[0], b.fn2); });
@@ -411,10 +508,9 @@ void TMainForm::BuildScreenSkin(bool startup) {
             const int idx = static_cast<int>(i);
             const bool up = !s.textcaptionup.empty();
             Guarded([&] {
-                if (load(p.fn1, s.fn1)) {
+                if (upLook(p.fn1, s.fn1, [&] { if (up) DrawStateCaption(kind, idx, "up"); })) {
                     s.right = s.vx + p.fn1.width();
                     s.bottom = s.vy + p.fn1.height();
-                    if (up) DrawStateCaption(kind, idx, "up");
                 }
             });
             Guarded([&] { defer(p.fn2, p.lookScreen[0], s.fn2); });

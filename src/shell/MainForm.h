@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -355,6 +356,10 @@ private:
     // the screen build takes it (or decodes it itself when the name differs).
     void DecodeBackgroundAhead();
     QImage TakeBackground(const std::string& name);
+    // The first screen's buttons and switches in their up look, captions drawn, made on a thread
+    // of their own while start-up goes on (their fonts' set-up is the dear part of the first
+    // screen); the screen build at start takes them.
+    void DrawFirstLooksAhead();
     void DrawDirect(const QPoint& pos, const QImage& picture);
     void AddFaceLayer(const QPoint& pos, const QImage& picture);
     void PaintFace(QPainter& p, const QRegion& area);
@@ -417,6 +422,7 @@ private:
 
     QImage background_;
     std::future<QImage> backgroundAhead_;
+    std::future<std::vector<std::optional<QImage>>> looksAhead_;
     std::string backgroundAheadName_;
     // The face: background_ and, over it in order, the looks drawn on it and the text lines,
     // each where it still shows. No picture of the whole window besides the background.

@@ -187,6 +187,7 @@ TMainForm::TCreateResult TMainForm::FormCreate() {
         // The elements first, so that the first screen's background decodes while the lock is taken.
         ParseInterfaceElements(structLines_, folders_, catalogue_);
         DecodeBackgroundAhead();
+        DrawFirstLooksAhead();
         if (!TakeTitleLock()) return TCreateResult::EndQuietly;
         // The help, picture and thesaurus copies this one starts end with it.
         NameThisCopyForItsChildren();

@@ -10,6 +10,7 @@
 #include "platform/busy.h"
 #include "skin/SkinPaint.h"
 #include "shell_fixture.h"
+#include "store/text1251.h"
 
 namespace eb::test {
 namespace {
@@ -177,6 +178,42 @@ TEST_F(SkinTest, WaitingLooksShowExactlyWhatLooksDecodedAtOnceShow) {
         EXPECT_EQ(grabs[0][2].pixelColor(kBtnSample), extra.empty() ? kBg2 : kBtnMv);
         for (std::size_t i = 0; i < grabs[0].size(); ++i) EXPECT_EQ(grabs[0][i], grabs[1][i]) << "step " << i << extra;
     }
+}
+
+// At start the first screen's plates come with their captions from a thread of their own: they
+// are the plates the screen build makes itself, caption for caption (other faces, Cyrillic,
+// a group's "2D"), and a plate that is not there stays empty.
+TEST_F(SkinTest, PlatesMadeAheadAtStartAreThePlatesTheScreenBuildMakes) {
+    opts_.extraLines =
+        "button 1\r\ntextcaption=" + *Utf8ToCp1251("Читать: гл. 1") +
+        "\r\ntexttx=2 textty=3 textbx=58 textby=23\r\ntextfontname=Arial\r\ntextfontsize=11\r\n"
+        "textfontstyleup=bold\r\ntextfontcolorup=10,20,200\r\nvx=20 vy=80\r\nfn1=bup.bmp\r\nfn2=bmv.bmp\r\n"
+        "fn3=bdn.bmp\r\ngo=1\r\nhint=Read\r\nwav=no\r\n"
+        "button 1\r\ntextcaption=Gone\r\nvx=20 vy=120\r\nfn1=missing.bmp\r\nfn2=bmv.bmp\r\nfn3=bdn.bmp\r\ngo=1\r\nhint=Gone\r\nwav=no\r\n"
+        "switchone 1\r\ntextcaptionup=" + *Utf8ToCp1251("Регистр") +
+        "\r\ntexttxup=1 texttyup=1 textbxup=39 textbyup=23\r\ntextfontname=DejaVu Serif\r\ntextfontsize=8\r\n"
+        "textfontstyleup=italic\r\ntextfontcolorup=0,0,0\r\nvx=100 vy=80\r\nfn1=s1.bmp fn2=s2.bmp fn3=s3.bmp fn4=s4.bmp\r\n"
+        "state=off\r\nstore=off\r\ngoup=caseoff\r\ngodown=caseon\r\nhint=Case\r\nwav=no\r\n";
+    WriteSkinBook(book_, opts_);
+    auto f = OpenBook(book_);
+    ASSERT_EQ(f->BtnPics().size(), 5u);
+    ASSERT_EQ(f->SwthOnePics().size(), 2u);
+    auto plates = [&] {
+        std::vector<QImage> out;
+        for (const RBtnPic& p : f->BtnPics()) out.push_back(p.up);
+        for (const RSwthPic& p : f->SwthOnePics()) out.push_back(p.fn1);
+        for (const RSwthPic& p : f->SwthGrpPics()) out.push_back(p.fn1);
+        return out;
+    };
+    const std::vector<QImage> ahead = plates();
+    f->BuildScreenSkin(false);  // the same screen again, every plate made here
+    const std::vector<QImage> built = plates();
+    ASSERT_EQ(ahead.size(), built.size());
+    for (std::size_t i = 0; i < ahead.size(); ++i) EXPECT_EQ(ahead[i], built[i]) << "plate " << i;
+    // The captions are there: the plates differ from their bare pictures.
+    EXPECT_NE(ahead[2], SolidImage(60, 24, kBtnUp).convertToFormat(ahead[2].format()));
+    EXPECT_NE(ahead[3], SolidImage(60, 24, kBtnUp).convertToFormat(ahead[3].format()));
+    EXPECT_TRUE(ahead[4].isNull());
 }
 
 // The grabbed window once every fade has run is the background picture (the rest looks in it)
