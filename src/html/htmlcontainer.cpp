@@ -260,20 +260,27 @@ namespace {
 std::atomic<bool> g_keptGlyphs{true};
 using TWordGlyphs = std::unordered_map<std::string, QList<QGlyphRun>>;
 std::map<QString, std::shared_ptr<TWordGlyphs>> g_glyphsByFont;
+using TWordLayouts = std::unordered_map<std::string, std::unique_ptr<QTextLayout>>;
+std::map<QString, std::shared_ptr<TWordLayouts>> g_layoutsByFont;
 std::size_t g_keptWords = 0;
 constexpr std::size_t kMaxKeptWords = 40000;  // about 12 MB across all fonts
 
 // Every kept word goes (the fonts may have changed; or too many are kept); the maps of the
 // fonts in use stay theirs, empty.
 void DropKeptGlyphs() {
-    for (auto it = g_glyphsByFont.begin(); it != g_glyphsByFont.end();) {
-        it->second->clear();
-        it = it->second.use_count() == 1 ? g_glyphsByFont.erase(it) : std::next(it);
-    }
+    auto drop = [](auto& byFont) {
+        for (auto it = byFont.begin(); it != byFont.end();) {
+            it->second->clear();
+            it = it->second.use_count() == 1 ? byFont.erase(it) : std::next(it);
+        }
+    };
+    drop(g_glyphsByFont);
+    drop(g_layoutsByFont);
     g_keptWords = 0;
 }
 
-std::shared_ptr<TWordGlyphs> GlyphsOf(const QFont& font) {
+template <class TWords>
+std::shared_ptr<TWords> KeptOf(std::map<QString, std::shared_ptr<TWords>>& byFont, const QFont& font) {
     static bool watching = false;
     if (!watching) {
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -281,21 +288,28 @@ std::shared_ptr<TWordGlyphs> GlyphsOf(const QFont& font) {
             watching = true;
         }
     }
-    auto& glyphs = g_glyphsByFont[font.key()];
-    if (!glyphs) glyphs = std::make_shared<TWordGlyphs>();
-    return glyphs;
+    auto& words = byFont[font.key()];
+    if (!words) words = std::make_shared<TWords>();
+    return words;
+}
+
+// A word laid out on one line as QPainter::drawText lays it out.
+std::unique_ptr<QTextLayout> LayOut(const QString& text, const QFont& font) {
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LayoutDirectionAuto);  // drawText's, as the painter's default
+    layout->setTextOption(option);
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    return layout;
 }
 
 // The glyph runs QPainter::drawText draws for a word, relative to its baseline at x = 0.
 QList<QGlyphRun> Shape(const QString& text, const QFont& font) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(Qt::LayoutDirectionAuto);  // drawText's, as the painter's default
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
+    const auto layout = LayOut(text, font);
+    const QTextLine line = layout->lineAt(0);
     if (!line.isValid()) return {};
     QList<QGlyphRun> runs = line.glyphRuns();
     const qreal base = line.y() + line.ascent();
@@ -330,12 +344,35 @@ void TDocContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* t
     // a size between whole pixels, drawn scaled), and without lines (Qt places the lines of glyph
     // runs apart from drawText's, wrongly once moved).
     const QFont& qf = f->font;
+    if (g_keptGlyphs.load(std::memory_order_relaxed) && !print_ && f->scale <= 0 && p->paintEngine() &&
+        p->paintEngine()->type() == QPaintEngine::Raster && p->transform().type() <= QTransform::TxTranslate &&
+        p->layoutDirection() == Qt::LayoutDirectionAuto && PlainWord(text) &&
+        (qf.underline() || qf.strikeOut() || qf.overline())) {
+        auto* font = const_cast<Font*>(f);
+        if (!font->layouts) font->layouts = KeptOf(g_layoutsByFont, font->font);
+        auto it = font->layouts->find(text);
+        if (it == font->layouts->end()) {
+            if (g_keptWords >= kMaxKeptWords) DropKeptGlyphs();
+            auto layout = LayOut(QString::fromUtf8(text), font->font);
+            layout->setCacheEnabled(true);  // else the draw shapes the word again
+            layout->beginLayout();
+            layout->createLine();
+            layout->endLayout();
+            it = font->layouts->emplace(text, std::move(layout)).first;
+            ++g_keptWords;
+        }
+        const QTextLine line = it->second->lineAt(0);
+        if (!line.isValid()) return;
+        p->setPen(ToQColor(color));
+        it->second->draw(p, QPointF(pos.x, pos.y + f->ascent - line.ascent()));
+        return;
+    }
     if (g_keptGlyphs.load(std::memory_order_relaxed) && !print_ && f->scale <= 0 && !qf.underline() && !qf.strikeOut() && !qf.overline() &&
         p->paintEngine() &&
         p->paintEngine()->type() == QPaintEngine::Raster && p->transform().type() <= QTransform::TxTranslate &&
         p->layoutDirection() == Qt::LayoutDirectionAuto && PlainWord(text)) {
         auto* font = const_cast<Font*>(f);
-        if (!font->glyphs) font->glyphs = GlyphsOf(font->font);
+        if (!font->glyphs) font->glyphs = KeptOf(g_glyphsByFont, font->font);
         auto it = font->glyphs->find(text);
         if (it == font->glyphs->end()) {
             if (g_keptWords >= kMaxKeptWords) DropKeptGlyphs();

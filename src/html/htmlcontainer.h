@@ -8,6 +8,7 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QString>
+#include <QTextLayout>
 
 #include <map>
 #include <memory>
@@ -35,8 +36,10 @@ public:
         // is the nearest whole size, for what needs a plain font (markers, selections).
         QFont scaled;
         double scale = 0;
-        // The same words shaped for drawing, also shared by font (taken on the first draw).
+        // The same words shaped for drawing, also shared by font (taken on the first draw); the
+        // words of underlined or struck-out fonts keep their whole layout, lines and all.
         std::shared_ptr<std::unordered_map<std::string, QList<QGlyphRun>>> glyphs;
+        std::shared_ptr<std::unordered_map<std::string, std::unique_ptr<QTextLayout>>> layouts;
     };
     // Off: every word is shaped again each time it is drawn (the plain drawing the kept glyphs
     // must equal).

@@ -288,7 +288,7 @@ void THtmlDocument::Paint(QPainter* painter, const QRect& clip, const QPoint& or
             bands_.push_back(std::move(band));
         }
     }
-    // A bounded cache: the least recently shown bands go (16 MB, ten bands of an 800 pixel page;
+    // A bounded cache: the least recently shown bands go (16 MB, 80 bands of an 800 pixel page;
     // always enough for a screen and its neighbours).
     const std::size_t keep = static_cast<std::size_t>(std::max(6.0, 16.0 * (1 << 20) / (width * kBandHeight * 4.0 * ratio * ratio)));
     for (int top = first; top <= last; top += kBandHeight) {

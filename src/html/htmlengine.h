@@ -268,7 +268,7 @@ private:
         QImage image;
         unsigned long used = 0;
     };
-    static constexpr int kBandHeight = 128;
+    static constexpr int kBandHeight = 64;
     std::vector<TBand> bands_;
     int bandWidth_ = 0;
     qreal bandRatio_ = 0;
