@@ -456,6 +456,23 @@ void TMainForm::BuildScreenSkin(bool startup) {
     // them meanwhile (the same pictures, in the order of the controls).
     std::vector<std::optional<QImage>> ahead;
     if (looksAhead_.valid()) {
+        // While the thread draws, this one readies the fonts the first paint takes from it (a
+        // thread's fonts are its own): the screen's texts, then the captions of switches shown on.
+        std::vector<std::function<void()>> prepare;
+        for (const RText& t : catalogue_.texts)
+            if (t.screen == currentScreen_) prepare.push_back([&t] { TTextMsg::PrepareFont(t); });
+        auto captionFonts = [&](int kind, std::size_t count, auto on) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (on(i))
+                    if (auto look = CaptionLook(*scr, kind, i, "dn"); look && !look->caption.empty())
+                        prepare.push_back([look] { PrepareCaptionFonts(FromCp1251(look->caption), FromCp1251(look->fontName), look->fontSize, look->style); });
+        };
+        captionFonts(kKindSwitchOne, scr->switchOnes.size(), [&](std::size_t i) { return scr->switchOnes[i].state; });
+        captionFonts(kKindSwitchGroup, scr->switchGroups.size(), [&](std::size_t i) { return scr->switchGroups[i].state; });
+        for (const auto& step : prepare) {
+            if (looksAhead_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) break;
+            Guarded(step);
+        }
         ahead = looksAhead_.get();
         if (!startup || currentScreen_ != 0 ||
             ahead.size() != scr->buttons.size() + scr->switchOnes.size() + scr->switchGroups.size())

@@ -24,6 +24,14 @@ QColor ColorFromValue(std::int64_t value) {
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
+void PrepareCaptionFonts(const QString& text, const QString& fontName, int pointSize, std::uint8_t style) {
+    const QFontMetrics bold(CaptionFont(fontName, pointSize, 1)), styled(CaptionFont(fontName, pointSize, style));
+    for (const QChar ch : text) {
+        (void)bold.horizontalAdvance(ch);
+        (void)styled.horizontalAdvance(ch);
+    }
+}
+
 void DrawCaptionChars(QImage& picture, const QString& text, int left, int top, int right, int bottom,
                       const QString& fontName, int pointSize, std::uint8_t style, std::int64_t color) {
     if (text.isEmpty() || picture.isNull()) return;

@@ -21,6 +21,8 @@ QColor ColorFromValue(std::int64_t value);
 // their places whatever the style. Transparent background; nothing is drawn outside the box.
 void DrawCaptionChars(QImage& picture, const QString& text, int left, int top, int right, int bottom,
                       const QString& fontName, int pointSize, std::uint8_t style, std::int64_t color);
+// Loads the calling thread's fonts for such a caption, as drawing it would.
+void PrepareCaptionFonts(const QString& text, const QString& fontName, int pointSize, std::uint8_t style);
 
 // A control rectangle hits a point strictly inside it: the edges do not count.
 inline bool RectHits(int left, int top, int right, int bottom, int x, int y) {

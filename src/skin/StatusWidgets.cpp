@@ -47,6 +47,13 @@ TTextMsg::TTextMsg(const std::vector<RText>& texts) {
     }
 }
 
+void TTextMsg::PrepareFont(const RText& t) {
+    if (t.value.empty()) return;
+    const QFontMetrics fm(SkinFont(t.font, t.size, t.style));
+    (void)fm.height();
+    (void)fm.horizontalAdvance(FromCp1251(t.value));
+}
+
 void TTextMsg::SetSurfaces(TSkinSurface* mainWindow, TSkinSurface* dialog) {
     main_ = mainWindow;
     dialog_ = dialog;

@@ -35,6 +35,9 @@ struct TTextEntry {
 class TTextMsg {
 public:
     explicit TTextMsg(const std::vector<RText>& texts);
+    // Loads the calling thread's fonts for a text and measures it as its painting will, so that
+    // the first paint of its screen finds them ready.
+    static void PrepareFont(const RText& text);
 
     // The main window and the skinned dialog (either may be absent).
     void SetSurfaces(TSkinSurface* mainWindow, TSkinSurface* dialog);
