@@ -1,5 +1,7 @@
 #include "platform/edit_keys.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -53,6 +55,16 @@ bool IsTextField(const QObject* o) {
     return qobject_cast<const QLineEdit*>(o) || qobject_cast<const QTextEdit*>(o) || qobject_cast<const QPlainTextEdit*>(o);
 }
 
+// The field whose text the keys edit. A spin box (a page number, a font size, the print dialog's
+// copies and margins) and an editable combo box hold the focus themselves and hand their keys to
+// a line inside; a combo box that only lists has none.
+QObject* EditedField(QObject* o) {
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(o))
+        return spin->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    if (auto* combo = qobject_cast<QComboBox*>(o)) return combo->lineEdit();
+    return IsTextField(o) ? o : nullptr;
+}
+
 }  // namespace
 
 // The key is not handed on as another event: the window's own keys (which read the key by its
@@ -61,14 +73,16 @@ bool LayoutFreeEditKeys::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
     auto* k = static_cast<QKeyEvent*>(event);
-    if (!(k->modifiers() & Qt::ControlModifier) || !IsTextField(watched)) return false;
+    if (!(k->modifiers() & Qt::ControlModifier)) return false;
+    QObject* field = EditedField(watched);
+    if (!field) return false;
     const int key = LayoutFreeKey(*k);
     if (key == k->key()) return false;
     const TEdit edit = EditOf(key, k->modifiers());
     if (edit == TEdit::None) return false;
     // The field claims the key before any shortcut of the window, as it does under a Latin layout.
     event->accept();
-    if (type == QEvent::KeyPress) RunEdit(watched, edit);
+    if (type == QEvent::KeyPress) RunEdit(field, edit);
     return true;
 }
 

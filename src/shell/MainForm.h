@@ -285,6 +285,9 @@ private:
     void CreateThesaurusLookUp();
     void CreateAboutBoxMaker();
     void EnterHelpWindowMode();
+    // The executable folder's description file `name` into `lines`; false with the reason in
+    // the open failure when it is there but cannot be read.
+    bool ReadDescription(const char* name, std::vector<std::string>& lines);
     bool ReadStructAndHeader();
     void ApplyHeader();
     // Step 14: the options dialog, which loads the settings.

@@ -140,18 +140,26 @@ bool AsksForThesaurus(const QStringList& arguments) {
 
 }  // namespace
 
-// A description that is there but cannot be read: the book cannot open, and says so rather than
-// ending without a word.
-bool TMainForm::ReadStructAndHeader() {
+// A description that is there but cannot be read: the window cannot open, and says so rather than
+// ending without a word or opening as if the file were missing.
+bool TMainForm::ReadDescription(const char* name, std::vector<std::string>& lines) {
     try {
-        structLines_ = ReadDescriptionLines(folders_.exeFolder + "Struct.txt");
+        lines = ReadDescriptionLines(folders_.exeFolder + name);
     } catch (const EContentTooLarge&) {
-        openFailure_ = QStringLiteral("Описание окна Struct.txt слишком велико (больше %1 МБ).").arg(kMaxWholeEntry >> 20);
+        openFailure_ = QStringLiteral("Описание окна %1 слишком велико (больше %2 МБ).")
+                           .arg(QLatin1String(name))
+                           .arg(kMaxWholeEntry >> 20);
         return false;
     } catch (const EContentError& e) {
-        openFailure_ = QStringLiteral("Описание окна Struct.txt не читается (%1).").arg(QString::fromLocal8Bit(e.what()));
+        openFailure_ = QStringLiteral("Описание окна %1 не читается (%2).")
+                           .arg(QLatin1String(name), QString::fromLocal8Bit(e.what()));
         return false;
     }
+    return true;
+}
+
+bool TMainForm::ReadStructAndHeader() {
+    if (!ReadDescription("Struct.txt", structLines_)) return false;
     ParseInterfaceHeader(structLines_, folders_, catalogue_);
     return true;
 }

@@ -47,7 +47,13 @@ TMainForm::TCreateResult TMainForm::EnterThesaurusMode() {
     line.remove(QLatin1Char('"'));
     const std::string page = ToCp1251(line.trimmed());
 
-    catalogue_ = ParseThesaurus(ReadLinesIfThere(folders_.exeFolder + "Tesaurus.txt"), folders_, &page);
+    // Without a description the window is built from no lines; a damaged book or a description
+    // that cannot be read is said, as the book's own window says it.
+    if (!openFailure_.isEmpty()) return TCreateResult::CannotOpen;
+    std::vector<std::string> lines;
+    if (ContentExists(folders_.exeFolder + "Tesaurus.txt") && !ReadDescription("Tesaurus.txt", lines))
+        return TCreateResult::CannotOpen;
+    catalogue_ = ParseThesaurus(lines, folders_, &page);
     if (catalogue_.screens.empty()) catalogue_.screens.resize(1);
     bookTitle_ = ThesaurusCaption();
 

@@ -242,6 +242,12 @@ TEST_F(AppTest, ABookThatCannotOpenEndsWithItsReason) {
             EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.name << ": " << r.err.toStdString();
         }
     }
+    // So does the thesaurus window of a damaged book (it reads no Struct.txt).
+    for (const Case& c : {cases[2], cases[3]}) {
+        const RRun r = RunToEnd({"--book", QString::fromStdString(c.folder.string()), "d:\\run\\page.htm", "/t"}, env_);
+        EXPECT_EQ(r.code, 1) << c.name;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.name << ": " << r.err.toStdString();
+    }
 }
 
 TEST_F(AppTest, ANormalRunPrintsNothing) {

@@ -3,10 +3,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace eb {
 namespace {
@@ -62,6 +67,67 @@ TEST_F(EditKeysTest, TheFieldClaimsItsEditKeysBeforeTheWindowsShortcuts) {
     print.ignore();
     QApplication::sendEvent(&field, &print);
     EXPECT_FALSE(print.isAccepted());
+}
+
+// Fields that hold the focus and edit through a line inside: a spin box's number and an editable
+// combo box's text are selected, copied, replaced from the clipboard and restored by undo, and
+// the number follows the text.
+TEST_F(EditKeysTest, SpinBoxesAndEditableComboBoxesEditTheirLine) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+        std::function<QString(QWidget*)> value;
+    } cases[] = {
+        {"spin box",
+         [] {
+             auto s = std::make_unique<QSpinBox>();
+             s->setRange(1, 99);
+             s->setValue(42);
+             return std::unique_ptr<QWidget>(std::move(s));
+         },
+         [](QWidget* w) { return QString::number(static_cast<QSpinBox*>(w)->value()); }},
+        {"double spin box",
+         [] {
+             auto s = std::make_unique<QDoubleSpinBox>();
+             s->setLocale(QLocale::c());
+             s->setDecimals(0);
+             s->setRange(1, 99);
+             s->setValue(42);
+             return std::unique_ptr<QWidget>(std::move(s));
+         },
+         [](QWidget* w) { return QString::number(static_cast<QDoubleSpinBox*>(w)->value()); }},
+        {"editable combo box",
+         [] {
+             auto c = std::make_unique<QComboBox>();
+             c->setEditable(true);
+             c->addItems({"42", "50"});
+             return std::unique_ptr<QWidget>(std::move(c));
+         },
+         [](QWidget* w) { return static_cast<QComboBox*>(w)->currentText(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QWidget> w = c.make();
+        QApplication::clipboard()->clear();
+        EXPECT_TRUE(Press(w.get(), u'ф'));  // Ctrl+A
+        EXPECT_TRUE(Press(w.get(), u'с'));  // Ctrl+C
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("42"));
+        QApplication::clipboard()->setText(QStringLiteral("17"));
+        EXPECT_TRUE(Press(w.get(), u'м'));  // Ctrl+V over the selection
+        EXPECT_EQ(c.value(w.get()), QStringLiteral("17"));
+        EXPECT_TRUE(Press(w.get(), u'я'));  // Ctrl+Z
+        EXPECT_EQ(c.value(w.get()), QStringLiteral("42"));
+        EXPECT_TRUE(Press(w.get(), u'ф'));
+        EXPECT_TRUE(Press(w.get(), u'ч'));  // Ctrl+X
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("42"));
+    }
+    // A combo box that only lists has no text to edit: its keys stay the window's.
+    QComboBox list;
+    list.addItems({"25%", "50%"});
+    QKeyEvent copy(QEvent::ShortcutOverride, 0x0421, Qt::ControlModifier, QStringLiteral("С"));
+    copy.ignore();
+    QApplication::sendEvent(&list, &copy);
+    EXPECT_FALSE(copy.isAccepted());
 }
 
 TEST_F(EditKeysTest, AReadOnlyTextIsCopiedButNotCut) {

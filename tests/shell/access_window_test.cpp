@@ -242,7 +242,9 @@ TEST_F(AccessTest, TheWindowListsOnlyWhatItShows) {
             QAccessibleInterface* c = w->child(i);
             EXPECT_FALSE(c->state().invisible) << i << " " << c->text(QAccessible::Name).toStdString();
             // No picture without a picture: an empty label says nothing.
-            if (auto* l = qobject_cast<QLabel*>(c->object())) EXPECT_FALSE(l->text().isEmpty() && l->pixmap().isNull() && !l->movie());
+            if (auto* l = qobject_cast<QLabel*>(c->object())) {
+                EXPECT_FALSE(l->text().isEmpty() && l->pixmap().isNull() && !l->movie());
+            }
             if (c->object()) out.push_back(c->object());
         }
         return out;

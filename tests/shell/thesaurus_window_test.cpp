@@ -2,6 +2,7 @@
 // panes on the page it was started with, one window per user), and the book's look-up, first in
 // the window alone with a recording shell, then with the thesaurus as a real second process.
 #include <QDir>
+#include <functional>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -12,6 +13,7 @@
 #include "platform/qtext.h"
 #include "shell/Thesaurus.h"
 #include "shell_fixture.h"
+#include "store/container_writer.h"
 
 namespace eb::test {
 namespace {
@@ -96,6 +98,49 @@ TEST_F(ThesaurusWindowTest, SecondThesaurusEndsQuietlyAndAMissingDescriptionGive
     EXPECT_EQ(second->FormCreate(), TMainForm::TCreateResult::EndQuietly);
     EXPECT_TRUE(second->AlreadyRunning());
     EXPECT_FALSE(second->isVisible());
+}
+
+// A description that is there but cannot be read, or a damaged book, is said as the book's own
+// window says it; no window opens and the thesaurus is not taken, so a mended book's opens next.
+TEST_F(ThesaurusWindowTest, ADescriptionThatCannotBeReadIsSaidAndOpensNoWindow) {
+    struct Case {
+        const char* name;
+        std::function<void(testsupport::FixtureBook&)> spoil;
+        const char* says;
+    } cases[] = {
+        {"over the read cap",
+         [](testsupport::FixtureBook& b) {
+             std::filesystem::resize_file(b.Native("run/Tesaurus.txt"), (std::uintmax_t(256) << 20) + 1);
+         },
+         "Описание окна Tesaurus.txt слишком велико"},
+        {"damaged in the container",
+         [](testsupport::FixtureBook& b) {
+             container::TContainerWriter w;
+             w.AddFile("run/Tesaurus.txt", std::string(5000, 't'));
+             std::string bytes = w.Build();
+             bytes[bytes.size() - 10] ^= 0x5A;  // inside the entry's compressed stream
+             testsupport::WriteNativeFile(b.ProgramFolder() / "interface.dat", bytes);
+         },
+         "Описание окна Tesaurus.txt не читается"},
+        {"damaged container",
+         [](testsupport::FixtureBook& b) { b.Write("run/interface.dat", "not a container at all"); }, "повреждён"},
+    };
+    for (const Case& c : cases) {
+        testsupport::FixtureBook book;
+        WriteThesaurusBook(book, UniqueTitle("thesaurus spoilt"));
+        c.spoil(book);
+        auto f = MakeForm(book, {"d:\\run\\tz\\terms.htm", "/t"});
+        EXPECT_EQ(f->FormCreate(), TMainForm::TCreateResult::CannotOpen) << c.name;
+        EXPECT_TRUE(f->OpenFailure().contains(QString::fromUtf8(c.says))) << c.name << ": " << f->OpenFailure().toStdString();
+        EXPECT_FALSE(f->isVisible()) << c.name;
+        testsupport::FixtureBook mended;
+        WriteThesaurusBook(mended, UniqueTitle("thesaurus mended"));
+        auto next = MakeForm(mended, {"d:\\run\\tz\\terms.htm", "/t"});
+        EXPECT_EQ(next->FormCreate(), TMainForm::TCreateResult::Running) << c.name;
+        next.reset();
+        f.reset();
+        Owners() = ROwners{};
+    }
 }
 
 TEST_F(ThesaurusWindowTest, LookUpStartsACopyOnlyForAPageThatExists) {

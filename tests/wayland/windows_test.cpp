@@ -250,7 +250,9 @@ TEST_F(WaylandPopups, PopupsAndHintsOpenAtTheirSpotRelativeToTheWindow) {
         ASSERT_NE(popup->windowHandle(), nullptr);
         EXPECT_EQ(popup->windowHandle()->transientParent(), s_.window.windowHandle());
         const QPoint expected = popup->mapToGlobal(QPoint(0, 0)) - s_.window.mapToGlobal(QPoint(0, 0));
-        if (c.number == 2) EXPECT_EQ(expected, QPoint(30, 40));
+        if (c.number == 2) {
+            EXPECT_EQ(expected, QPoint(30, 40));
+        }
         QPoint at;
         const QImage shot = ShotShowing(popup->grab().toImage(), popup->mask(), &at);
         ASSERT_GE(at.x(), 0) << "the popup is not on the screen";
@@ -295,8 +297,9 @@ TEST_F(WaylandWindows, BringingAWindowForwardIsGrantedOrReportedRefused) {
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
     ASSERT_TRUE(answered) << "neither brought forward nor reported";
-    if (QGuiApplication::focusWindow() != parent_->windowHandle())
+    if (QGuiApplication::focusWindow() != parent_->windowHandle()) {
         EXPECT_TRUE(messages.first().contains(QStringLiteral("did not bring the window forward")));
+    }
 }
 
 }  // namespace

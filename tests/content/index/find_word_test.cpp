@@ -273,14 +273,18 @@ TEST(FindWordLines, KeywordsAtTheEdgesOfTheReadBlocksAreFoundAtTheirNumbers) {
             const std::size_t expected = firstEqual(w);
             TFindResults r;
             EXPECT_EQ(f.FindWord(w, r, false), expected != 0);
-            if (expected) EXPECT_EQ(r.fileNames, std::vector<std::string>{"p" + std::to_string(expected) + ".htm"});
+            if (expected) {
+                EXPECT_EQ(r.fileNames, std::vector<std::string>{"p" + std::to_string(expected) + ".htm"});
+            }
             // With the case kept the lower-case form is found only where a line has it.
             TFindResults exact;
             std::size_t expectedExact = 0;
             for (std::size_t k = 0; k < n && !expectedExact; ++k)
                 if (plain(lines[k]) == w) expectedExact = k + 1;
             EXPECT_EQ(f.FindWord(w, exact, true), expectedExact != 0);
-            if (expectedExact) EXPECT_EQ(exact.fileNames, std::vector<std::string>{"p" + std::to_string(expectedExact) + ".htm"});
+            if (expectedExact) {
+                EXPECT_EQ(exact.fileNames, std::vector<std::string>{"p" + std::to_string(expectedExact) + ".htm"});
+            }
         }
         TFindResults none;
         EXPECT_FALSE(f.FindWord("zzzzzzzzzzzzzzzzzzzzzz", none, false));
