@@ -40,6 +40,8 @@ const QPoint kStandardWindow(748, 166);  // ☐ «Обычное окно», scr
 const QPoint kSaveCopy(604, 66);         // «Сохранить копию страницы», screen 2
 const QPoint kFind(394, 66);             // ⌕ «Поиск по книге», screen 2
 const QPoint kAddFavorite(478, 66);      // «Добавить страницу в избранное», screen 2
+const QPoint kShowFavorites(436, 66);    // «Избранное», screen 2
+const QPoint kDeleteFavorite(520, 66);   // «Убрать страницу из избранного», screen 2
 const QPoint kGallery(297, 430);         // «Галерея», screen 1
 const QPoint kGalleryBack(394, 62);      // «Назад», screen 3
 const QPoint kGalleryHome(436, 62);      // «Начало галереи», screen 3
@@ -441,6 +443,32 @@ TEST_F(DemoWalk, AddingAFavoriteIsAnswered) {
     EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Добавлено в избранное"));
     ClickSkin(*f, kAddFavorite);
     EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Эта страница уже в избранном"));
+}
+
+// With no favorites the list has nothing to show: either press says so instead of doing nothing.
+TEST_F(DemoWalk, AnEmptyFavoritesListIsAnswered) {
+    auto f = OpenDemo();
+    ClickSkin(*f, kRead);
+    ticks_.RunUntilIdle();
+    ASSERT_NE(f->StatusLine(), nullptr);
+    const auto shownPopup = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TPopupWindow*>(w) && w->isVisible()) return true;
+        for (TPopupWindow* p : f->findChildren<TPopupWindow*>())
+            if (p->isVisible()) return true;
+        return false;
+    };
+    for (const QPoint& button : {kShowFavorites, kDeleteFavorite}) {
+        f->StatusLine()->ShowStatus(QString());
+        ClickSkin(*f, button);
+        EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("В избранном нет страниц"));
+        EXPECT_FALSE(shownPopup());
+    }
+    // With one, the list opens and the status line keeps what adding said.
+    ClickSkin(*f, kAddFavorite);
+    ClickSkin(*f, kShowFavorites);
+    EXPECT_TRUE(shownPopup());
+    EXPECT_EQ(f->StatusLine()->Message(), QStringLiteral("Добавлено в избранное"));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "platform/qtext.h"
 #include "skin/HitControl.h"
 #include "skin/SkinPaint.h"
+#include "skin/StatusWidgets.h"
 
 namespace eb {
 
@@ -703,7 +704,13 @@ void TControlPopupWindow::RebuildPopups() {
 
 void TControlPopupWindow::ShowPopup(int number, const QPoint& screenPoint) {
     try {
-        TPopupWindow* p = FindPopup(number == kPopupFavoriteDelete ? kPopupFavorite : number);
+        const bool favorites = number == kPopupFavorite || number == kPopupFavoriteDelete;
+        TPopupWindow* p = FindPopup(favorites ? kPopupFavorite : number);
+        if (p && !p->AnyItemShown() && favorites) {
+            // An empty list shows nothing: the press is answered on the status line.
+            if (TStatusLine* s = Owners().statusLine) s->ShowStatus(QStringLiteral("В избранном нет страниц"));
+            return;
+        }
         if (!p || !p->AnyItemShown()) return;
         QPoint point = screenPoint;
         if (number == kPopupHistoryBack) point.rx() -= p->width();
