@@ -211,8 +211,11 @@ TEST_F(ViewerTest, InputControlsAreRealWidgets) {
     EXPECT_EQ(byName["who"].widget->geometry(), reserved);
     // Their text is the page's control size, 8/3 px below its default (13 px of 16), not the desktop's.
     const int controlPx = static_cast<int>(std::lround(std::lround(viewer_->Settings().DefFontSize * 96.0 / 72) - 8.0 / 3));
-    for (auto& [name, c] : byName)
-        if (c.widget) EXPECT_EQ(QFontInfo(c.widget->font()).pixelSize(), controlPx) << name.toStdString();
+    for (auto& [name, c] : byName) {
+        if (c.widget) {
+            EXPECT_EQ(QFontInfo(c.widget->font()).pixelSize(), controlPx) << name.toStdString();
+        }
+    }
     // Typing into the field is what the page reads back.
     auto* who = qobject_cast<QLineEdit*>(byName["who"].widget);
     who->setFocus();
