@@ -428,7 +428,10 @@ void THtmlDocument::CollectRuns() {
             TTextRun run;
             run.rect = QRect(p.x, p.y, p.width, p.height);
             run.text = QString::fromUtf8(t.c_str());
-            if (const auto* f = TDocContainer::FontOf(el->get_font())) run.font = f->font;
+            if (const auto* f = TDocContainer::FontOf(el->get_font())) {
+                run.font = f->font;
+                if (f->scale > 0) run.pixelSize = f->scaled.pixelSize() * f->scale;
+            }
             run.order = order - 1;
             for (auto a = el->parent(); a && (!run.link || !run.heading); a = a->parent()) {
                 const char* t = a->get_tagName();

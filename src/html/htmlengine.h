@@ -175,6 +175,9 @@ struct TTextRun {
     QRect rect;
     QString text;
     QFont font;
+    // The size the text is drawn at where it lies between whole pixels (0: that of `font`, which
+    // then has the nearest whole size).
+    double pixelSize = 0;
     int order = 0;  // document order of the element
     // The link the run belongs to (the nearest <a href> around it), none outside links.
     const void* link = nullptr;

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,6 +17,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+
+#include <cmath>
 
 #include "html/htmlaccess.h"
 #include "html/htmlcontainer.h"
@@ -45,6 +48,16 @@ int THistory::Find(const std::string& file) const {
         if (entries_[i].file == file) return i;
     return -1;
 }
+
+namespace {
+
+// The width of a piece of a run's text at the size the run is drawn.
+int Advance(const TTextRun& run, const QString& text) {
+    if (run.pixelSize <= 0 || run.font.pixelSize() <= 0) return QFontMetrics(run.font).horizontalAdvance(text);
+    return static_cast<int>(std::lround(QFontMetricsF(run.font).horizontalAdvance(text) * run.pixelSize / run.font.pixelSize()));
+}
+
+}  // namespace
 
 QString TFormControl::Text() const {
     if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
@@ -376,9 +389,8 @@ void THTMLViewer::paintEvent(QPaintEvent* e) {
             const int len = static_cast<int>(runs[i].text.size());
             const int a = std::max(s, selStart_), b = std::min(s + len, selEnd_);
             if (a >= b) continue;
-            QFontMetrics m(runs[i].font);
-            const int x0 = runs[i].rect.left() + m.horizontalAdvance(runs[i].text.left(a - s));
-            const int x1 = runs[i].rect.left() + m.horizontalAdvance(runs[i].text.left(b - s));
+            const int x0 = runs[i].rect.left() + Advance(runs[i], runs[i].text.left(a - s));
+            const int x1 = runs[i].rect.left() + Advance(runs[i], runs[i].text.left(b - s));
             p.fillRect(QRect(x0, runs[i].rect.top(), std::max(1, x1 - x0), runs[i].rect.height()).translated(-off), hl);
         }
     }
@@ -414,9 +426,8 @@ QRect THTMLViewer::CharacterRect(int index) const {
     for (std::size_t i = 0; i < runs.size() && i < runStart_.size(); ++i) {
         const int s = runStart_[i];
         if (index < s || index >= s + runs[i].text.size()) continue;
-        QFontMetrics m(runs[i].font);
-        const int x0 = runs[i].rect.left() + m.horizontalAdvance(runs[i].text.left(index - s));
-        const int w = m.horizontalAdvance(runs[i].text.at(index - s));
+        const int x0 = runs[i].rect.left() + Advance(runs[i], runs[i].text.left(index - s));
+        const int w = Advance(runs[i], QString(runs[i].text.at(index - s)));
         return QRect(x0, runs[i].rect.top(), std::max(1, w), runs[i].rect.height()).translated(-off);
     }
     return QRect();
@@ -526,10 +537,9 @@ int THTMLViewer::IndexAt(const QPoint& d) const {
     }
     if (best < 0) return 0;
     const TTextRun& run = runs[best];
-    QFontMetrics m(run.font);
     int k = 0;
     const int rel = d.x() - run.rect.left();
-    while (k < run.text.size() && m.horizontalAdvance(run.text.left(k + 1)) - m.horizontalAdvance(run.text.at(k)) / 2 <= rel) ++k;
+    while (k < run.text.size() && Advance(run, run.text.left(k + 1)) - Advance(run, QString(run.text.at(k))) / 2 <= rel) ++k;
     return std::min(runStart_[best] + k, static_cast<int>(text_.size()));
 }
 

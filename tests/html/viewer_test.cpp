@@ -225,6 +225,18 @@ TEST_F(ViewerTest, InputControlsAreRealWidgets) {
     EXPECT_EQ(Grab().pixelColor(ViewPos("input[name=go]")), QColor(255, 0, 0));
 }
 
+TEST_F(ViewerTest, CharactersOfTextBetweenWholePixelsAreWhereTheyAreDrawn) {
+    // 7.7 px text: twenty m's are 128 px wide (133 at 8 px); the last one ends where the run does.
+    viewer_->Settings().DefFontSize = 8;
+    viewer_->LoadFromString("<style>body {font-size: 70%}</style><p>mmmmmmmmmmmmmmmmmmmm</p>", "d:\\run\\pages\\y.htm");
+    const auto& runs = viewer_->Document()->Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    const QRect run = runs[0].rect.translated(0, -viewer_->VScrollBarPosition());
+    EXPECT_EQ(viewer_->CharacterRect(0).left(), run.left());
+    EXPECT_NEAR(viewer_->CharacterRect(19).right(), run.right(), 1);
+    EXPECT_NEAR(viewer_->CharacterRect(10).left(), run.left() + run.width() / 2.0, 1);
+}
+
 TEST_F(ViewerTest, RemarkingVisitedLinksKeepsThePageAndItsControls) {
     std::set<std::string> visited;
     viewer_->IsVisited = [&](const std::string& e) { return visited.count(e) > 0; };
