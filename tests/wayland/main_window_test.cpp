@@ -251,9 +251,10 @@ protected:
         const QImage shot = ShotShowing(popup->grab().toImage(), popup->mask(), &at);
         EXPECT_GE(at.x(), 0) << "the popup is not on the screen";
         const QPoint spot = popup->mapToGlobal(QPoint(0, 0)) - f.mapToGlobal(QPoint(0, 0));
-        if (at.x() >= 0)
+        if (at.x() >= 0) {
             EXPECT_EQ(at - windowAt_, spot) << "on the screen at " << (at - windowAt_).x() << "," << (at - windowAt_).y()
                                             << " of the window, put at " << spot.x() << "," << spot.y();
+        }
         KeepShot(shot, QLatin1String(name));
         Owners().popups->HideAllPopups();
     }
@@ -375,8 +376,7 @@ TEST_F(WaylandControls, EveryControlOfTheCoverDoesItsWork) {
                            [&](QWidget& w) { ExpectChildOnScreen(*f, w, "cover-options"); },
                            [](QWidget& w) { static_cast<QDialog&>(w).reject(); });
         Click(*f, QPoint(590, 466));
-        QTest::qWaitFor([&] { return *came; }, 5000);
-        EXPECT_TRUE(*came) << "the options dialog did not come";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *came; }, 5000)) << "the options dialog did not come";
     }
     {
         SCOPED_TRACE("«3D», then «2D»: the switches of the view");
@@ -517,9 +517,8 @@ TEST_F(WaylandControls, EveryControlOfTheReadingScreenDoesItsWork) {
                            [&](QWidget& w) { ExpectChildOnScreen(*f, w, "reading-print-preview"); },
                            [](QWidget& w) { static_cast<QDialog&>(w).reject(); });
         Click(*f, button(544, 48));
-        QTest::qWaitFor([&] { return *came; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *came; }, 5000)) << "the print preview did not come";
         EXPECT_TRUE(*told) << "no word of the missing printer (this machine has none)";
-        EXPECT_TRUE(*came) << "the print preview did not come";
     }
     {
         SCOPED_TRACE("«Сохранить копию страницы»: the save window");
@@ -527,8 +526,7 @@ TEST_F(WaylandControls, EveryControlOfTheReadingScreenDoesItsWork) {
                            [&](QWidget& w) { ExpectChildOnScreen(*f, w, "reading-save-copy"); },
                            [](QWidget& w) { static_cast<QDialog&>(w).reject(); });
         Click(*f, button(586, 48));
-        QTest::qWaitFor([&] { return *came; }, 5000);
-        EXPECT_TRUE(*came) << "the save window did not come";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *came; }, 5000)) << "the save window did not come";
     }
     {
         SCOPED_TRACE("«Настройки», «О книге» of the reading screen");
@@ -536,8 +534,7 @@ TEST_F(WaylandControls, EveryControlOfTheReadingScreenDoesItsWork) {
                            [&](QWidget& w) { ExpectChildOnScreen(*f, w, "reading-options"); },
                            [](QWidget& w) { static_cast<QDialog&>(w).reject(); });
         Click(*f, button(728, 192));
-        QTest::qWaitFor([&] { return *came; }, 5000);
-        EXPECT_TRUE(*came) << "the options dialog did not come";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *came; }, 5000)) << "the options dialog did not come";
         Click(*f, button(728, 238));
         auto* box = dynamic_cast<TAboutBox*>(Owners().about);
         ASSERT_NE(box, nullptr);
