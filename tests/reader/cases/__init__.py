@@ -64,7 +64,10 @@ def skin_shows(r, screen, rect, tolerance=8, window=None):
 
 
 def wait_skin(r, screen, rect, what=None):
-    return r.wait(lambda: skin_shows(r, screen, rect), what or "the skin of screen %d at %s" % (screen, rect,))
+    # The window manager may still move the window (after a change of its frame or state): read its
+    # place again on every look.
+    return r.wait(lambda: r.refresh() and skin_shows(r, screen, rect),
+                  what or "the skin of screen %d at %s" % (screen, rect,))
 
 
 def shows_picture(r, name, at, tolerance=8, window=None):
