@@ -7,9 +7,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <cerrno>
 #include <cstring>
+#include <cstdint>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <unordered_map>
@@ -35,10 +38,16 @@ void MountFails(const char* why) {
     if (!*g_mountFailure) g_mountFailure = why;
 }
 
+// Names are looked up as views of the path being resolved, without a copy of each component.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct Folder {
     std::int32_t first = 0;
     std::int32_t count = 0;
-    std::unordered_map<std::string, std::int32_t> byName;  // first entry of each name
+    std::unordered_map<std::string, std::int32_t, NameHash, std::equal_to<>> byName;  // first entry of each name
 };
 
 struct Entry {
@@ -62,6 +71,8 @@ struct Mounted {
 };
 
 Mounted g;
+// Counts mounts and unmounts: what a thread read ahead belongs to the mount it was read from.
+std::atomic<std::uint64_t> g_generation{0};
 
 std::uint32_t U32(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
@@ -73,6 +84,46 @@ bool ReadAt(int fd, std::uint64_t pos, std::size_t n, std::string& out) {
     std::size_t done = 0;
     while (done < n) {
         ssize_t r = ::pread(fd, out.data() + done, n - done, static_cast<off_t>(pos + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// A reusable buffer of one thread, grown as needed and never zero-filled: entries are read whole
+// thousands of times in a row (the search, verify), and a fresh zero-filled buffer for each cost
+// more than the copy. Above kKeepLimit a buffer is not kept, so that one large entry does not
+// hold its size for the rest of the run.
+class ScratchBuffer {
+public:
+    char* Get(std::size_t n) {
+        if (n > cap_ || (cap_ > kKeepLimit && n <= kKeepLimit)) {
+            p_.reset();  // before the new one: the old one's memory may serve it
+            cap_ = std::max<std::size_t>(n, 4096);
+            p_.reset(new char[cap_]);
+        }
+        return p_.get();
+    }
+    char* Data() { return p_.get(); }
+    // True when it let go of a buffer above the limit.
+    bool Trim() {
+        if (cap_ <= kKeepLimit) return false;
+        p_.reset();
+        cap_ = 0;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kKeepLimit = std::size_t(4) << 20;
+    std::unique_ptr<char[]> p_;
+    std::size_t cap_ = 0;
+};
+
+bool ReadAt(int fd, std::uint64_t pos, std::size_t n, char* out) {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pread(fd, out + done, n - done, static_cast<off_t>(pos + done));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
         done += static_cast<std::size_t>(r);
@@ -92,16 +143,63 @@ libdeflate_decompressor* Decompressor() {
     return holder.d;
 }
 
+// The stored bytes of entries, read through a window of each thread: an entry that begins where
+// the last one the thread read ended (a walk through the pages, verify) brings the next 64 KiB of
+// the data area with it, so that a run of small entries costs one read, not one each. Others are
+// read alone. The bytes stay valid until the thread's next read or Trim.
+struct ReadWindow {
+    std::uint64_t generation = ~std::uint64_t{0}, begin = 0, size = 0, lastEnd = 0;
+    ScratchBuffer buf;
+
+    // Null when the bytes cannot be read.
+    const char* Stored(const Entry& en) {
+        const std::uint64_t pos = g.dataStart + en.offset, n = en.stored;
+        const std::uint64_t now = g_generation.load(std::memory_order_relaxed);
+        if (generation != now) generation = now, size = 0, lastEnd = 0;
+        const char* out = nullptr;
+        if (size != 0 && pos >= begin && pos + n <= begin + size) {
+            out = buf.Data() + (pos - begin);
+        } else {
+            constexpr std::uint64_t kAhead = 64u << 10;
+            const bool inRun = lastEnd != 0 && pos >= lastEnd && pos - lastEnd < kAhead;
+            const std::uint64_t dataEnd = g.dataStart + g.dataSize;
+            const std::uint64_t want = inRun ? std::max(n, std::min(kAhead, dataEnd - pos)) : n;
+            char* into = buf.Get(static_cast<std::size_t>(want ? want : 1));
+            size = 0;
+            if (!ReadAt(g.fd, pos, static_cast<std::size_t>(want), into)) return nullptr;
+            begin = pos;
+            size = want;
+            out = into;
+        }
+        lastEnd = pos + n;
+        return out;
+    }
+    // Lets go of a large buffer once its entry has been used.
+    void Trim() {
+        if (buf.Trim()) size = 0;
+    }
+};
+
+ReadWindow& ThreadWindow() {
+    thread_local ReadWindow w;
+    return w;
+}
+
 // A zlib stream whose unpacked size is known: libdeflate inflates such whole buffers about twice
-// as fast as zlib. Bytes after the stream's end are ignored, as zlib's uncompress does.
-bool InflateExact(const std::string& in, std::uint64_t capacity, std::string& out) {
-    out.assign(capacity ? capacity : 1, '\0');
+// as fast as zlib. Bytes after the stream's end are ignored, as zlib's uncompress does. len: the
+// bytes it gave (at most capacity).
+bool InflateInto(const char* in, std::size_t inSize, char* out, std::size_t capacity, std::size_t& len) {
     libdeflate_decompressor* d = Decompressor();
     if (!d) throw std::bad_alloc();
-    std::size_t used = 0, len = 0;
-    const libdeflate_result rc = libdeflate_zlib_decompress_ex(d, in.data(), in.size(), out.data(),
-                                                              static_cast<std::size_t>(capacity), &used, &len);
-    if (rc != LIBDEFLATE_SUCCESS) return false;
+    std::size_t used = 0;
+    len = 0;
+    return libdeflate_zlib_decompress_ex(d, in, inSize, out, capacity, &used, &len) == LIBDEFLATE_SUCCESS;
+}
+
+bool InflateExact(const std::string& in, std::uint64_t capacity, std::string& out) {
+    out.assign(capacity ? capacity : 1, '\0');
+    std::size_t len = 0;
+    if (!InflateInto(in.data(), in.size(), out.data(), static_cast<std::size_t>(capacity), len)) return false;
     out.resize(len);
     return true;
 }
@@ -283,6 +381,7 @@ void Walk(std::int32_t folder, std::string& path, bool dots, std::vector<bool>& 
 void CloseContainer() {
     if (g.fd >= 0) ::close(g.fd);
     g = Mounted{};
+    ++g_generation;
 }
 
 bool ContainerMounted() { return g.fd >= 0; }
@@ -312,6 +411,7 @@ void OpenContainer(const std::string& fileName) {
     }
     m.fd = fd;
     g = std::move(m);
+    ++g_generation;
 }
 
 void SetContainerBase(const std::string& folder) {
@@ -325,31 +425,34 @@ void SetContainerBase(const std::string& folder) {
     g.baseTooLong = false;
 }
 
+namespace {
+char NormalizedByte(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u == '/') return '\\';
+    if ((u >= 'a' && u <= 'z') || u >= 0xE0) return static_cast<char>(u - 0x20);
+    return c;
+}
+}  // namespace
+
 void NormalizeContainerPath(std::string& bytes) {
-    for (char& c : bytes) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u == '/') c = '\\';
-        else if (u >= 'a' && u <= 'z') c = static_cast<char>(u - 32);
-        else if (u >= 0xE0) c = static_cast<char>(u - 0x20);
-    }
+    for (char& c : bytes) c = NormalizedByte(c);
 }
 
 int FindContainerEntry(const std::string& path) {
     if (g.fd < 0 || g.baseTooLong || path.size() > kMaxPath) return -1;
-    std::string p = path;
-    NormalizeContainerPath(p);
-    std::string_view rest(p);
+    // Normalised in place of a copy: every page, picture and sound is looked up by path.
+    char buf[kMaxPath];
+    for (std::size_t i = 0; i < path.size(); ++i) buf[i] = NormalizedByte(path[i]);
+    std::string_view rest(buf, path.size());
     if (!g.base.empty() && rest.substr(0, g.base.size()) == g.base) rest.remove_prefix(g.base.size());
     if (!rest.empty() && rest[0] == '\\') rest.remove_prefix(1);
     std::int32_t folder = g.root;
-    std::string key;
     while (true) {
         std::size_t cut = rest.find('\\');
         std::string_view comp = rest.substr(0, cut);
         if (comp.size() > kMaxComponent) return -1;
         const Folder& fo = g.folders[static_cast<std::size_t>(folder)];
-        key.assign(comp);
-        auto it = fo.byName.find(key);
+        auto it = fo.byName.find(comp);
         if (it == fo.byName.end()) return -1;
         const Entry& en = g.entries[static_cast<std::size_t>(it->second)];
         if (cut == std::string_view::npos) return en.kind == kKindFile ? it->second : -1;
@@ -365,16 +468,53 @@ int ReadContainerEntry(int entry, TMemoryStream& out) {
     if (en.kind != kKindFile || !en.intact) return -1;
     if (en.full > kMaxWholeEntry) return -2;
     try {
-        std::string stored;
-        if (!ReadAt(g.fd, g.dataStart + en.offset, en.stored, stored)) return -1;
-        if (en.stored == en.full) {
-            out.Assign(std::move(stored));
-            return 0;
-        }
+        ReadWindow& window = ThreadWindow();
+        const char* in = window.Stored(en);
+        bool ok = in != nullptr;
         std::string full;
-        if (!InflateExact(stored, en.full, full)) return -1;
+        std::size_t len = 0;
+        if (ok && en.stored == en.full) {
+            full.assign(in, en.stored);
+        } else if (ok) {
+            full.assign(en.full ? en.full : 1, '\0');
+            ok = InflateInto(in, en.stored, full.data(), en.full, len);
+            full.resize(len);
+        }
+        window.Trim();
+        if (!ok) return -1;
         out.Assign(std::move(full));
         return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+int CheckContainerEntry(int entry) {
+    if (g.fd < 0 || entry < 0 || static_cast<std::size_t>(entry) >= g.entries.size()) return -1;
+    const Entry& en = g.entries[static_cast<std::size_t>(entry)];
+    if (en.kind != kKindFile || !en.intact) return -1;
+    // Large entries in constant memory; the rest whole, through the fast inflater.
+    constexpr std::uint32_t kWhole = 64u << 20;
+    if (en.full > kWhole || en.stored > kWhole) {
+        std::uint64_t got = 0;
+        const int rc = StreamContainerEntry(entry, [&](std::string_view chunk) {
+            got += chunk.size();
+            return true;
+        });
+        return rc == 0 && got == en.full ? 0 : -1;
+    }
+    try {
+        thread_local ScratchBuffer fullBytes;
+        ReadWindow& window = ThreadWindow();
+        const char* in = window.Stored(en);
+        bool ok = in != nullptr;
+        if (ok && en.stored != en.full) {
+            std::size_t len = 0;
+            ok = InflateInto(in, en.stored, fullBytes.Get(en.full ? en.full : 1), en.full, len) && len == en.full;
+        }
+        window.Trim();
+        fullBytes.Trim();
+        return ok ? 0 : -1;
     } catch (const std::bad_alloc&) {
         return -1;
     }

@@ -48,6 +48,11 @@ int ReadContainerEntry(int entry, TMemoryStream& out);
 // 0 when all of them came and matched the recorded size, -1 when the entry is not a readable
 // file or its bytes are corrupt (some chunks may have been handed on), -2 when the sink said stop.
 int StreamContainerEntry(int entry, const std::function<bool(std::string_view)>& sink);
+// Reads the entry's bytes and checks that they unpack to the recorded size (and, packed, pass the
+// stream's own checksum): 0 when they do, -1 when the entry is not a readable file or its bytes
+// are corrupt. Whole entries go through the fast inflater into reused buffers, large ones are
+// streamed in constant memory.
+int CheckContainerEntry(int entry);
 // Book-relative paths of all files, stored (normalised) form, depth first, "."-names skipped.
 TDynamicStringArray ListContainerFiles();
 

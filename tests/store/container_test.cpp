@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -194,12 +195,48 @@ TEST_F(ContainerTest, CorruptOrLyingEntriesAreUnreadableNotFatal) {
     EXPECT_EQ(Read("good"), text);
     for (const char* p : {"flipped", "cut", "more", "beyond", "huge"}) EXPECT_EQ(Read(p), "<unreadable>") << p;
     EXPECT_EQ(Read("oddkind"), "<missing>");
+    // The check verify makes finds the same damage, and also a stream that gives less than recorded.
+    EXPECT_EQ(CheckContainerEntry(FindContainerEntry("good")), 0);
+    for (const char* p : {"flipped", "cut", "more", "beyond", "huge"}) EXPECT_EQ(CheckContainerEntry(FindContainerEntry(p)), -1) << p;
+    EXPECT_EQ(CheckContainerEntry(static_cast<int>(d.entries.size()) - 1), -1);  // not a file
+    for (int e : {-1, 1 << 30}) EXPECT_EQ(CheckContainerEntry(e), -1);
+    RawDirectory shortOne;
+    shortOne.folders = {{0, 2}};
+    shortOne.entries = {{"SHORT", 0, n, 4001, kKindFile}, {"RAW", 0, n, n, kKindFile}};
+    MountBytes(RawContainer(shortOne, z));
+    EXPECT_EQ(CheckContainerEntry(FindContainerEntry("short")), -1);
+    EXPECT_EQ(CheckContainerEntry(FindContainerEntry("raw")), 0);  // stored as is: nothing to unpack
+    MountBytes(RawContainer(d, data));
     TMemoryStream s("keep");
     EXPECT_EQ(ReadContainerEntry(FindContainerEntry("flipped"), s), -1);
     EXPECT_EQ(s.Bytes(), "keep");
     EXPECT_EQ(ReadContainerEntry(-1, s), -1);
     EXPECT_EQ(ReadContainerEntry(7, s), -1);
     EXPECT_EQ(ReadContainerEntry(1 << 30, s), -1);
+}
+
+// Entries read one after another come through a read-ahead of the data area. A container mounted
+// afterwards (the same file name, the same layout, other bytes) is read afresh, on this thread
+// and on another; so is one after an unmount.
+TEST_F(ContainerTest, ReadAheadNeverOutlivesItsMount) {
+    auto page = [](char c, int i) { return std::string(3000 + i, c) + std::to_string(i); };
+    auto book = [&](char c) {
+        TContainerWriter w;
+        for (int i = 0; i < 40; ++i) w.AddFile("p" + std::to_string(i) + ".htm", page(c, i));
+        return w;
+    };
+    auto readAll = [&](char c) {
+        for (int i = 0; i < 40; ++i) EXPECT_EQ(Read("p" + std::to_string(i) + ".htm"), page(c, i)) << c << i;
+    };
+    for (char c : {'a', 'b', 'c'}) {
+        MountWriter(book(c));
+        readAll(c);
+        std::thread other([&] { readAll(c); });
+        other.join();
+        for (int i = 39; i >= 0; i -= 3) EXPECT_EQ(CheckContainerEntry(FindContainerEntry("p" + std::to_string(i) + ".htm")), 0);
+    }
+    CloseContainer();
+    EXPECT_EQ(Read("p0.htm"), "<missing>");
 }
 
 TEST_F(ContainerTest, ListingIsDepthFirstWithoutDotNames) {
@@ -416,6 +453,9 @@ TEST_F(ContainerTest, HugeEntriesAreStreamedNeverReadWhole) {
     EXPECT_LE(largest, 64u << 10);
     // A stream cut short is corrupt, and a sink that says stop stops the read.
     EXPECT_EQ(StreamContainerEntry(FindContainerEntry("cut.bin"), [](std::string_view) { return true; }), -1);
+    // Verify's check streams them as well.
+    EXPECT_EQ(CheckContainerEntry(big), 0);
+    EXPECT_EQ(CheckContainerEntry(FindContainerEntry("cut.bin")), -1);
     int calls = 0;
     EXPECT_EQ(StreamContainerEntry(big, [&](std::string_view) { return ++calls < 3; }), -2);
     EXPECT_EQ(calls, 3);

@@ -20,17 +20,12 @@ int Verify(const std::vector<std::string>& args) {
     for (const auto& f : eb::ContainerFiles(true, &skipped)) {
         ++files;
         const std::string shown = bookpack::Printable(eb::Cp1251ToUtf8(f.path));
-        unsigned long long got = 0;
-        const int rc = eb::StreamContainerEntry(f.entry, [&](std::string_view chunk) {
-            got += chunk.size();
-            return true;
-        });
-        if (rc != 0 || got != f.full) {
+        if (eb::CheckContainerEntry(f.entry) != 0) {
             ++corrupt;
             std::printf("corrupt entry: %s\n", shown.c_str());
             continue;
         }
-        bytes += got;
+        bytes += f.full;
         // A name the lookup cannot reach (not stored normalised, or shadowed by an earlier equal name).
         if (eb::FindContainerEntry(f.path) != f.entry) std::printf("warning: not reachable by its path: %s\n", shown.c_str());
     }
