@@ -1,9 +1,13 @@
 // The page walk of the text search: one word that no page holds (every page is read) over 3,000
 // pages of about 6 KB (~18 MB), read from the container and from disk, against `grep -ril` and
-// `rg -il` over the same pages unpacked, with the ratios. ripgrep takes its pattern in UTF-8 and
-// decodes the pages as Windows-1251 (-E); a tool that exits with an error gives no figure. Run by hand:
+// `rg -il` over the same pages unpacked. All of them run as whole processes (the walk in
+// search_probe, as the find field makes it), in pairs of alternating order, the ratios of wall and
+// CPU time (user + system, all threads) taken pair by pair; every exit code and the walk's answer
+// are checked. ripgrep takes its pattern in UTF-8 and decodes the pages as Windows-1251 (-E).
+// Goal: wall at most ripgrep's, CPU at most 1.5 x grep's. In-process figures follow, for
+// profiles. Run by hand:
 //   sudo apt-get install ripgrep   # once, for the rg column
-//   build/bench/search/bench_search
+//   build/bench/search/bench_search [pairs]
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,26 +71,12 @@ double Walk(const std::vector<std::string>& pages, const std::string& word, unsi
     });
 }
 
-// Best wall time of three whole-process runs; negative when a run failed (exit code 2 and up:
-// grep and rg exit 1 when no file holds the word, which is the case here).
-double Command(const std::vector<std::string>& argv) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        const bench::RunFigures f = bench::RunProcess(argv);
-        if (f.exitCode < 0 || f.exitCode > 1) {
-            std::fprintf(stderr, "%s exited %d\n", argv[0].c_str(), f.exitCode);
-            return -1;
-        }
-        best = std::min(best, f.wallMs / 1e3);
-    }
-    return best;
-}
-
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     const fs::path dir = fs::temp_directory_path() / ("eb-bench-search-" + std::to_string(::getpid()));
     const fs::path disk = dir / "disk", packed = dir / "packed";
     fs::create_directories(disk / "run");
@@ -151,25 +141,53 @@ int main() {
     const std::string tree = (disk / "run").string();
     // The same word as grep sees bytes: the page bytes are Windows-1251.
     ::setenv("LC_ALL", "C", 1);
-    const double grep = Command({"grep", "-ril", word, tree});
     const bool rg = Have("rg");
-    const double rgTime = rg ? Command({"rg", "-il", "-E", "windows-1251", "\xD0\xBF\xD0\xBB\xD0\xB0\xD0\xBD\xD0\xB5\xD1\x82\xD0\xB0", tree}) : 0;
-    if (grep <= 0 || (rg && rgTime <= 0)) {
-        std::fprintf(stderr, "a reference tool failed: no ratios\n");
-        fs::remove_all(dir);
-        return 1;
+    const std::vector<std::string> grepCmd = {"grep", "-ril", word, tree};
+    const std::vector<std::string> rgCmd = {"rg", "-il", "-E", "windows-1251",
+                                            "\xD0\xBF\xD0\xBB\xD0\xB0\xD0\xBD\xD0\xB5\xD1\x82\xD0\xB0", tree};
+    auto probe = [&](const fs::path& root) { return std::vector<std::string>{EB_SEARCH_PROBE, root.string(), word, "0"}; };
+    // The walk's answer first: no page holds the word.
+    bool answersOk = true;
+    for (const fs::path& root : {packed, disk}) {
+        const std::string out = (dir / "answer").string();
+        const bench::RunFigures f = bench::RunProcess(probe(root), out.c_str());
+        std::ifstream in(out);
+        std::string line;
+        std::getline(in, line);
+        if (f.exitCode != 0 || line != "0 of " + std::to_string(pages.size())) {
+            std::fprintf(stderr, "the walk over %s answered \"%s\" (exit %d)\n", root.c_str(), line.c_str(), f.exitCode);
+            answersOk = false;
+        }
     }
+    const auto ok0 = [](int code) { return code == 0; };
+    const auto ok01 = [](int code) { return code == 0 || code == 1; };  // 1: no file holds the word
+    const bench::PairFigures tools = rg ? bench::ComparePairs(grepCmd, rgCmd, pairs, ok01, ok01) : bench::PairFigures{};
+    const bench::PairFigures packedGrep = bench::ComparePairs(probe(packed), grepCmd, pairs, ok0, ok01);
+    const bench::PairFigures diskGrep = bench::ComparePairs(probe(disk), grepCmd, pairs, ok0, ok01);
+    const bench::PairFigures packedRg = rg ? bench::ComparePairs(probe(packed), rgCmd, pairs, ok0, ok01) : bench::PairFigures{};
+    const bench::PairFigures diskRg = rg ? bench::ComparePairs(probe(disk), rgCmd, pairs, ok0, ok01) : bench::PairFigures{};
+    const bool allOk = answersOk && tools.ok && packedGrep.ok && diskGrep.ok && packedRg.ok && diskRg.ok;
 
     std::printf("pages: %zu, %.1f MB, threads: %u\n", pages.size(), total / 1e6, std::thread::hardware_concurrency());
-    std::printf("%-40s %9s %9s %9s\n", "", "seconds", "x grep", "x rg");
-    auto row = [&](const char* what, double t) {
-        std::printf("%-40s %9.3f %9.2f", what, t, t / grep);
-        if (rg) std::printf(" %9.2f", t / rgTime);
+    std::printf("whole processes, medians of %d alternating pairs (ratios per pair)\n", pairs);
+    std::printf("%-32s %9s %9s %11s %10s %9s %9s\n", "", "wall ms", "CPU ms", "wall x grep", "CPU x grep", "wall x rg",
+                "CPU x rg");
+    std::printf("%-32s %9.2f %9.2f %11.2f %10.2f", "grep -ril", packedGrep.wallB, packedGrep.cpuB, 1.0, 1.0);
+    if (rg) std::printf(" %9.2f %9.2f", tools.wallRatio, tools.cpuRatio);
+    std::printf("\n");
+    if (rg) std::printf("%-32s %9.2f %9.2f %11.2f %10.2f %9.2f %9.2f\n", "rg -il -E windows-1251", tools.wallB, tools.cpuB,
+                        1 / tools.wallRatio, 1 / tools.cpuRatio, 1.0, 1.0);
+    else std::printf("rg -il: not installed (apt-get install ripgrep)\n");
+    auto walkRow = [&](const char* what, const bench::PairFigures& g, const bench::PairFigures& r) {
+        std::printf("%-32s %9.2f %9.2f %11.2f %10.2f", what, g.wallA, g.cpuA, g.wallRatio, g.cpuRatio);
+        if (rg) std::printf(" %9.2f %9.2f", r.wallRatio, r.cpuRatio);
         std::printf("\n");
     };
-    row("grep -ril", grep);
-    if (rg) row("rg -il", rgTime);
-    else std::printf("rg -il: not installed (apt-get install ripgrep)\n");
+    walkRow("walk, container (search_probe)", packedGrep, packedRg);
+    walkRow("walk, disk (search_probe)", diskGrep, diskRg);
+
+    std::printf("in process, best of 3 (s)\n");
+    auto row = [&](const char* what, double t) { std::printf("  %-38s %9.4f\n", what, t); };
     row("walk, container, 1 thread", packed1);
     row("walk, container, all threads", packedN);
     row("walk, disk, 1 thread", disk1);
@@ -178,5 +196,5 @@ int main() {
     row("  of it: the extractor", extractOnly);
     row("index extractor, container, 1 thread", indexExtractor);
     fs::remove_all(dir);
-    return 0;
+    return allOk ? 0 : 1;
 }
