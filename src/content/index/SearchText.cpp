@@ -3,7 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "content/index/HtmlText.h"
 #include "content/index/TagScan.h"
@@ -103,36 +106,43 @@ using tagscan::asciiLower;
 using tagscan::startsWithAt;
 using tagscan::tagEnd;
 
-// Tags inside a line of text: a word goes on across them. (Called for every tag: by length.)
-bool isInlineTag(std::string_view n) {
-    auto any = [&](std::initializer_list<std::string_view> names) {
-        for (std::string_view x : names)
-            if (n == x) return true;
-        return false;
-    };
-    switch (n.size()) {
-        case 1: return n[0] == 'a' || n[0] == 'b' || n[0] == 'i' || n[0] == 'q' || n[0] == 's' || n[0] == 'u';
-        case 2: return n == "em" || n == "tt";
-        case 3: return any({"bdi", "bdo", "big", "dfn", "kbd", "sub", "sup", "var", "wbr"});
-        case 4: return any({"abbr", "cite", "code", "font", "mark", "nobr", "samp", "span"});
-        case 5: return n == "small";
-        case 6: return n == "strike" || n == "strong";
-        case 7: return n == "acronym";
-        default: return false;
+// Tag and entity names as one number (up to seven bytes and the length; longer ones none of the
+// names below has): compared at every tag and reference, so no string compare.
+constexpr std::uint64_t nameKey(std::string_view n) {
+    if (n.size() > 7) return ~std::uint64_t{0};
+    std::uint64_t k = std::uint64_t(n.size()) << 56;
+    for (std::size_t i = 0; i < n.size(); ++i) k |= std::uint64_t(static_cast<unsigned char>(n[i])) << (8 * i);
+    return k;
+}
+
+// Tags inside a line of text: a word goes on across them.
+bool isInlineTag(std::uint64_t key) {
+    switch (key) {
+        case nameKey("a"): case nameKey("b"): case nameKey("i"): case nameKey("q"): case nameKey("s"):
+        case nameKey("u"): case nameKey("em"): case nameKey("tt"): case nameKey("bdi"): case nameKey("bdo"):
+        case nameKey("big"): case nameKey("dfn"): case nameKey("kbd"): case nameKey("sub"): case nameKey("sup"):
+        case nameKey("var"): case nameKey("wbr"): case nameKey("abbr"): case nameKey("cite"): case nameKey("code"):
+        case nameKey("font"): case nameKey("mark"): case nameKey("nobr"): case nameKey("samp"): case nameKey("span"):
+        case nameKey("small"): case nameKey("strike"): case nameKey("strong"): case nameKey("acronym"):
+            return true;
+        default:
+            return false;
     }
 }
 
 struct Entity {
-    std::string_view name;
+    std::uint64_t key;
     char32_t value;
 };
 constexpr Entity kEntities[] = {
-    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},     {"apos", '\''},   {"nbsp", 0xA0},
-    {"laquo", 0xAB},   {"raquo", 0xBB},   {"mdash", 0x2014}, {"ndash", 0x2013}, {"hellip", 0x2026}, {"copy", 0xA9},
-    {"reg", 0xAE},     {"trade", 0x2122}, {"deg", 0xB0},     {"plusmn", 0xB1},  {"sect", 0xA7},   {"para", 0xB6},
-    {"middot", 0xB7},  {"bull", 0x2022},  {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"sbquo", 0x201A}, {"ldquo", 0x201C},
-    {"rdquo", 0x201D}, {"bdquo", 0x201E}, {"euro", 0x20AC},  {"numero", 0x2116}, {"times", 0xD7},  {"minus", 0x2212},
-    {"shy", 0xAD},
+    {nameKey("amp"), '&'},       {nameKey("lt"), '<'},        {nameKey("gt"), '>'},          {nameKey("quot"), '"'},
+    {nameKey("apos"), '\''},     {nameKey("nbsp"), 0xA0},     {nameKey("laquo"), 0xAB},      {nameKey("raquo"), 0xBB},
+    {nameKey("mdash"), 0x2014},  {nameKey("ndash"), 0x2013},  {nameKey("hellip"), 0x2026},   {nameKey("copy"), 0xA9},
+    {nameKey("reg"), 0xAE},      {nameKey("trade"), 0x2122},  {nameKey("deg"), 0xB0},        {nameKey("plusmn"), 0xB1},
+    {nameKey("sect"), 0xA7},     {nameKey("para"), 0xB6},     {nameKey("middot"), 0xB7},     {nameKey("bull"), 0x2022},
+    {nameKey("lsquo"), 0x2018},  {nameKey("rsquo"), 0x2019},  {nameKey("sbquo"), 0x201A},    {nameKey("ldquo"), 0x201C},
+    {nameKey("rdquo"), 0x201D},  {nameKey("bdquo"), 0x201E},  {nameKey("euro"), 0x20AC},     {nameKey("numero"), 0x2116},
+    {nameKey("times"), 0xD7},    {nameKey("minus"), 0x2212},  {nameKey("shy"), 0xAD},
 };
 
 // The reference at i ('&'): its code point and the position after it; false: a literal '&'.
@@ -162,9 +172,9 @@ bool characterReference(std::string_view s, std::size_t i, char32_t& value, std:
     }
     std::size_t b = k;
     while (k < s.size() && k - b < 10 && (isAlpha(static_cast<unsigned char>(s[k])) || (s[k] >= '0' && s[k] <= '9'))) ++k;
-    std::string_view name = s.substr(b, k - b);
+    const std::uint64_t key = nameKey(s.substr(b, k - b));
     for (const Entity& e : kEntities) {
-        if (name != e.name) continue;
+        if (key != e.key) continue;
         value = e.value;
         next = k < s.size() && s[k] == ';' ? k + 1 : k;
         return true;
@@ -191,6 +201,36 @@ public:
         *p_++ = static_cast<char>(map_[c]);
     }
     void Blank() { blank_ = p_ != begin_; }
+    // Bytes that all go out as they are (folded): no blank but single ones between two others, no
+    // tag, no reference. The blank before them, if any, goes first.
+    void Run(const char* b, const char* e) {
+        if (blank_) *p_++ = ' ';
+        blank_ = false;
+        if (map_ == identityTable().data()) {
+            std::memcpy(p_, b, static_cast<std::size_t>(e - b));
+            p_ += e - b;
+            return;
+        }
+#if defined(__SSE2__)
+        // Sixteen at a time where no byte lies in 0x80..0xBF (the letters there fold each its own
+        // way): A-Z and 0xC0..0xDF fold by adding 0x20, nothing else changes.
+        const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+        for (; e - b >= 16; b += 16, p_ += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+            const __m128i irregular = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(x, bias), bias), _mm_set1_epi8(static_cast<char>(0x80 + 64)));
+            if (_mm_movemask_epi8(irregular)) {
+                for (int k = 0; k < 16; ++k) p_[k] = static_cast<char>(map_[static_cast<unsigned char>(b[k])]);
+                continue;
+            }
+            const __m128i latin = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(x, _mm_set1_epi8('A')), bias), _mm_set1_epi8(static_cast<char>(0x80 + 26)));
+            const __m128i cyrillic = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(0xC0))), bias),
+                                                    _mm_set1_epi8(static_cast<char>(0x80 + 32)));
+            const __m128i add = _mm_and_si128(_mm_or_si128(latin, cyrillic), _mm_set1_epi8(0x20));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p_), _mm_add_epi8(x, add));
+        }
+#endif
+        for (; b < e; ++b) *p_++ = static_cast<char>(map_[static_cast<unsigned char>(*b)]);
+    }
     std::string Take() {
         out_.resize(static_cast<std::size_t>(p_ - begin_));
         return std::move(out_);
@@ -216,6 +256,59 @@ std::size_t skipRawText(std::string_view s, std::size_t from, std::string_view n
     }
 }
 
+// Where the tag that opens at i ('<') ends: past the first '>' when no quote comes before it (most
+// tags), else as tagEnd reads quoted values.
+std::size_t tagEndFast(std::string_view s, std::size_t i) {
+#if defined(__SSE2__)
+    const __m128i gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\'');
+    for (std::size_t k = i + 1; k + 16 <= s.size(); k += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + k));
+        const unsigned close = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, gt)));
+        const unsigned quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, dq), _mm_cmpeq_epi8(x, sq))));
+        if (quote && (!close || __builtin_ctz(quote) < __builtin_ctz(close))) break;
+        if (close) return k + static_cast<std::size_t>(__builtin_ctz(close)) + 1;
+    }
+#endif
+    return tagEnd(s, i);
+}
+
+// A byte that goes out as it is: not a blank or control character, no tag, no reference.
+bool plainByte(unsigned char c) { return c > 32 && c != '<' && c != '&'; }
+
+// Where the run of bytes that go out as they are ends, from i (a plain byte): plain bytes and single
+// blanks between two of them. Sixteen bytes are tested at a time: most of a page is such runs.
+std::size_t runEnd(std::string_view s, std::size_t i) {
+    const std::size_t n = s.size();
+    std::size_t k = i;
+#if defined(__SSE2__)
+    const __m128i atLeast33 = _mm_set1_epi8(33), lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), sp = _mm_set1_epi8(' ');
+    auto plain = [&](__m128i v) {
+        const __m128i printable = _mm_cmpeq_epi8(_mm_max_epu8(v, atLeast33), v);
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)), printable)));
+    };
+    unsigned carry = 0;  // the byte before the block is plain (k == i: its first byte is)
+    while (k + 17 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + k));
+        const unsigned here = plain(x);
+        const unsigned next = plain(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + k + 1)));
+        const unsigned blank = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, sp)));
+        const unsigned keep = here | (blank & ((here << 1) | carry) & next);
+        if (keep != 0xFFFFu) return k + static_cast<std::size_t>(__builtin_ctz(~keep));
+        carry = here >> 15;
+        k += 16;
+    }
+#endif
+    for (; k < n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        if (plainByte(c)) continue;
+        if (c == ' ' && k > i && plainByte(static_cast<unsigned char>(s[k - 1])) && k + 1 < n &&
+            plainByte(static_cast<unsigned char>(s[k + 1])))
+            continue;
+        break;
+    }
+    return k;
+}
+
 // The byte pass over a page in Windows-1251.
 std::string scan1251(std::string_view s, bool fold) {
     TextSink sink(s.size(), fold);
@@ -223,6 +316,12 @@ std::string scan1251(std::string_view s, bool fold) {
     const std::size_t n = s.size();
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(s[i]);
+        if (plainByte(c)) {
+            const std::size_t e = runEnd(s, i);
+            sink.Run(s.data() + i, s.data() + e);
+            i = e;
+            continue;
+        }
         if (c == '<' && i + 1 < n) {
             unsigned char d = static_cast<unsigned char>(s[i + 1]);
             if (isAlpha(d) || d == '/' || d == '!' || d == '?') {
@@ -231,7 +330,7 @@ std::string scan1251(std::string_view s, bool fold) {
                     i = e == std::string_view::npos ? n : e + 3;
                     continue;
                 }
-                std::size_t end = tagEnd(s, i);
+                std::size_t end = tagEndFast(s, i);
                 std::size_t k = i + 1;
                 bool closing = s[k] == '/';
                 if (closing) ++k;
@@ -240,11 +339,12 @@ std::string scan1251(std::string_view s, bool fold) {
                 while (k < end && len < sizeof name &&
                        (isAlpha(static_cast<unsigned char>(s[k])) || (s[k] >= '0' && s[k] <= '9')))
                     name[len++] = static_cast<char>(asciiLower(static_cast<unsigned char>(s[k++])));
-                std::string_view tag(name, len);
-                if (!closing && (tag == "script" || tag == "style" || tag == "title")) {
+                const std::string_view tag(name, len);
+                const std::uint64_t key = nameKey(tag);
+                if (!closing && (key == nameKey("script") || key == nameKey("style") || key == nameKey("title"))) {
                     end = skipRawText(s, end, tag);
                     sink.Blank();
-                } else if (!isInlineTag(tag)) {
+                } else if (!isInlineTag(key)) {
                     sink.Blank();
                 }
                 i = end > i ? end : i + 1;
@@ -273,6 +373,26 @@ std::string charsetKey(std::string_view name) {
     return k;
 }
 
+// Whether "charset" stands in the text in any case: its first two letters are looked for sixteen
+// places at a time (every page is asked).
+bool mentionsCharset(std::string_view head) {
+    std::size_t i = 0;
+    const std::size_t n = head.size();
+#if defined(__SSE2__)
+    const __m128i lowerBit = _mm_set1_epi8(0x20), c = _mm_set1_epi8('c'), h = _mm_set1_epi8('h');
+    for (; i + 17 <= n; i += 16) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(head.data() + i)), lowerBit);
+        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(head.data() + i + 1)), lowerBit);
+        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, c), _mm_cmpeq_epi8(b, h)))); m;
+             m &= m - 1)
+            if (startsWithAt(head, i + static_cast<std::size_t>(__builtin_ctz(m)), "charset")) return true;
+    }
+#endif
+    for (; i + 7 <= n; ++i)
+        if ((head[i] | 0x20) == 'c' && startsWithAt(head, i, "charset")) return true;
+    return false;
+}
+
 }  // namespace
 
 // The charset as the viewer reads it: a byte-order mark, else a declaration in the first 4 KB.
@@ -285,10 +405,7 @@ std::string declaredCharsetKey(std::string_view html) {
     if (bom(0xFE, 0xFF)) return "utf16be";
     const std::string_view head = html.substr(0, 4096);
     // Most pages of a book declare nothing: a page that never says "charset" is not parsed for it.
-    bool mentioned = false;
-    for (std::size_t i = 0; i + 7 <= head.size() && !mentioned; ++i)
-        mentioned = (head[i] | 0x20) == 'c' && startsWithAt(head, i, "charset");
-    return mentioned ? charsetKey(DeclaredCharset(head)) : std::string();
+    return mentionsCharset(head) ? charsetKey(DeclaredCharset(head)) : std::string();
 }
 
 // UTF-16 after its byte-order mark to Windows-1251, one byte per character.

@@ -11,7 +11,7 @@ bool ReadPageBytes(const std::string& page, std::string& bytes) {
     if (page.empty()) return false;
     try {
         TComprStream s(page);
-        bytes = s.Bytes();
+        bytes = s.Release();
         return true;
     } catch (...) {
         return false;
@@ -27,7 +27,8 @@ TPageScanner::TPageScanner(std::vector<std::string> pages, std::size_t from, std
       reader_(reader ? std::move(reader) : TReader(ReadPageBytes)),
       answers_(pages_.size()),
       next_(from),
-      asked_(from) {
+      asked_(from),
+      waitingFor_(pages_.size()) {
     for (auto& a : answers_) a.store(static_cast<int>(TPageAnswer::Pending));
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     const std::size_t left = pages_.size() > from_ ? pages_.size() - from_ : 0;
@@ -49,24 +50,34 @@ TPageScanner::~TPageScanner() {
 void TPageScanner::Work() {
     std::string bytes;
     while (true) {
-        std::size_t index;
+        std::size_t first, end;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             ++windowWaiters_;
             window_.wait(lock, [&] { return stop_ || next_ >= pages_.size() || next_ < asked_.load() + kLookAhead; });
             --windowWaiters_;
             if (stop_ || next_ >= pages_.size()) return;
-            index = next_++;
+            first = next_;
+            end = std::min({pages_.size(), first + kRun, asked_.load() + kLookAhead});
+            next_ = end;
         }
-        bool found = false;
-        try {
-            bytes.clear();
-            if (reader_(pages_[index], bytes)) found = index::SearchTextContains(index::SearchText(bytes, !matchCase_), word_);
-        } catch (...) {
-            found = false;  // a page that does not decode holds nothing
+        for (std::size_t index = first; index < end; ++index) {
+            bool found = false;
+            try {
+                bytes.clear();
+                if (reader_(pages_[index], bytes))
+                    found = index::SearchTextContains(index::SearchText(bytes, !matchCase_), word_);
+            } catch (...) {
+                found = false;  // a page that does not decode holds nothing
+            }
+            answers_[index].store(static_cast<int>(found ? TPageAnswer::Found : TPageAnswer::NotFound));
         }
-        answers_[index].store(static_cast<int>(found ? TPageAnswer::Found : TPageAnswer::NotFound));
-        if (walkWaiting_.load()) {
+        // The walk waits for pages in list order, and the pages of a run come one after another:
+        // woken for each it would sleep and wake once a page. It is woken once, when the run it
+        // waits in is done. (The answers are stored before this is read, the walk notes its page
+        // before it looks at the answer: one of them sees the other.)
+        const std::size_t waited = waitingFor_.load();
+        if (waited >= first && waited < end) {
             std::lock_guard<std::mutex> lock(mutex_);
             ready_.notify_one();
         }
@@ -86,9 +97,9 @@ TPageAnswer TPageScanner::Answer(std::size_t index, std::chrono::milliseconds ti
     }
     if (!pending) return answer();
     std::unique_lock<std::mutex> lock(mutex_);
-    walkWaiting_.store(true);
+    waitingFor_.store(index);
     ready_.wait_for(lock, timeout, [&] { return answer() != TPageAnswer::Pending; });
-    walkWaiting_.store(false);
+    waitingFor_.store(pages_.size());
     return answer();
 }
 

@@ -35,6 +35,9 @@ public:
 
     // How far the workers read ahead of the page last asked for.
     static constexpr std::size_t kLookAhead = 256;
+    // Pages a worker takes at a time: neighbours in the list are neighbours in the container,
+    // read together, and the workers meet at the lock once per run.
+    static constexpr std::size_t kRun = 8;
 
 private:
     void Work();
@@ -51,7 +54,7 @@ private:
     std::size_t next_;                  // next page a worker takes (under the mutex)
     std::atomic<std::size_t> asked_;    // page the walk asked for last
     std::atomic<int> windowWaiters_{0};  // workers waiting for the walk to move on
-    std::atomic<bool> walkWaiting_{false};
+    std::atomic<std::size_t> waitingFor_;  // the page the walk waits for (none: the list's size)
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "content/index/SearchText.h"
 #include "content/search/PageScan.h"
 #include "fixture_book.h"
+#include "store/text1251.h"
 
 namespace eb {
 namespace {
@@ -79,6 +81,69 @@ TEST(SearchText, ReadsTheCharsetAsTheViewerDoes) {
     // A declaration past the first 4 KB is not read: the page stays Windows-1251.
     const std::string late = std::string(5000, ' ') + "<meta charset=utf-8>\xD0\x96";
     EXPECT_EQ(index::SearchText(late, false), "\xD0\x96");
+}
+
+// Pages put together from pieces whose text is known: words of every byte that folds (Latin,
+// Cyrillic, the letters of 0x80..0xBF), blanks alone and in runs (spaces, tabs, line ends),
+// inline and block tags, references, comments; in runs long and short, so that every piece
+// meets the edges of the sixteen-byte steps. The text must be the pieces' text with every run of
+// blanks one blank, none at the ends; folded and not.
+TEST(SearchText, GeneratedPagesGiveTheTextOfTheirPieces) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> pick(0, 99), len(1, 40);
+    std::string letters;  // every byte above the blanks that is not markup
+    for (int b = 33; b < 256; ++b)
+        if (b != '<' && b != '&') letters += static_cast<char>(b);
+    std::uniform_int_distribution<std::size_t> letter(0, letters.size() - 1);
+    for (int round = 0; round < 400; ++round) {
+        std::string page;
+        std::vector<std::string> words;  // the text between blanks, in order
+        std::string word;                // the word being put together
+        auto endWord = [&] {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        };
+        for (int piece = 0; piece < 60; ++piece) {
+            const int p = pick(rng);
+            if (p < 45) {
+                std::string w;
+                for (int i = len(rng); i > 0; --i) w += letters[letter(rng)];
+                page += w;
+                word += w;
+            } else if (p < 60) {
+                page += " ";
+                endWord();
+            } else if (p < 66) {
+                page += std::string(1 + pick(rng) % 3, ' ') + (pick(rng) % 2 ? "\t" : "\r\n") + " ";
+                endWord();
+            } else if (p < 74) {
+                page += pick(rng) % 2 ? "<b>" : "</font>";  // inside a word
+            } else if (p < 82) {
+                page += pick(rng) % 2 ? "<p class=\"a b\">" : "</div>";
+                endWord();
+            } else if (p < 88) {
+                page += "&amp;";
+                word += '&';
+            } else if (p < 92) {
+                page += "&#1046;";
+                word += '\xC6';  // Ж
+            } else if (p < 96) {
+                page += "<!-- x y -->";
+            } else {
+                page += "&nbsp;";
+                word += '\xA0';
+            }
+        }
+        endWord();
+        std::string plain, folded;
+        for (const std::string& w : words) {
+            if (!plain.empty()) plain += ' ', folded += ' ';
+            plain += w;
+            folded += LowerCase1251(w);
+        }
+        ASSERT_EQ(index::SearchText(page, false), plain) << page;
+        ASSERT_EQ(index::SearchText(page, true), folded) << page;
+    }
 }
 
 TEST(PageScanner, AnswersInListOrderWhateverTheWorkersFinishFirst) {
