@@ -54,15 +54,31 @@ TComprStream::TComprStream(const std::string& fileName, std::uint16_t /*mode*/) 
     auto native = DiskFile(fileName);
     if (!native) throw EContentError("content not found: " + fileName);
     // A FIFO or device in a book file's place would block the read for ever, a huge file eat
-    // the memory: only regular files of a size a book can have are read.
-    std::error_code ec;
-    const auto status = std::filesystem::status(*native, ec);
-    if (ec || !std::filesystem::is_regular_file(status)) throw EContentError("not a regular file: " + native->string());
-    if (std::filesystem::file_size(*native, ec) > kMaxWholeEntry) throw EContentTooLarge("content too large: " + native->string());
-    std::ifstream in(*native, std::ios::binary);
-    if (!in) throw EContentError("cannot open " + native->string());
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw EContentError("cannot read " + native->string());
+    // the memory: only regular files of a size a book can have are read (checked on the open file).
+    const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw EContentError("cannot open " + native->string());
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EContentError("not a regular file: " + native->string());
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxWholeEntry) throw EContentTooLarge("content too large: " + native->string());
+    // Read whole in large reads; a file that grew since it was measured is read on to its end.
+    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > kMaxWholeEntry) throw EContentTooLarge("content too large: " + native->string());
+            bytes.resize(std::min<std::size_t>(bytes.size() * 2, std::size_t{kMaxWholeEntry} + 1));
+        }
+        const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) throw EContentError("cannot read " + native->string());
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    bytes.resize(got);
     Assign(std::move(bytes));
 }
 

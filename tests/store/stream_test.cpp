@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "fixture_book.h"
 #include "store/bookpath.h"
 #include "store/container_writer.h"
@@ -77,6 +80,24 @@ TEST_F(StreamTest, BlocksGiveTheFileOnceWithTheKeptTailsLeading) {
         EXPECT_THROW(TContentBlocks("d:\\run\\missing.idx"), EContentError);
         EXPECT_THROW(TContentBlocks("d:\\run"), EContentError);
     }
+}
+
+// Disk files are read whole, to the byte; one larger than the limit (here sparse: nothing is
+// written) is refused as too large before anything is read.
+TEST_F(StreamTest, DiskFilesReadWholeUpToTheLimit) {
+    std::string odd;
+    for (int i = 0; odd.size() < 200001; ++i) odd += static_cast<char>(i * 131 % 251);
+    FixtureBook book({{"run/empty.bin", ""}, {"run/one.bin", "x"}, {"run/odd.bin", odd}});
+    bookpath::SetVirtualRoot(book.Root());
+    EXPECT_EQ(TComprStream("d:\\run\\empty.bin").Bytes(), "");
+    EXPECT_EQ(TComprStream("d:\\run\\one.bin").Bytes(), "x");
+    EXPECT_EQ(TComprStream("d:\\run\\odd.bin").Bytes(), odd);
+    const auto huge = book.Root() / "run" / "huge.bin";
+    {
+        std::ofstream(huge, std::ios::binary).put('h');
+    }
+    std::filesystem::resize_file(huge, std::uintmax_t{kMaxWholeEntry} + 1);
+    EXPECT_THROW(TComprStream("d:\\run\\huge.bin"), EContentTooLarge);
 }
 
 TEST_F(StreamTest, ExistsAsksTheDiskFirstAndNeverCountsFolders) {

@@ -130,20 +130,43 @@ bool isInlineTag(std::uint64_t key) {
     }
 }
 
-struct Entity {
-    std::uint64_t key;
-    char32_t value;
-};
-constexpr Entity kEntities[] = {
-    {nameKey("amp"), '&'},       {nameKey("lt"), '<'},        {nameKey("gt"), '>'},          {nameKey("quot"), '"'},
-    {nameKey("apos"), '\''},     {nameKey("nbsp"), 0xA0},     {nameKey("laquo"), 0xAB},      {nameKey("raquo"), 0xBB},
-    {nameKey("mdash"), 0x2014},  {nameKey("ndash"), 0x2013},  {nameKey("hellip"), 0x2026},   {nameKey("copy"), 0xA9},
-    {nameKey("reg"), 0xAE},      {nameKey("trade"), 0x2122},  {nameKey("deg"), 0xB0},        {nameKey("plusmn"), 0xB1},
-    {nameKey("sect"), 0xA7},     {nameKey("para"), 0xB6},     {nameKey("middot"), 0xB7},     {nameKey("bull"), 0x2022},
-    {nameKey("lsquo"), 0x2018},  {nameKey("rsquo"), 0x2019},  {nameKey("sbquo"), 0x201A},    {nameKey("ldquo"), 0x201C},
-    {nameKey("rdquo"), 0x201D},  {nameKey("bdquo"), 0x201E},  {nameKey("euro"), 0x20AC},     {nameKey("numero"), 0x2116},
-    {nameKey("times"), 0xD7},    {nameKey("minus"), 0x2212},  {nameKey("shy"), 0xAD},
-};
+// The named references the viewer knows, by key; 0: none.
+char32_t entityValue(std::uint64_t key) {
+    switch (key) {
+        case nameKey("amp"): return '&';
+        case nameKey("lt"): return '<';
+        case nameKey("gt"): return '>';
+        case nameKey("quot"): return '"';
+        case nameKey("apos"): return '\'';
+        case nameKey("nbsp"): return 0xA0;
+        case nameKey("laquo"): return 0xAB;
+        case nameKey("raquo"): return 0xBB;
+        case nameKey("mdash"): return 0x2014;
+        case nameKey("ndash"): return 0x2013;
+        case nameKey("hellip"): return 0x2026;
+        case nameKey("copy"): return 0xA9;
+        case nameKey("reg"): return 0xAE;
+        case nameKey("trade"): return 0x2122;
+        case nameKey("deg"): return 0xB0;
+        case nameKey("plusmn"): return 0xB1;
+        case nameKey("sect"): return 0xA7;
+        case nameKey("para"): return 0xB6;
+        case nameKey("middot"): return 0xB7;
+        case nameKey("bull"): return 0x2022;
+        case nameKey("lsquo"): return 0x2018;
+        case nameKey("rsquo"): return 0x2019;
+        case nameKey("sbquo"): return 0x201A;
+        case nameKey("ldquo"): return 0x201C;
+        case nameKey("rdquo"): return 0x201D;
+        case nameKey("bdquo"): return 0x201E;
+        case nameKey("euro"): return 0x20AC;
+        case nameKey("numero"): return 0x2116;
+        case nameKey("times"): return 0xD7;
+        case nameKey("minus"): return 0x2212;
+        case nameKey("shy"): return 0xAD;
+        default: return 0;
+    }
+}
 
 // The reference at i ('&'): its code point and the position after it; false: a literal '&'.
 bool characterReference(std::string_view s, std::size_t i, char32_t& value, std::size_t& next) {
@@ -172,14 +195,11 @@ bool characterReference(std::string_view s, std::size_t i, char32_t& value, std:
     }
     std::size_t b = k;
     while (k < s.size() && k - b < 10 && (isAlpha(static_cast<unsigned char>(s[k])) || (s[k] >= '0' && s[k] <= '9'))) ++k;
-    const std::uint64_t key = nameKey(s.substr(b, k - b));
-    for (const Entity& e : kEntities) {
-        if (key != e.key) continue;
-        value = e.value;
-        next = k < s.size() && s[k] == ';' ? k + 1 : k;
-        return true;
-    }
-    return false;
+    const char32_t v = entityValue(nameKey(s.substr(b, k - b)));
+    if (v == 0) return false;
+    value = v;
+    next = k < s.size() && s[k] == ';' ? k + 1 : k;
+    return true;
 }
 
 // Writes the text into a buffer sized for the whole page (text is never longer than its page,
@@ -334,15 +354,18 @@ std::string scan1251(std::string_view s, bool fold) {
                 std::size_t k = i + 1;
                 bool closing = s[k] == '/';
                 if (closing) ++k;
-                char name[12];
+                // The name as its key: names longer than seven bytes match none we look for.
+                std::uint64_t key = 0;
                 std::size_t len = 0;
-                while (k < end && len < sizeof name &&
-                       (isAlpha(static_cast<unsigned char>(s[k])) || (s[k] >= '0' && s[k] <= '9')))
-                    name[len++] = static_cast<char>(asciiLower(static_cast<unsigned char>(s[k++])));
-                const std::string_view tag(name, len);
-                const std::uint64_t key = nameKey(tag);
-                if (!closing && (key == nameKey("script") || key == nameKey("style") || key == nameKey("title"))) {
-                    end = skipRawText(s, end, tag);
+                while (k < end && len < 8 && (isAlpha(static_cast<unsigned char>(s[k])) || (s[k] >= '0' && s[k] <= '9')))
+                    key |= std::uint64_t(asciiLower(static_cast<unsigned char>(s[k++]))) << (8 * len++);
+                key = len > 7 ? ~std::uint64_t{0} : key | std::uint64_t(len) << 56;
+                const std::string_view raw = key == nameKey("script") ? "script"
+                                             : key == nameKey("style") ? "style"
+                                             : key == nameKey("title") ? "title"
+                                                                       : "";
+                if (!closing && !raw.empty()) {
+                    end = skipRawText(s, end, raw);
                     sink.Blank();
                 } else if (!isInlineTag(key)) {
                     sink.Blank();
