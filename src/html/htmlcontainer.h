@@ -79,6 +79,7 @@ public:
         int controlCounter = 0;
         bool authorSheets = false;  // the page brought style sheets of its own
         bool importantMaster = true;  // the master sheet has important rules
+        bool nowrapInlines = false;  // an inline element keeps its lines from breaking (<nobr>)
     };
     TLayerState& LayerState() { return layer_; }
     // On while a clipped draw runs: the elements leave out the descendants whose drawing cannot

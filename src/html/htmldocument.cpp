@@ -89,6 +89,7 @@ void THtmlDocument::Build(const std::string& utf8, const std::string& baseFile, 
     doc_.reset();
     container_->SetBaseFile(baseFile);
     container_->LayerState().authorSheets = false;
+    container_->LayerState().nowrapInlines = false;
     container_->onAnchorClick = [this](const std::string& href, const std::string& target) {
         if (onAnchorClick) onAnchorClick(href, target);
     };

@@ -47,6 +47,9 @@ void Fx<Base>::parse_styles(bool is_reparse) {
     if (MayInheritColours(this, container_->Quirks()))
         InheritColours(this, [this]() -> litehtml::style& { return Style(); }, container_->Quirks());
     ParseOwnStyles(is_reparse);
+    if (this->m_display == litehtml::display_inline &&
+        (this->m_white_space == litehtml::white_space_nowrap || this->m_white_space == litehtml::white_space_pre))
+        container_->LayerState().nowrapInlines = true;
     const std::string& tag = Tag();
     if (tag == "p" && CarriesNothing(this) && !this->get_css_height().val()) {
         // An empty paragraph collapses to one gap, which the margin of the block after it joins
@@ -66,6 +69,7 @@ void Fx<Base>::parse_styles(bool is_reparse) {
         DropAtEdge(this, true);
         DropAtEdge(this, false);
     }
+    if (hiddenSides_) ApplyHiddenBorders();
 }
 
 template <class Base>
@@ -93,6 +97,7 @@ int Fx<Base>::render(int x, int y, int max_width, bool second_pass) {
                 break;
             }
         }
+    BeginLines();
     const int w = Base::render(x, y, max_width, second_pass);
     // Floats still waiting (the block ended in a way not foreseen) are placed rather than lost.
     if (!pending_.empty()) {
@@ -100,6 +105,7 @@ int Fx<Base>::render(int x, int y, int max_width, bool second_pass) {
         pending_.clear();
         for (auto& f : floats) Base::place_element(f.el, this->m_pos.width);
     }
+    FinishLines();
     // The engine lets the first line of a <pre> absorb a newline that begins its text; browsers
     // drop only the one right after the start tag (the parser has done that) and show the rest.
     if (Tag() == "pre" && StartsWithNewline(this)) {

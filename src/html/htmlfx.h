@@ -178,6 +178,7 @@ protected:
 // Elements of the layer can take attribute styles from their children (<basefont>).
 class IAttrStyled {
 public:
+    enum : unsigned { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
     virtual void AddAttrStyle(const std::string& name, const std::string& value) = 0;
     // The rows [top, bottom] that the element's descendants can draw into, in the coordinates
     // its own position is given in; keep: one of them is positioned.
@@ -193,6 +194,8 @@ public:
     // The top margin in pixels handed to the parent it collapses with (false: none to hand over);
     // quirky: a default one that quirks mode drops at the edge of a body or cell.
     virtual bool GiveTopMargin(int& px, bool& quirky) = 0;
+    // A table whose borders collapse: these sides (kLeft...) lose their borders to a hidden one.
+    virtual void HideBorders(unsigned sides) = 0;
     // The class of elements whose style parse comes out the same (-1: of its own).
     virtual long StyleClass() const = 0;
     // The class of elements the selectors of the sheet last applied match alike (-1: of its own).
@@ -238,6 +241,8 @@ public:
 
     // htmllines.cpp: line, float and margin quirks.
     int place_element(const litehtml::element::ptr& el, int max_width) override;
+    void BeginLines();
+    void FinishLines();
     void get_line_left_right(int y, int def_right, int& ln_left, int& ln_right) override;
     bool GiveTopMargin(int& px, bool& quirky) override;
     void DropDefaultMargin(bool top) override;
@@ -247,6 +252,9 @@ public:
     bool DrawExtentOf(int& top, int& bottom, bool& keep) const override;
     void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
                        int zindex) override;
+
+    // htmltables.cpp: borders of collapsed tables.
+    void HideBorders(unsigned sides) override;
 
     // htmlattrs.cpp
     static void TranslateCommon(litehtml::element* el, TDocContainer* container, Props& out);
@@ -293,6 +301,9 @@ private:
     std::string MatchKey(const litehtml::css& sheet) const;
 
     // htmllines.cpp
+    int PlaceInline(const litehtml::element::ptr& el, int max_width);
+    int UnbrokenWidth(const litehtml::element* el) const;
+    void Justify();
     void TakeTopMargin();
     bool CurrentLineEmpty() const;
     bool Own(const litehtml::element* el, std::size_t& at);
@@ -306,6 +317,8 @@ private:
 
     // htmltables.cpp (tables only)
     int RenderTable(int x, int y, int max_width, bool second_pass);
+    // htmltables.cpp
+    void ApplyHiddenBorders();
 
     std::vector<AttrStyle>& Attrs() {
         if (takenAttrs_) {
@@ -362,8 +375,13 @@ private:
     int savedLineHeight_ = 0;
     litehtml::font_metrics savedMetrics_{};
     int replayWidth_ = -1, replayCalls_ = 0;
+    unsigned hiddenSides_ = 0;  // borders a hidden one of its collapsed table wins over
     std::vector<PendingFloat> pending_;
     std::size_t childAt_ = 0;
+    // The last item placed on a line of this block, and that line: whether a line may break
+    // between it and the next one.
+    const litehtml::element* lastInline_ = nullptr;
+    const litehtml::box* lastLine_ = nullptr;
 };
 
 // The elements of the concerns' own files.

@@ -77,17 +77,213 @@ bool CarriesNothing(const litehtml::element* el, int depth) {
     return true;
 }
 
+namespace {
+
+// White space that keeps its line together: inside <nobr> or white-space: nowrap (or pre).
+bool Kept(const litehtml::element* el) {
+    const litehtml::white_space ws = el->get_white_space();
+    return ws == litehtml::white_space_nowrap || ws == litehtml::white_space_pre;
+}
+
+// A character lines may break beside without a space: ideographs and the scripts around them
+// (their words come one character each), and the end of a hyphen.
+bool BreaksBeside(char32_t c) { return c >= 0x2E80 && !(c >= 0xFF01 && c <= 0xFF60); }
+
+char32_t EdgeChar(const litehtml::element* word, bool last) {
+    litehtml::tstring t;
+    const_cast<litehtml::element*>(word)->get_text(t);
+    if (t.empty()) return 0;
+    std::size_t i = last ? t.size() - 1 : 0;
+    if (last)
+        while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
+    const auto* p = reinterpret_cast<const unsigned char*>(t.data() + i);
+    const std::size_t left = t.size() - i;
+    if (p[0] < 0x80) return p[0];
+    if ((p[0] & 0xE0) == 0xC0 && left >= 2) return ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    if ((p[0] & 0xF0) == 0xE0 && left >= 3) return ((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    if ((p[0] & 0xF8) == 0xF0 && left >= 4) return ((p[0] & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+    return 0;
+}
+
+bool Word(const litehtml::element* el) {
+    return el->get_display() == litehtml::display_inline_text && !el->is_white_space() && !el->is_break();
+}
+
+// Whether a line may not break between two items that follow each other on it. Browsers break
+// at white space (not inside <nobr>) and beside pictures, not where one element's word runs on
+// into the next one's ("`<b>cmd.gri</b>'"); the engine would break between any two items.
+bool NoBreakBetween(const litehtml::element* prev, const litehtml::element* el, bool nowrapInlines) {
+    if (nowrapInlines && Kept(prev) && Kept(el)) return true;
+    if (!Word(prev) || !Word(el)) return false;
+    if (prev->parent() == el->parent()) return false;  // the engine split them where lines break
+    const char32_t a = EdgeChar(prev, true), b = EdgeChar(el, false);
+    return a && b && a != '-' && !BreaksBeside(a) && !BreaksBeside(b);
+}
+
+// The item after `el` in the order of a block's lines, within inline elements up to `block`
+// (null at the end of the block's inline content or at anything but an inline item).
+const litehtml::element* NextInline(const litehtml::element* el, const litehtml::element* block) {
+    for (int depth = 0; el && depth < 32; ++depth) {
+        auto parent = el->parent();
+        if (!parent) return nullptr;
+        const std::size_t n = parent->get_children_count();
+        std::size_t k = 0;
+        while (k < n && parent->get_child(static_cast<int>(k)).get() != el) ++k;
+        for (++k; k < n; ++k) {
+            const litehtml::element* c = parent->get_child(static_cast<int>(k)).get();
+            if (c->get_display() == litehtml::display_none) continue;
+            // Down into inline elements to their first item.
+            for (int d = 0; c && c->get_display() == litehtml::display_inline && d < 32; ++d) {
+                if (c->get_children_count() == 0) break;
+                c = c->get_child(0).get();
+            }
+            if (!c || c->get_display() == litehtml::display_inline) continue;  // an empty inline element
+            if (c->get_float() != litehtml::float_none || c->get_element_position() == litehtml::element_position_absolute) return nullptr;
+            return c->is_inline_box() && !c->is_break() ? c : nullptr;
+        }
+        if (parent.get() == block || parent->get_display() != litehtml::display_inline) return nullptr;
+        el = parent.get();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+template <class Base>
+void Fx<Base>::BeginLines() {
+    lastInline_ = nullptr;
+    lastLine_ = nullptr;
+}
+
+// After the layout: justified lines take the room left on them at their spaces (the engine
+// leaves them flush left). The last line of a block, and one a line break or a block ends, stays.
+template <class Base>
+void Fx<Base>::FinishLines() {
+    lastInline_ = nullptr;
+    lastLine_ = nullptr;
+    if (this->m_text_align == litehtml::text_align_justify) Justify();
+}
+
+template <class Base>
+void Fx<Base>::Justify() {
+    const auto& boxes = this->m_boxes;
+    std::vector<litehtml::element::ptr> items, next;
+    for (std::size_t i = 0; i + 1 < boxes.size(); ++i) {
+        const litehtml::box* line = boxes[i].get();
+        const litehtml::box* after = boxes[i + 1].get();
+        if (line->get_type() != litehtml::box_line || after->get_type() != litehtml::box_line) continue;
+        next.clear();
+        boxes[i + 1]->get_elements(next);
+        if (!next.empty() && next.front()->is_break()) continue;
+        items.clear();
+        boxes[i]->get_elements(items);
+        int spaces = 0;
+        for (const auto& el : items)
+            if (!el->skip() && el->is_white_space()) ++spaces;
+        if (!spaces) continue;
+        int left = 0, right = this->m_pos.width;
+        this->get_line_left_right(line->top(), this->m_pos.width, left, right);
+        const int room = right - line->right();
+        if (room <= 0) continue;
+        int passed = 0;
+        int shift = 0;
+        for (const auto& el : items) {
+            if (el->skip()) continue;
+            if (shift) el->get_position().x += shift;
+            if (el->is_white_space()) {
+                ++passed;
+                shift = static_cast<int>((static_cast<long long>(room) * passed * 2 + spaces) / (2LL * spaces));
+            }
+        }
+    }
+}
+
+// The width of `el` and of the items after it that the line may not break from.
+template <class Base>
+int Fx<Base>::UnbrokenWidth(const litehtml::element* el) const {
+    const bool nowrapInlines = container_->LayerState().nowrapInlines;
+    litehtml::size sz;
+    const_cast<litehtml::element*>(el)->get_content_size(sz, 0);
+    int width = sz.width;
+    const litehtml::element* prev = el;
+    for (int k = 0; k < 64; ++k) {
+        const litehtml::element* next = NextInline(prev, this);
+        if (!next || !NoBreakBetween(prev, next, nowrapInlines)) break;
+        if (next->get_display() != litehtml::display_inline_text && !next->is_replaced()) break;
+        const_cast<litehtml::element*>(next)->get_content_size(sz, 0);
+        width += sz.width;
+        prev = next;
+    }
+    return width;
+}
+
+// An item of a line: it stays on the line of the item before it where the line may not break
+// between them; the first of such a run begins a new line when the run does not fit.
+template <class Base>
+int Fx<Base>::PlaceInline(const litehtml::element::ptr& el, int max_width) {
+    const litehtml::box* line = this->m_boxes.empty() ? nullptr : this->m_boxes.back().get();
+    const bool onLine = line && line == lastLine_ && lastInline_ && line->get_type() == litehtml::box_line;
+    const bool nowrapInlines = container_->LayerState().nowrapInlines;
+    const litehtml::white_space own = this->m_white_space;
+    if (onLine && own != litehtml::white_space_nowrap && own != litehtml::white_space_pre) {
+        if (NoBreakBetween(lastInline_, el.get(), nowrapInlines)) {
+            this->m_white_space = litehtml::white_space_nowrap;  // the line holds it, as it holds all in a nowrap block
+        } else if (!el->is_white_space() && !line->is_empty()) {
+            const litehtml::element* next = NextInline(el.get(), this);
+            if (next && NoBreakBetween(el.get(), next, nowrapInlines)) {
+                int left = 0, right = max_width;
+                this->get_line_left_right(line->top(), max_width, left, right);
+                if (line->right() + UnbrokenWidth(el.get()) > right) {
+                    litehtml::size sz;
+                    el->get_content_size(sz, max_width);
+                    el->get_position() = sz;
+                    litehtml::line_context ctx{};
+                    this->new_box(el, max_width, ctx);
+                }
+            }
+        }
+    }
+    const int width = Base::place_element(el, max_width);
+    this->m_white_space = own;
+    lastInline_ = el.get();
+    lastLine_ = this->m_boxes.empty() ? nullptr : this->m_boxes.back().get();
+    return width;
+}
+
 template <class Base>
 int Fx<Base>::place_element(const litehtml::element::ptr& el, int max_width) {
+    if (!el) return Base::place_element(el, max_width);
+    const litehtml::element_position position = el->get_element_position();
+    if (position == litehtml::element_position_absolute || position == litehtml::element_position_fixed) {
+        // The engine lays a positioned box out at its place already inside its margins, then
+        // adds them again: without left or top given it stood off by margin, border and padding.
+        const int width = Base::place_element(el, max_width);
+        if (el->get_display() != litehtml::display_none) {
+            litehtml::position& pos = el->get_position();
+            pos.x -= el->content_margins_left();
+            pos.y -= el->content_margins_top();
+        }
+        return width;
+    }
     // The common case costs next to nothing: no float, nothing waiting, no quirks-mode line.
-    if (!el || (pending_.empty() && !quirkLines_ && el->get_float() == litehtml::float_none)) return Base::place_element(el, max_width);
+    if (pending_.empty() && !quirkLines_ && el->get_float() == litehtml::float_none) {
+        const litehtml::style_display d = el->get_display();
+        if (d == litehtml::display_inline) return Base::place_element(el, max_width);
+        if (el->is_inline_box()) return PlaceInline(el, max_width);
+        lastInline_ = nullptr;
+        return Base::place_element(el, max_width);
+    }
     const litehtml::style_display display = el->get_display();
     const bool floating = el->get_float() != litehtml::float_none;
     const bool quirks = quirkLines_;
     const bool inlineBox = display == litehtml::display_inline_text || display == litehtml::display_inline_block ||
                            display == litehtml::display_inline_table || display == litehtml::display_inline;
-    if (display == litehtml::display_none || (pending_.empty() && !floating && (!quirks || display == litehtml::display_inline || !inlineBox)))
+    if (display == litehtml::display_none || (pending_.empty() && !floating && (!quirks || display == litehtml::display_inline || !inlineBox))) {
+        if (display == litehtml::display_none || display == litehtml::display_inline) return Base::place_element(el, max_width);
+        if (inlineBox) return PlaceInline(el, max_width);
+        lastInline_ = nullptr;
         return Base::place_element(el, max_width);
+    }
     std::size_t at = std::string::npos;
     const bool own = Own(el.get(), at);
     int width = 0;
@@ -115,21 +311,28 @@ int Fx<Base>::place_element(const litehtml::element::ptr& el, int max_width) {
     const bool text = display == litehtml::display_inline_text;
     const bool space = text && el->is_space() && this->m_white_space != litehtml::white_space_pre &&
                        this->m_white_space != litehtml::white_space_pre_wrap;
-    if (!quirks || !inlineBox) {
+    if (floating) {
         width = Base::place_element(el, max_width);
+    } else if (!inlineBox) {
+        lastInline_ = nullptr;
+        width = Base::place_element(el, max_width);
+    } else if (!quirks) {
+        width = PlaceInline(el, max_width);
     } else if (own && space && (CurrentLineEmpty() || EndsLine(at))) {
         // White space at the edge of a line shows nothing; in quirks mode it does not hold the
         // line to the block's height either.
         el->skip(true);
+        lastInline_ = el.get();
+        lastLine_ = this->m_boxes.empty() ? nullptr : this->m_boxes.back().get();
     } else if (own && text && !space) {
-        width = Base::place_element(el, max_width);
+        width = PlaceInline(el, max_width);
     } else {
         // Quirks mode: a line of nothing but nested inline content (small print, pictures) is as
         // tall as that content, not held to the block's own line height. A new line begins
         // without the block's strut; text of the block itself brings it back.
         const int outer = strutPhase_;
         strutPhase_ = 1;
-        width = Base::place_element(el, max_width);
+        width = PlaceInline(el, max_width);
         if (strutPhase_ >= 3) {
             this->m_line_height = savedLineHeight_;
             this->m_font_metrics = savedMetrics_;
@@ -376,6 +579,8 @@ void Fx<Base>::DropAtEdge(litehtml::element* container, bool top) {
         const char* pad = edge->get_style_property(top ? "padding-top" : "padding-bottom", false, "0");
         const char* border = edge->get_style_property(top ? "border-top-style" : "border-bottom-style", false, "none");
         if ((pad && std::atof(pad) != 0) || (border && std::strcmp(border, "none") && std::strcmp(border, "hidden"))) return;
+        // So does a height of its own at the bottom.
+        if (!top && !edge->get_css_height().is_predefined()) return;
         el = edge;
     }
 }
@@ -383,6 +588,11 @@ void Fx<Base>::DropAtEdge(litehtml::element* container, bool top) {
 // The members above, for every engine class the layer derives from.
 #define EB_FX_LINES(B) \
     template int Fx<B>::place_element(const litehtml::element::ptr& el, int max_width); \
+    template void Fx<B>::BeginLines(); \
+    template void Fx<B>::FinishLines(); \
+    template void Fx<B>::Justify(); \
+    template int Fx<B>::PlaceInline(const litehtml::element::ptr& el, int max_width); \
+    template int Fx<B>::UnbrokenWidth(const litehtml::element* el) const; \
     template void Fx<B>::get_line_left_right(int y, int def_right, int& ln_left, int& ln_right); \
     template bool Fx<B>::GiveTopMargin(int& px, bool& quirky); \
     template void Fx<B>::DropDefaultMargin(bool top); \

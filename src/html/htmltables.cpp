@@ -5,6 +5,9 @@
 #include <iterators.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "html/htmlfx.h"
 
@@ -275,6 +278,31 @@ int Fx<Base>::RenderTable(int x, int y, int max_width, bool second_pass) {
 // Only tables lay out their columns.
 template int Fx<litehtml::el_table>::RenderTable(int x, int y, int max_width, bool second_pass);
 
+template <class Base>
+void Fx<Base>::HideBorders(unsigned sides) {
+    hiddenSides_ |= sides;
+    ApplyHiddenBorders();
+}
+
+template <class Base>
+void Fx<Base>::ApplyHiddenBorders() {
+    auto hide = [](litehtml::css_border& b, int& width) {
+        b.width.set_value(0, litehtml::css_units_px);
+        b.style = litehtml::border_style_none;
+        width = 0;
+    };
+    if (hiddenSides_ & kLeft) hide(this->m_css_borders.left, this->m_borders.left);
+    if (hiddenSides_ & kRight) hide(this->m_css_borders.right, this->m_borders.right);
+    if (hiddenSides_ & kTop) hide(this->m_css_borders.top, this->m_borders.top);
+    if (hiddenSides_ & kBottom) hide(this->m_css_borders.bottom, this->m_borders.bottom);
+}
+
+#define EB_FX_HIDDEN(B) \
+    template void Fx<B>::HideBorders(unsigned sides); \
+    template void Fx<B>::ApplyHiddenBorders();
+EB_FX_BASES(EB_FX_HIDDEN)
+#undef EB_FX_HIDDEN
+
 namespace {
 
 class FxTable : public Fx<litehtml::el_table>, public ICellStyles {
@@ -282,15 +310,9 @@ public:
     using Fx::Fx;
     // The engine's own init, with the grid filled without its search up the rows (see FillGrid).
     void init() override {
-        if (!StyleMemo(container_) || (m_display != litehtml::display_table && m_display != litehtml::display_inline_table))
-            return Fx::init();
-        if (m_grid) m_grid->clear();
-        else m_grid = std::make_unique<litehtml::table_grid>();
-        FillGrid(*m_grid, shared_from_this());
-        for (auto& el : m_children)
-            if (el->get_display() == litehtml::display_table_caption) m_grid->captions().push_back(el);
-        m_grid->finish();
-        for (auto& el : m_children) el->init();
+        Build();
+        // The grid takes its cells' borders as it is filled: filled again once hidden ones won.
+        if (HideCollapsedBorders()) Build();
     }
     const Props& CellProps() const override {
         if (!cellProps_) {
@@ -348,6 +370,103 @@ public:
     }
 
 private:
+    void Build() {
+        if (!StyleMemo(container_) || (m_display != litehtml::display_table && m_display != litehtml::display_inline_table))
+            return Fx::init();
+        if (m_grid) m_grid->clear();
+        else m_grid = std::make_unique<litehtml::table_grid>();
+        FillGrid(*m_grid, shared_from_this());
+        for (auto& el : m_children)
+            if (el->get_display() == litehtml::display_table_caption) m_grid->captions().push_back(el);
+        m_grid->finish();
+        for (auto& el : m_children) el->init();
+    }
+
+    // Collapsed borders: a hidden one wins over every border it meets. The table's hidden sides
+    // take the borders of the cells along them, a cell's hidden side its neighbour's there too
+    // (layout tables drawn with border=1 and "border-collapse: collapse; border: hidden" show
+    // only the lines between their cells). True when a border went.
+    bool HideCollapsedBorders() {
+        if (m_border_collapse != litehtml::border_collapse_collapse || !m_grid) return false;
+        const int rows = m_grid->rows_count(), cols = m_grid->cols_count();
+        if (!rows || !cols) return false;
+        auto hidden = [](const litehtml::element* el, const char* side) {
+            const char* v = el->get_style_property((std::string("border-") + side + "-style").c_str(), false, "none");
+            return v && std::string_view(v) == "hidden";
+        };
+        unsigned table = 0;
+        if (m_css_borders.left.style == litehtml::border_style_hidden) table |= kLeft;
+        if (m_css_borders.right.style == litehtml::border_style_hidden) table |= kRight;
+        if (m_css_borders.top.style == litehtml::border_style_hidden) table |= kTop;
+        if (m_css_borders.bottom.style == litehtml::border_style_hidden) table |= kBottom;
+        // Each cell by its place: the grid leaves the places a span covers empty.
+        std::vector<litehtml::element*> at(static_cast<std::size_t>(rows * cols), nullptr);
+        struct TPlaced {
+            litehtml::element* el;
+            int row, col, rowspan, colspan;
+        };
+        std::vector<TPlaced> cells;
+        bool any = table != 0;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                litehtml::table_cell* cell = m_grid->cell(c, r);
+                if (!cell || !cell->el) continue;
+                const TPlaced p{cell->el.get(), r, c, std::clamp(cell->rowspan, 1, rows - r), std::clamp(cell->colspan, 1, cols - c)};
+                for (int rr = r; rr < r + p.rowspan; ++rr)
+                    for (int cc = c; cc < c + p.colspan; ++cc) at[static_cast<std::size_t>(rr * cols + cc)] = p.el;
+                cells.push_back(p);
+                any = any || hidden(p.el, "left") || hidden(p.el, "right") || hidden(p.el, "top") || hidden(p.el, "bottom");
+            }
+        if (!any) return false;
+        std::vector<unsigned> sides(cells.size(), 0);
+        std::unordered_map<const litehtml::element*, std::size_t> index;
+        for (std::size_t i = 0; i < cells.size(); ++i) index[cells[i].el] = i;
+        auto mark = [&](litehtml::element* el, unsigned side) {
+            if (!el) return;
+            auto it = index.find(el);
+            if (it != index.end()) sides[it->second] |= side;
+        };
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const TPlaced& p = cells[i];
+            if (p.col == 0) sides[i] |= table & kLeft;
+            if (p.col + p.colspan == cols) sides[i] |= table & kRight;
+            if (p.row == 0) sides[i] |= table & kTop;
+            if (p.row + p.rowspan == rows) sides[i] |= table & kBottom;
+            if (hidden(p.el, "left")) {
+                sides[i] |= kLeft;
+                if (p.col > 0)
+                    for (int r = p.row; r < p.row + p.rowspan; ++r) mark(at[static_cast<std::size_t>(r * cols + p.col - 1)], kRight);
+            }
+            if (hidden(p.el, "right")) {
+                sides[i] |= kRight;
+                if (p.col + p.colspan < cols)
+                    for (int r = p.row; r < p.row + p.rowspan; ++r) mark(at[static_cast<std::size_t>(r * cols + p.col + p.colspan)], kLeft);
+            }
+            if (hidden(p.el, "top")) {
+                sides[i] |= kTop;
+                if (p.row > 0)
+                    for (int c = p.col; c < p.col + p.colspan; ++c) mark(at[static_cast<std::size_t>((p.row - 1) * cols + c)], kBottom);
+            }
+            if (hidden(p.el, "bottom")) {
+                sides[i] |= kBottom;
+                if (p.row + p.rowspan < rows)
+                    for (int c = p.col; c < p.col + p.colspan; ++c) mark(at[static_cast<std::size_t>((p.row + p.rowspan) * cols + c)], kTop);
+            }
+        }
+        bool changed = false;
+        if (table) {
+            HideBorders(table);
+            changed = true;
+        }
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (sides[i])
+                if (auto* s = dynamic_cast<IAttrStyled*>(cells[i].el)) {
+                    s->HideBorders(sides[i]);
+                    changed = true;
+                }
+        return changed;
+    }
+
     mutable std::optional<Props> cellProps_;
     std::vector<std::pair<int, int>> rowExtents_;  // per row of the grid, as the rows noted them
 };
