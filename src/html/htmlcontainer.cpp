@@ -157,6 +157,13 @@ QString TDocContainer::ResolveFamily(const QString& faces) const {
             result = f;
             break;
         }
+        // The faces every system of the pages' time had stand for their look where they are not
+        // installed, as browsers take them: "courier, sans-serif" is a typewriter face.
+        if (lower == "courier" || lower == "courier new" || lower == "times" || lower == "times new roman" || lower == "arial" ||
+            lower == "helvetica") {
+            result = GenericFace(FamilyOfFace(lower));
+            break;
+        }
         if (fallbackFamily.isEmpty()) fallbackFamily = FamilyOfFace(face);
     }
     if (result.isEmpty() && !fallbackFamily.isEmpty()) result = GenericFace(fallbackFamily);

@@ -110,6 +110,17 @@ TEST(EngineFonts, DefaultsFollowTheSettingsAndMissingFacesFallBackByFamily) {
     EXPECT_EQ(r.image.pixelColor(2, 2), QColor(255, 255, 0));
 }
 
+TEST(EngineFonts, AMissingCoreFaceKeepsItsLookBeforeTheNextFace) {
+    // "courier, sans-serif" (an old manual's code style): the browser draws a typewriter face,
+    // the engine went on to the sans-serif one where no face named Courier is installed.
+    auto r = Render("<style>code {font-family: courier, sans-serif} i {font-family: times, sans-serif}</style>"
+                    "<p><code>mono</code> <i>roman</i> <b style='font-family: nonesuch, serif'>named</b></p>");
+    ASSERT_TRUE(r.Run("mono") && r.Run("roman") && r.Run("named"));
+    EXPECT_TRUE(QFontInfo(r.Run("mono")->font).fixedPitch());
+    EXPECT_FALSE(QFontInfo(r.Run("roman")->font).fixedPitch());
+    EXPECT_EQ(r.Run("roman")->font.family(), r.Run("named")->font.family());  // a serif face either way
+}
+
 TEST(EngineBody, BodyAttributes) {
     auto files = std::make_shared<std::map<std::string, std::string>>();
     (*files)["d:\\run\\tile.png"] = Png(QColor(0, 200, 0), 8, 8);
