@@ -53,13 +53,19 @@ void Fx<Base>::parse_styles(bool is_reparse) {
     const std::string& tag = Tag();
     if (tag == "p" && CarriesNothing(this) && !this->get_css_height().val()) {
         // An empty paragraph collapses to one gap, which the margin of the block after it joins
-        // (the engine collapses a bottom margin with the next top one only), else the one before.
-        // At the edge of a body or a cell it goes with theirs.
+        // (the engine collapses a bottom margin with the next top one only), else the one before;
+        // between two blocks with margins of their own it is theirs alone. At the edge of a body
+        // or a cell it goes with theirs.
         const float gap = std::max(this->m_css_margins.top.val(), this->m_css_margins.bottom.val());
         const auto units = this->m_css_margins.top.units();
         const bool beforeBlock = NextIsBlock();
-        this->m_css_margins.top.set_value(beforeBlock ? 0 : gap, units);
-        this->m_css_margins.bottom.set_value(beforeBlock ? gap : 0, units);
+        const bool afterMargin = beforeBlock && SiblingMargin(false);
+        const bool intoNext = beforeBlock && !afterMargin;
+        const bool none = afterMargin && SiblingMargin(true);
+        this->m_css_margins.top.set_value(intoNext || none ? 0 : gap, units);
+        this->m_css_margins.bottom.set_value(intoNext && !none ? gap : 0, units);
+        // The engine collapses neighbours' margins only: it stands aside for theirs to meet.
+        if (none) this->m_display = litehtml::display_none;
     }
     if (gaveTop_) this->m_css_margins.top.set_value(0, litehtml::css_units_px);
     if (tag == "div" || tag == "center" || tag == "form" || tag == "blockquote" || tag == "dl") TakeTopMargin();

@@ -313,6 +313,7 @@ private:
     void FlushFloats(int max_width, const litehtml::element::ptr& last);
     static bool StartsWithNewline(const litehtml::element* el);
     bool NextIsBlock() const;
+    bool SiblingMargin(bool next) const;
     static void DropAtEdge(litehtml::element* container, bool top);
 
     // htmltables.cpp (tables only)

@@ -540,6 +540,26 @@ bool Fx<Base>::NextIsBlock() const {
     return false;
 }
 
+// Whether the block next to this one (after it, or before it) has a margin on the side that
+// faces it: the gap of an empty paragraph between them joins theirs.
+template <class Base>
+bool Fx<Base>::SiblingMargin(bool next) const {
+    auto parent = this->parent();
+    if (!parent) return false;
+    const int n = static_cast<int>(parent->get_children_count());
+    int at = 0;
+    while (at < n && parent->get_child(at).get() != this) ++at;
+    for (int k = next ? at + 1 : at - 1; k >= 0 && k < n; k += next ? 1 : -1) {
+        auto c = parent->get_child(k);
+        if (Ignorable(c.get())) continue;
+        const char* d = c->get_style_property("display", false, "inline");
+        if (!d || (std::strcmp(d, "block") && std::strcmp(d, "table") && std::strcmp(d, "list-item"))) return false;
+        const char* m = c->get_style_property(next ? "margin-top" : "margin-bottom", false, "0");
+        return m && std::atof(m) != 0;
+    }
+    return false;
+}
+
 // The first (or last) blocks down the edge of a body or cell whose margins would collapse
 // with the container's lose their default margin there.
 template <class Base>
@@ -579,8 +599,6 @@ void Fx<Base>::DropAtEdge(litehtml::element* container, bool top) {
         const char* pad = edge->get_style_property(top ? "padding-top" : "padding-bottom", false, "0");
         const char* border = edge->get_style_property(top ? "border-top-style" : "border-bottom-style", false, "none");
         if ((pad && std::atof(pad) != 0) || (border && std::strcmp(border, "none") && std::strcmp(border, "hidden"))) return;
-        // So does a height of its own at the bottom.
-        if (!top && !edge->get_css_height().is_predefined()) return;
         el = edge;
     }
 }
@@ -605,6 +623,7 @@ void Fx<Base>::DropAtEdge(litehtml::element* container, bool top) {
     template void Fx<B>::FlushFloats(int max_width, const litehtml::element::ptr& last); \
     template bool Fx<B>::StartsWithNewline(const litehtml::element* el); \
     template bool Fx<B>::NextIsBlock() const; \
+    template bool Fx<B>::SiblingMargin(bool next) const; \
     template void Fx<B>::DropAtEdge(litehtml::element* container, bool top);
 EB_FX_BASES(EB_FX_LINES)
 #undef EB_FX_LINES

@@ -125,7 +125,7 @@ TEST(PageLines, APositionedBoxWithoutOffsetsStaysAtItsPlace) {
     // margin once (the engine added margin, border and padding twice).
     auto r = Render(
         "<body><div style='position:relative; width:300px; height:100px'><p>text</p>"
-        "<div id=a style='position:absolute; margin:10px; padding:5px; border:2px solid'>absolute</div></div>"
+        "<div id=a style='position:absolute; margin:10px; padding:5px; border:2px solid'>absolute</div><p>more</p></div>"
         "<div id=b style='position:absolute; top:150px; margin-left:20px; padding:8px'>body abs</div>"
         "<div id=c style='position:absolute; left:30px; top:200px; margin:10px; padding:5px'>left</div>",
         600, Pane());

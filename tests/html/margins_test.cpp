@@ -25,6 +25,10 @@ TEST(QuirksMargins, BlocksStandWhereABrowserPutsThem) {
     const Case cases[] = {
         // An empty paragraph between blocks keeps one gap.
         {"<body><div>top</div><p></p><div id=b>b</div>", "#b", 31},
+        // Between blocks of margins of their own it takes none of its own: theirs meet.
+        {"<body><p>para</p><p></p><blockquote id=b>quote</blockquote>", "#b", 31},
+        {"<body><p>para</p><p></p><dl id=b><dt>t</dl>", "#b", 31},
+        {"<body><p>para</p><p></p><div id=b>c</div>", "#b", 31},
         // A table after "<P>&nbsp;" stands in the paragraph, right below its line.
         {"<body><div>top</div><P>&nbsp;<TABLE id=t><tr><td>cell</td></tr></TABLE><div id=c>x</div>", "#t", 43},
         {"<body><div>top</div><P>&nbsp;<TABLE id=t><tr><td>cell</td></tr></TABLE><div id=c>x</div>", "#c", 72},
