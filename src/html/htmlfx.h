@@ -205,6 +205,13 @@ protected:
     ~IAttrStyled() = default;
 };
 
+// Where a look-up last found an element among its parent's children: lines are set in order,
+// so the next one is looked for right after it.
+struct TChildCursor {
+    const litehtml::element* parent = nullptr;
+    std::size_t index = 0;
+};
+
 template <class Base>
 class Fx : public Base, public IAttrStyled {
     template <class>
@@ -383,6 +390,9 @@ private:
     // between it and the next one.
     const litehtml::element* lastInline_ = nullptr;
     const litehtml::box* lastLine_ = nullptr;
+    bool lastWord_ = false;
+    bool mixedLines_ = false;  // the block's lines hold items of inline elements of its own
+    TChildCursor cursor_;
 };
 
 // The elements of the concerns' own files.

@@ -106,29 +106,42 @@ char32_t EdgeChar(const litehtml::element* word, bool last) {
 }
 
 bool Word(const litehtml::element* el) {
-    return el->get_display() == litehtml::display_inline_text && !el->is_white_space() && !el->is_break();
+    return el->get_display() == litehtml::display_inline_text && !el->is_space() && !el->is_break();
 }
 
 // Whether a line may not break between two items that follow each other on it. Browsers break
 // at white space (not inside <nobr>) and beside pictures, not where one element's word runs on
 // into the next one's ("`<b>cmd.gri</b>'"); the engine would break between any two items.
 bool NoBreakBetween(const litehtml::element* prev, const litehtml::element* el, bool nowrapInlines) {
+    if (!Word(prev) || !Word(el)) return nowrapInlines && Kept(prev) && Kept(el);
     if (nowrapInlines && Kept(prev) && Kept(el)) return true;
-    if (!Word(prev) || !Word(el)) return false;
     if (prev->parent() == el->parent()) return false;  // the engine split them where lines break
     const char32_t a = EdgeChar(prev, true), b = EdgeChar(el, false);
     return a && b && a != '-' && !BreaksBeside(a) && !BreaksBeside(b);
 }
 
+std::size_t IndexOf(const litehtml::element& parent, const litehtml::element* el, TChildCursor& cursor) {
+    const std::size_t n = parent.get_children_count();
+    if (cursor.parent == &parent)
+        for (std::size_t k = cursor.index; k < std::min(n, cursor.index + 3); ++k)
+            if (parent.get_child(static_cast<int>(k)).get() == el) return cursor.index = k;
+    std::size_t k = 0;
+    while (k < n && parent.get_child(static_cast<int>(k)).get() != el) ++k;
+    cursor.parent = &parent;
+    cursor.index = k;
+    return k;
+}
+
 // The item after `el` in the order of a block's lines, within inline elements up to `block`
 // (null at the end of the block's inline content or at anything but an inline item).
-const litehtml::element* NextInline(const litehtml::element* el, const litehtml::element* block) {
+const litehtml::element* NextInline(const litehtml::element* el, const litehtml::element* block, TChildCursor& cursor) {
     for (int depth = 0; el && depth < 32; ++depth) {
         auto parent = el->parent();
         if (!parent) return nullptr;
         const std::size_t n = parent->get_children_count();
-        std::size_t k = 0;
-        while (k < n && parent->get_child(static_cast<int>(k)).get() != el) ++k;
+        std::size_t k = depth == 0 ? IndexOf(*parent, el, cursor) : 0;
+        if (depth > 0)
+            while (k < n && parent->get_child(static_cast<int>(k)).get() != el) ++k;
         for (++k; k < n; ++k) {
             const litehtml::element* c = parent->get_child(static_cast<int>(k)).get();
             if (c->get_display() == litehtml::display_none) continue;
@@ -153,6 +166,12 @@ template <class Base>
 void Fx<Base>::BeginLines() {
     lastInline_ = nullptr;
     lastLine_ = nullptr;
+    cursor_ = {};
+    // Words of different elements meet only where the block holds inline elements; all its
+    // lines may break anywhere the engine breaks them otherwise (unless <nobr> is about).
+    mixedLines_ = container_->LayerState().nowrapInlines;
+    for (std::size_t k = 0; k < this->m_children.size() && !mixedLines_; ++k)
+        mixedLines_ = this->m_children[k]->get_display() == litehtml::display_inline;
 }
 
 // After the layout: justified lines take the room left on them at their spaces (the engine
@@ -206,8 +225,9 @@ int Fx<Base>::UnbrokenWidth(const litehtml::element* el) const {
     const_cast<litehtml::element*>(el)->get_content_size(sz, 0);
     int width = sz.width;
     const litehtml::element* prev = el;
+    TChildCursor cursor;
     for (int k = 0; k < 64; ++k) {
-        const litehtml::element* next = NextInline(prev, this);
+        const litehtml::element* next = NextInline(prev, this, cursor);
         if (!next || !NoBreakBetween(prev, next, nowrapInlines)) break;
         if (next->get_display() != litehtml::display_inline_text && !next->is_replaced()) break;
         const_cast<litehtml::element*>(next)->get_content_size(sz, 0);
@@ -217,26 +237,39 @@ int Fx<Base>::UnbrokenWidth(const litehtml::element* el) const {
     return width;
 }
 
+// How far from the block's edge a word is looked past for a run it begins.
+constexpr int kRunSlack = 160;
+
 // An item of a line: it stays on the line of the item before it where the line may not break
 // between them; the first of such a run begins a new line when the run does not fit.
 template <class Base>
 int Fx<Base>::PlaceInline(const litehtml::element::ptr& el, int max_width) {
+    if (!mixedLines_) return Base::place_element(el, max_width);
     const litehtml::box* line = this->m_boxes.empty() ? nullptr : this->m_boxes.back().get();
     const bool onLine = line && line == lastLine_ && lastInline_ && line->get_type() == litehtml::box_line;
     const bool nowrapInlines = container_->LayerState().nowrapInlines;
     const litehtml::white_space own = this->m_white_space;
+    const bool word = Word(el.get());
     if (onLine && own != litehtml::white_space_nowrap && own != litehtml::white_space_pre) {
-        if (NoBreakBetween(lastInline_, el.get(), nowrapInlines)) {
+        // Most items follow white space or are white space: a line breaks there.
+        const bool held = (lastWord_ && word) || nowrapInlines ? NoBreakBetween(lastInline_, el.get(), nowrapInlines) : false;
+        if (held) {
             this->m_white_space = litehtml::white_space_nowrap;  // the line holds it, as it holds all in a nowrap block
-        } else if (!el->is_white_space() && !line->is_empty()) {
-            const litehtml::element* next = NextInline(el.get(), this);
+        } else if (word && line->right() + kRunSlack > max_width && !line->is_empty()) {
+            // Near the line's end only, a word may begin a run the line cannot hold; one of this
+            // block's own words that white space follows begins none.
+            std::size_t at = std::string::npos;
+            const bool spaced = Own(el.get(), at) && at + 1 < this->m_children.size() && this->m_children[at + 1]->is_space();
+            const litehtml::element* next = spaced ? nullptr : NextInline(el.get(), this, cursor_);
             if (next && NoBreakBetween(el.get(), next, nowrapInlines)) {
-                int left = 0, right = max_width;
-                this->get_line_left_right(line->top(), max_width, left, right);
-                if (line->right() + UnbrokenWidth(el.get()) > right) {
-                    litehtml::size sz;
-                    el->get_content_size(sz, max_width);
-                    el->get_position() = sz;
+                litehtml::size sz;
+                el->get_content_size(sz, max_width);
+                litehtml::position& pos = el->get_position();
+                pos = sz;
+                pos.width = UnbrokenWidth(el.get());
+                const bool fits = line->can_hold(el, litehtml::white_space_normal);
+                pos.width = sz.width;
+                if (!fits) {
                     litehtml::line_context ctx{};
                     this->new_box(el, max_width, ctx);
                 }
@@ -246,6 +279,7 @@ int Fx<Base>::PlaceInline(const litehtml::element::ptr& el, int max_width) {
     const int width = Base::place_element(el, max_width);
     this->m_white_space = own;
     lastInline_ = el.get();
+    lastWord_ = word;
     lastLine_ = this->m_boxes.empty() ? nullptr : this->m_boxes.back().get();
     return width;
 }
@@ -253,7 +287,8 @@ int Fx<Base>::PlaceInline(const litehtml::element::ptr& el, int max_width) {
 template <class Base>
 int Fx<Base>::place_element(const litehtml::element::ptr& el, int max_width) {
     if (!el) return Base::place_element(el, max_width);
-    const litehtml::element_position position = el->get_element_position();
+    const litehtml::element_position position =
+        el->get_display() == litehtml::display_inline_text ? litehtml::element_position_static : el->get_element_position();
     if (position == litehtml::element_position_absolute || position == litehtml::element_position_fixed) {
         // The engine lays a positioned box out at its place already inside its margins, then
         // adds them again: without left or top given it stood off by margin, border and padding.
@@ -269,7 +304,8 @@ int Fx<Base>::place_element(const litehtml::element::ptr& el, int max_width) {
     if (pending_.empty() && !quirkLines_ && el->get_float() == litehtml::float_none) {
         const litehtml::style_display d = el->get_display();
         if (d == litehtml::display_inline) return Base::place_element(el, max_width);
-        if (el->is_inline_box()) return PlaceInline(el, max_width);
+        if (d == litehtml::display_inline_text || d == litehtml::display_inline_block || d == litehtml::display_inline_table)
+            return PlaceInline(el, max_width);
         lastInline_ = nullptr;
         return Base::place_element(el, max_width);
     }
@@ -323,6 +359,7 @@ int Fx<Base>::place_element(const litehtml::element::ptr& el, int max_width) {
         // line to the block's height either.
         el->skip(true);
         lastInline_ = el.get();
+        lastWord_ = false;
         lastLine_ = this->m_boxes.empty() ? nullptr : this->m_boxes.back().get();
     } else if (own && text && !space) {
         width = PlaceInline(el, max_width);
