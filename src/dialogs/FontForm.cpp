@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 
 #include "html/htmlviewer.h"
 #include "platform/nested_loop.h"
@@ -21,26 +22,70 @@ quint32 ToBgr(const QColor& c) { return static_cast<quint32>(TColorFromColor(c))
 QColor FromBgr(quint32 v) { return ColorFromTColor(static_cast<qint32>(v)); }
 
 struct RNamedColor {
-    const char* name;
+    const char* shown;  // what the reader reads in the list
     quint32 bgr;
 };
 
-// The fixed colours with names, then the two special names; the first sixteen fill the grids.
+// The sixteen fixed colours of the grids, then four more of the list (money green, sky blue,
+// cream, medium grey), named in Russian as the rest of the book speaks.
 const RNamedColor kNamed[] = {
-    {"clBlack", 0x000000},   {"clMaroon", 0x000080},     {"clGreen", 0x008000},   {"clOlive", 0x008080},
-    {"clNavy", 0x800000},    {"clPurple", 0x800080},     {"clTeal", 0x808000},    {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0},  {"clRed", 0x0000FF},        {"clLime", 0x00FF00},    {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},    {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},    {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF},   {"clMedGray", 0xA4A0A0},
+    {"Чёрный", 0x000000},
+    {"Бордовый", 0x000080},
+    {"Зелёный", 0x008000},
+    {"Оливковый", 0x008080},
+    {"Тёмно-синий", 0x800000},
+    {"Пурпурный", 0x800080},
+    {"Бирюзовый", 0x808000},
+    {"Серый", 0x808080},
+    {"Серебристый", 0xC0C0C0},
+    {"Красный", 0x0000FF},
+    {"Салатовый", 0x00FF00},
+    {"Жёлтый", 0x00FFFF},
+    {"Синий", 0xFF0000},
+    {"Фуксия", 0xFF00FF},
+    {"Голубой", 0xFFFF00},
+    {"Белый", 0xFFFFFF},
+    {"Мятный", 0xC0DCC0},
+    {"Небесный", 0xF0CAA6},
+    {"Кремовый", 0xF0FBFF},
+    {"Пепельный", 0xA4A0A0},
 };
-// "clDefault" and "clNone" stand for no colour of their own: the pane's default background.
-const char* const kSpecial[] = {"clDefault", "clNone"};
+// Two names that stand for no colour of their own: the pane's default background.
+const char* const kSpecial[] = {"Обычный", "Без цвета"};
 const QColor kPaneDefaultBackground(255, 255, 255);
 constexpr int kMaxColorText = 80;
 
 const char* const kSamplePage =
     "<center><h1>Заголовок</h1></center><ul>Нормальный текст<li><a href=NoWhere>Ссылка</a><li><b>Жирный текст</b>"
     "<li><i>Наклонный текст</i><li><code>Текст кода</code></ul> <hr>";
+
+// The lists are narrower than many of their names: a name that does not fit ends in "…" and
+// shows whole in its hint.
+void AddNames(QListWidget* list, const QStringList& names) {
+    for (const QString& n : names) {
+        auto* item = new QListWidgetItem(n, list);
+        item->setToolTip(n);
+    }
+}
+
+class TNarrowRows : public QStyledItemDelegate {
+public:
+    explicit TNarrowRows(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setWidth(std::min(s.width(), list_->viewport()->width()));
+        return s;
+    }
+
+private:
+    QListWidget* list_;
+};
+
+void NarrowList(QListWidget* list) {
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideRight);
+    list->setItemDelegate(new TNarrowRows(list));
+}
 
 QLabel* Caption(QWidget* parent, const char* text, int x, int y, QWidget* buddy) {
     auto* l = new QLabel(T(text), parent);
@@ -136,23 +181,25 @@ TFontForm::TFontForm(QWidget* parent)
     fonts_->setObjectName(QStringLiteral("FontList"));
     fonts_->setGeometry(11, 217, 87, 115);
     fonts_->setSortingEnabled(true);
-    fonts_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    NarrowList(fonts_);
     QStringList families = QFontDatabase::families();
     // The pane's default face is always offered; where it is not installed the system's
     // metric-compatible substitute draws it.
     if (!families.contains(QStringLiteral("Arial"))) families << QStringLiteral("Arial");
     families.removeDuplicates();
-    fonts_->addItems(families);
+    AddNames(fonts_, families);
     Caption(this, "&Шрифт", 11, 200, fonts_);
 
     backgrounds_ = new QListWidget(this);
     backgrounds_->setObjectName(QStringLiteral("BackgroundList"));
     backgrounds_->setGeometry(122, 217, 87, 115);
-    backgrounds_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    backgrounds_->addItems(BackgroundNames());
+    NarrowList(backgrounds_);
+    AddNames(backgrounds_, BackgroundNames());
     Caption(this, "&Цвет фона", 122, 200, backgrounds_);
 
     resetBut_ = new QPushButton(T("&Сброс"), this);
+    // What the reader saved before stays the starting point: the button undoes this visit only.
+    resetBut_->setToolTip(T("Вернуть шрифт и цвета, с которыми открылось это окно"));
     resetBut_->setGeometry(226, 246, 63, 25);
     okBut_ = new QPushButton(T("O&K"), this);
     okBut_->setGeometry(226, 274, 63, 25);
@@ -164,9 +211,9 @@ TFontForm::TFontForm(QWidget* parent)
     connect(backgrounds_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const QString name = item->text();
         for (const RNamedColor& c : kNamed)
-            if (name == QLatin1String(c.name)) return SetBackground(FromBgr(c.bgr));
+            if (name == T(c.shown)) return SetBackground(FromBgr(c.bgr));
         for (const char* s : kSpecial)
-            if (name == QLatin1String(s)) {
+            if (name == T(s)) {
                 // The special names stay selected; the sample shows the default they stand for.
                 sample_->Settings().DefBackground = kPaneDefaultBackground;
                 return Refresh();
@@ -189,15 +236,15 @@ TFontForm::~TFontForm() = default;
 
 QStringList TFontForm::BackgroundNames() {
     QStringList names;
-    for (const RNamedColor& c : kNamed) names << QLatin1String(c.name);
-    for (const char* s : kSpecial) names << QLatin1String(s);
+    for (const RNamedColor& c : kNamed) names << T(c.shown);
+    for (const char* s : kSpecial) names << T(s);
     return names;
 }
 
 QString TFontForm::ColorName(const QColor& color) {
     const quint32 v = ToBgr(color);
     for (const RNamedColor& c : kNamed)
-        if (c.bgr == v) return QLatin1String(c.name);
+        if (c.bgr == v) return T(c.shown);
     return QStringLiteral("$%1").arg(v, 8, 16, QLatin1Char('0')).toUpper().left(kMaxColorText);
 }
 
@@ -244,7 +291,7 @@ void TFontForm::SetBackground(const QColor& color) {
     auto found = backgrounds_->findItems(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     QListWidgetItem* item = nullptr;
     if (found.isEmpty()) {
-        backgrounds_->addItem(name);
+        AddNames(backgrounds_, {name});
         item = backgrounds_->item(backgrounds_->count() - 1);
     } else {
         item = found.front();
@@ -266,9 +313,9 @@ QColor TFontForm::GetBackground() const {
     if (!item) return buttonFace;
     const QString name = item->text();
     for (const RNamedColor& c : kNamed)
-        if (name == QLatin1String(c.name)) return FromBgr(c.bgr);
+        if (name == T(c.shown)) return FromBgr(c.bgr);
     for (const char* s : kSpecial)
-        if (name == QLatin1String(s)) return kPaneDefaultBackground;
+        if (name == T(s)) return kPaneDefaultBackground;
     if (name.startsWith(QLatin1Char('$'))) {
         bool ok = false;
         const quint32 v = name.mid(1).toUInt(&ok, 16);

@@ -1,5 +1,6 @@
 // The font dialog: the font and background lists, the colour grids, the size, the reset, and the
 // sample page the engine draws in the chosen values.
+#include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
@@ -92,15 +93,23 @@ TEST(FontForm, FontListHoldsTheInstalledFamiliesSorted) {
 
 TEST(FontForm, BackgroundNamesInOrderAndUnnamedColoursAsHexText) {
     TFontForm f;
-    const QStringList names = {"clBlack", "clMaroon", "clGreen", "clOlive", "clNavy", "clPurple", "clTeal", "clGray",
-                               "clSilver", "clRed", "clLime", "clYellow", "clBlue", "clFuchsia", "clAqua", "clWhite",
-                               "clMoneyGreen", "clSkyBlue", "clCream", "clMedGray", "clDefault", "clNone"};
+    // Named in Russian (short: the list is narrow), in the order of the platform's fixed colours, then the two names of no colour.
+    QStringList names;
+    for (const char* n : {"Чёрный", "Бордовый", "Зелёный", "Оливковый", "Тёмно-синий", "Пурпурный", "Бирюзовый",
+                          "Серый", "Серебристый", "Красный", "Салатовый", "Жёлтый", "Синий", "Фуксия", "Голубой", "Белый",
+                          "Мятный", "Небесный", "Кремовый", "Пепельный", "Обычный", "Без цвета"})
+        names << U(n);
     ASSERT_EQ(f.BackgroundList()->count(), names.size());
     for (int i = 0; i < names.size(); ++i) EXPECT_EQ(f.BackgroundList()->item(i)->text(), names[i]);
+    // The grids' sixteen colours are the list's first sixteen, in the same order.
+    for (int i = 0; i < 16; ++i) {
+        f.SetBackground(TColorGrid::Colors()[i]);
+        EXPECT_EQ(f.BackgroundList()->currentItem()->text(), names[i]);
+    }
 
     // A named colour is selected by its name.
     f.SetBackground(QColor(0, 0, 0x80));
-    EXPECT_EQ(f.BackgroundList()->currentItem()->text(), QStringLiteral("clNavy"));
+    EXPECT_EQ(f.BackgroundList()->currentItem()->text(), U("Тёмно-синий"));
     EXPECT_EQ(f.GetBackground(), QColor(0, 0, 0x80));
     EXPECT_EQ(f.BackgroundList()->count(), names.size());
 
@@ -117,9 +126,37 @@ TEST(FontForm, BackgroundNamesInOrderAndUnnamedColoursAsHexText) {
     EXPECT_EQ(SampleBackground(f), odd);
 
     // A click on a name shows it behind the sample.
-    ClickItem(f.BackgroundList(), QStringLiteral("clYellow"));
+    ClickItem(f.BackgroundList(), U("Жёлтый"));
     EXPECT_EQ(f.GetBackground(), QColor(255, 255, 0));
     EXPECT_EQ(SampleBackground(f), QColor(255, 255, 0));
+}
+
+// The lists are narrow: a long name ends inside the list (shortened, not cut by its edge) and its
+// hint holds it whole.
+TEST(FontForm, LongNamesFitTheListsAndShowWholeInTheirHints) {
+    TFontForm f;
+    f.show();
+    const QString longName = U("Очень длинное имя шрифта для проверки");
+    f.SetBackground(QColor(0x12, 0x34, 0x56));
+    for (QListWidget* list : {f.FontList(), f.BackgroundList()}) {
+        ASSERT_GT(list->count(), 0);
+        for (int i = 0; i < list->count(); ++i) EXPECT_EQ(list->item(i)->toolTip(), list->item(i)->text());
+    }
+    auto* item = new QListWidgetItem(longName);
+    item->setToolTip(longName);
+    f.BackgroundList()->addItem(item);
+    f.BackgroundList()->scrollToItem(item);
+    QApplication::processEvents();
+    const QRect r = f.BackgroundList()->visualItemRect(item);
+    EXPECT_LE(r.right(), f.BackgroundList()->viewport()->width());
+    // The row shows the shortened text: the viewport's last columns of that row stay background.
+    const QImage img = f.BackgroundList()->viewport()->grab().toImage();
+    const QColor base = img.pixelColor(img.width() - 2, r.top());
+    bool ink = false;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = r.top(); y <= r.bottom(); ++y) ink = ink || img.pixelColor(x, y) != base;
+    EXPECT_TRUE(ink);
+    for (int y = r.top(); y <= r.bottom(); ++y) EXPECT_EQ(img.pixelColor(img.width() - 2, y), base) << y;
 }
 
 TEST(FontForm, GridsAndSizeDriveTheSampleAndResetRestoresTheOpeningValues) {
@@ -138,13 +175,14 @@ TEST(FontForm, GridsAndSizeDriveTheSampleAndResetRestoresTheOpeningValues) {
         f.SizeEdit()->setValue(20);
         EXPECT_EQ(f.ChosenFontSize(), 20);
         EXPECT_EQ(f.Sample()->Settings().DefFontSize, 20);
-        ClickItem(f.BackgroundList(), QStringLiteral("clNavy"));
+        ClickItem(f.BackgroundList(), U("Тёмно-синий"));
         ClickItem(f.FontList(), f.FontList()->item(0)->text());
         EXPECT_TRUE(SampleHasColour(f, QColor(255, 0, 0)));
         EXPECT_EQ(SampleBackground(f), QColor(0, 0, 0x80));
 
         QTest::mouseClick(f.ResetBut(), Qt::LeftButton);
         EXPECT_EQ(f.ResetBut()->text(), U("&Сброс"));
+        EXPECT_EQ(f.ResetBut()->toolTip(), U("Вернуть шрифт и цвета, с которыми открылось это окно"));
         EXPECT_EQ(f.GetFontName(), QStringLiteral("Arial"));
         EXPECT_EQ(f.ChosenFontColor(), QColor(0, 0, 0));
         EXPECT_EQ(f.ChosenHotSpotColor(), QColor(0x66, 0x33, 0x00));
