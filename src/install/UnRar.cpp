@@ -19,6 +19,7 @@
 #include "install/ArchiveLib.h"
 #include "install/ListingPages.h"
 #include "install/RarHeaders.h"
+#include "platform/book_locale.h"
 #include "platform/busy.h"
 #include "platform/content_file.h"
 #include "platform/qtext.h"
@@ -232,8 +233,14 @@ QString NativeDestination(const QString& typed, const QString& home, const QStri
     return inside.isEmpty() ? QDir::cleanPath(base) : QDir::cleanPath(QDir(base).filePath(inside));
 }
 
+QString TUnRar::ShownArchivePath() const {
+    // The reader's own file system speaks, not the book's drive letters.
+    const auto native = bookpath::ToNative(archive_);
+    return native ? QString::fromStdString(native->string()) : FromCp1251(archive_);
+}
+
 void TUnRar::ReportOpen(int code) {
-    const QString path = FromCp1251(archive_);
+    const QString path = ShownArchivePath();
     QString text;
     switch (code) {
         case kArcNoMemory: text = U("Not enough memory to initialize data structures"); break;
@@ -390,12 +397,13 @@ void TUnRar::OpenArchive(const std::string& archivePath, const std::string& page
     }
     if (src.volumeMissing && files.empty()) return;
 
-    const QLocale locale = QLocale::system();
+    const QLocale locale = BookLocale();
     const std::vector<RInfoFiles> pages =
         BuildListing(std::move(folders), files, DosTimeOf(QDateTime::currentSecsSinceEpoch()), locale);
-    bool written = WriteFile(mainPage, MainPageText(archiveText, pages.front().page));
+    const QString shownPath = ShownArchivePath();
+    bool written = WriteFile(mainPage, MainPageText(shownPath, pages.front().page));
     written = WriteFile(listingFolder_ + QStringLiteral("as_bar.htm"), BarPageText()) && written;
-    for (const RInfoFiles& p : pages) written = WriteFile(listingFolder_ + p.page, FolderPageText(archiveText, p)) && written;
+    for (const RInfoFiles& p : pages) written = WriteFile(listingFolder_ + p.page, FolderPageText(shownPath, p)) && written;
     if (!written) return;
     host_.NavigateTo(mainPageBytes);
 }

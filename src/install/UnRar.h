@@ -79,6 +79,8 @@ public:
 private:
     struct RSource;
     bool Open(::archive*& a, RSource& source, bool reportVolumes);
+    // The archive as the reader knows it: its native path.
+    QString ShownArchivePath() const;
     void ReportOpen(int code);
     void ReportProcess(int code, const QString& name);
 

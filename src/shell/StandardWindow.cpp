@@ -54,6 +54,11 @@ QString ReaderPath(const std::string& file) {
     return FromCp1251(file);
 }
 
+QString FileNameOf(const QString& path) {
+    const QString plain = path.left(path.indexOf(u'#'));
+    return plain.mid(std::max(plain.lastIndexOf(u'/'), plain.lastIndexOf(u'\\')) + 1);
+}
+
 }  // namespace
 
 // What the layout is made of: created on the first entry and then only shown or hidden.
@@ -332,7 +337,7 @@ void TMainForm::RefreshStandardControls() {
     s.backButton->setEnabled(current + 1 < count);
     s.forwardButton->setEnabled(current > 0);
     auto entryCaption = [&](int i) {
-        const QString file = FromCp1251(history[static_cast<std::size_t>(i)]).left(kCaptionCut);
+        const QString file = ReaderPath(history[static_cast<std::size_t>(i)]).left(kCaptionCut);
         const QString title = i < titles.size() ? titles[i].left(kCaptionCut) : QString();
         return (title.isEmpty() ? file : title + QStringLiteral("--") + file).left(kCaptionCut);
     };
@@ -367,7 +372,16 @@ void TMainForm::RefreshStandardControls() {
     if (secondaryMode_) QApplication::setApplicationDisplayName(caption);
     if (runMode_ == TRunMode::HelpWindow) {
         const QString own = QString::fromUtf8(helpFlag_ ? kHelpCaption : kPictureCaption);
-        if (!helpFlag_) QApplication::setApplicationDisplayName(own);
+        if (!helpFlag_) {
+            QApplication::setApplicationDisplayName(own);
+        } else {
+            // The window's caption reads «Помощь — <the page>»: the page by its title (by its file's
+            // name when it has none), never by a path.
+            QString page = htmlPane_->CurrentTitle().trimmed();
+            if (page.isEmpty() && !htmlPane_->IsArchiveListing())
+                page = FileNameOf(ReaderPath(htmlPane_->CurrentFile())).left(kCaptionCut);
+            QApplication::setApplicationDisplayName(page);
+        }
         setWindowTitle(own);
     }
 }

@@ -8,6 +8,8 @@
 
 #include "archive_fixture.h"
 #include "install/ListingPages.h"
+#include "platform/book_locale.h"
+#include "store/bookpath.h"
 
 namespace eb::test {
 namespace {
@@ -68,9 +70,8 @@ TEST_F(ListingTest, AnArchiveWithoutFolderEntriesListsTheFoldersItsFilesName) {
     EXPECT_EQ(MainPage(), unrar_->ListingFolder() + "as_x.rar.htm");
     EXPECT_EQ(unrar_->ListingFolder(), priv_ + "/as_" + TUnRar::FlattenedPath(a) + "/");
 
-    const QString when = TimeText(kWhen, QLocale::system());
-    EXPECT_EQ(when.left(2), "20");
-    EXPECT_TRUE(when.endsWith(" 24 12:34")) << when.toStdString();
+    // Dates in Russian whatever the machine's language.
+    const QString when = QString::fromUtf8("20 мар. 24 12:34");
     const std::vector<Row> root = Rows(ReadPage(RootPage()));
     ASSERT_EQ(root.size(), 2u);
     EXPECT_EQ(root[0].name, "doc");
@@ -87,6 +88,23 @@ TEST_F(ListingTest, AnArchiveWithoutFolderEntriesListsTheFoldersItsFilesName) {
     // The bar page is the header table alone.
     EXPECT_TRUE(ReadPage(unrar_->ListingFolder() + "as_bar.htm").contains(QString::fromUtf8(">Размер</th>")));
     EXPECT_TRUE(ReadPage(MainPage()).contains(QString::fromUtf8("<title>Содержимое архива: ") + a + "</title>"));
+}
+
+// A book names its archives by drive letter; the listing's title and the messages name the file
+// where the reader finds it.
+TEST_F(ListingTest, TheTitleAndTheMessagesNameTheArchiveByItsNativePath) {
+    const QString a = Archive("book/files/planets.rar", {{"inner.txt", "x", false, kWhen}});
+    WriteBytes(dir_.filePath("book/files/junk.rar"), "not an archive at all");
+    bookpath::SetVirtualRoot(dir_.filePath("book").toStdString());
+    unrar_ = std::make_unique<TUnRar>(host_, priv_);
+    unrar_->OpenArchive("d:\\FILES\\Planets.rar", "p.htm");
+    ASSERT_EQ(host_.pages.size(), 1u);
+    const QString title = QString::fromUtf8("<title>Содержимое архива: ") + a + "</title>";
+    EXPECT_TRUE(ReadPage(MainPage()).contains(title)) << ReadPage(MainPage()).toStdString();
+    EXPECT_TRUE(ReadPage(RootPage()).contains(title));
+    unrar_->OpenArchive("d:\\files\\junk.rar", "p.htm");
+    EXPECT_EQ(host_.messages, QStringList{QString::fromUtf8("Файл ") + dir_.filePath("book/files/junk.rar") +
+                                          QString::fromUtf8(" не является RAR архивом.")});
 }
 
 TEST_F(ListingTest, FolderEntriesNestAndATimeOfZeroLeavesTheDateCellEmpty) {
@@ -238,6 +256,8 @@ TEST_F(ListingTest, TheTextsOfSizesPathsAndNames) {
         EXPECT_EQ(SizeText(s.size, c), QString::fromUtf8(s.text)) << s.size;
     EXPECT_EQ(TimeText(0, c), "");
     EXPECT_EQ(TimeText(DosDateTime(2009, 1, 2, 3, 4, 6), c), "02 Jan 09 03:04");
+    EXPECT_EQ(TimeText(DosDateTime(2009, 5, 2, 3, 4, 6), BookLocale()), QString::fromUtf8("02 мая 09 03:04"));
+    EXPECT_EQ(SizeText(1234567, BookLocale()), QString::fromUtf8("1\u00a0235 Кбайт"));
     EXPECT_EQ(TUnRar::FlattenedPath("D:\\books\\x.rar"), "D__books_x_rar");
     EXPECT_EQ(TUnRar::FlattenedPath("/tmp/a.b/x"), "_tmp_a.b_x");
     EXPECT_EQ(TUnRar::ConfinedName("..\\..\\a\\.\\b/../c.txt"), "a/b/c.txt");

@@ -322,7 +322,8 @@ TEST_F(HelpWindowTest, TheHistoryMenusHoldSevenEntriesAndAnUntitledEntryShowsIts
     auto f = OpenCopy({Native("help.htm"), QStringLiteral("/h")});
     for (int i = 0; i < 9; ++i) {
         book_.Write("run/p" + std::to_string(i) + ".htm", i == 4 ? std::string("<p>no title</p>") : Page(("Page " + std::to_string(i)).c_str()));
-        f->HtmlPane()->NavigateTo(ToCp1251(Native(("p" + std::to_string(i) + ".htm").c_str())));
+        // One page by the book's own drive form: the menus name it as the reader's system does.
+        f->HtmlPane()->NavigateTo(i == 7 ? "d:\\run\\p7.htm" : ToCp1251(Native(("p" + std::to_string(i) + ".htm").c_str())));
     }
     auto visible = [](QMenu* m) {
         QStringList out;
@@ -332,7 +333,7 @@ TEST_F(HelpWindowTest, TheHistoryMenusHoldSevenEntriesAndAnUntitledEntryShowsIts
     };
     const QStringList back = visible(f->BackMenu());
     ASSERT_EQ(back.size(), 7);
-    EXPECT_TRUE(back[0].startsWith("Page 7--")) << back[0].toStdString();
+    EXPECT_EQ(back[0], (QStringLiteral("Page 7--") + Native("p7.htm")).left(80)) << back[0].toStdString();
     EXPECT_FALSE(back[3].contains("--")) << back[3].toStdString();  // p4.htm has no title
     EXPECT_TRUE(back[3].endsWith("p4.htm"));
     EXPECT_TRUE(visible(f->ForwardMenu()).isEmpty());
@@ -341,6 +342,10 @@ TEST_F(HelpWindowTest, TheHistoryMenusHoldSevenEntriesAndAnUntitledEntryShowsIts
     ASSERT_EQ(forward.size(), 3);
     EXPECT_TRUE(forward[0].startsWith("Page 6--"));  // the nearest newer entry first
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Помощь"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Page 5"));
+    // An untitled page names itself by its file's name alone.
+    f->HtmlPane()->GoToHistoryIndex(4);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("p4.htm"));
 }
 
 TEST_F(HelpWindowTest, DroppedFilesOpenByTheirType) {
@@ -374,7 +379,8 @@ TEST_F(HelpWindowTest, TheHelpOpensInAHelpCopyAtTheTopicAndWebLinksForANewWindow
     EXPECT_TRUE(help->HelpFlag());
     EXPECT_EQ(FileName(help->HtmlPane()->CurrentFile()), "help.htm");
     // The caption names the page as the reader's system does, not by a drive of the book.
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Help    ") + Native("help.htm"));
+    // Qt puts it after the window's own: «Помощь — Help», no path.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Help"));
     // F1 in the help window shows the topic in it: no copy closes it, none is started.
     book_.Write("run/help.htm", "<html><head><title>Help</title></head><body><p>top</p>"
                                 "<div style=\"height:3000px\"></div><a name=\"Topic12\">topic</a>"
