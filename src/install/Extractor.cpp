@@ -11,9 +11,10 @@
 namespace eb {
 
 TExtractor::TExtractor(QWidget* window, const std::vector<RPathInput>& boxes, SettingsStore* settings,
-                       std::function<int()> currentScreen, const QString& privateFolder)
-    : QObject(window), boxes_(window, boxes, settings), currentScreen_(std::move(currentScreen)),
-      privateFolder_(privateFolder), home_(QDir::homePath()) {
+                       std::function<int()> currentScreen, const QString& privateFolder, const QString& home)
+    : QObject(window), home_(home.isEmpty() ? QDir::homePath() : home),
+      boxes_(window, boxes, settings, [this](const QString& text) { return ShownDestination(text, home_); }),
+      currentScreen_(std::move(currentScreen)), privateFolder_(privateFolder) {
     Owners().extractor = this;
 }
 

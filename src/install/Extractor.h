@@ -15,9 +15,10 @@ namespace eb {
 class TExtractor : public QObject, public IExtractor, private TUnRarHost {
     Q_OBJECT
 public:
-    // currentScreen reads the window's current screen; privateFolder as for TUnRar.
+    // currentScreen reads the window's current screen; privateFolder as for TUnRar; home: the
+    // folder a drive-letter destination lies under (empty: the user's home folder).
     TExtractor(QWidget* window, const std::vector<RPathInput>& boxes, SettingsStore* settings,
-               std::function<int()> currentScreen, const QString& privateFolder = {});
+               std::function<int()> currentScreen, const QString& privateFolder = {}, const QString& home = {});
     ~TExtractor() override;
 
     void ExtractArchive(bool askDestination, bool intoListingFolder) override;
@@ -32,8 +33,6 @@ public:
 
     TPathBoxes& Boxes() { return boxes_; }
     TUnRar* UnRar() const { return unrar_.get(); }
-    // The folder a drive-letter destination lies under (default: the home folder).
-    void SetHomeFolder(const QString& folder) { home_ = folder; }
 
 private:
     QString NativeDestinationOfBox() const;
@@ -43,10 +42,10 @@ private:
     void Message(const std::string& text) override;
     void Unpacked(const QString& folder) override;
 
+    QString home_;
     TPathBoxes boxes_;
     std::function<int()> currentScreen_;
     QString privateFolder_;
-    QString home_;
     std::unique_ptr<TUnRar> unrar_;
 };
 

@@ -25,12 +25,14 @@ void TPathInputBox::mouseMoveEvent(QMouseEvent* e) {
     if (onPointerMove) onPointerMove();
 }
 
-TPathBoxes::TPathBoxes(QWidget* window, const std::vector<RPathInput>& elements, SettingsStore* settings) {
+TPathBoxes::TPathBoxes(QWidget* window, const std::vector<RPathInput>& elements, SettingsStore* settings,
+                       const std::function<QString(const QString&)>& shown) {
     for (std::size_t i = 0; i < elements.size(); ++i) {
         auto* box = new TPathInputBox(window, elements[i]);
         const QString name = QStringLiteral("PathInstall%1").arg(i);
         std::optional<QString> stored = settings ? settings->ReadString(name) : std::nullopt;
-        box->setText(stored && !stored->isEmpty() ? *stored : FromCp1251(elements[i].pathdef));
+        const QString text = stored && !stored->isEmpty() ? *stored : FromCp1251(elements[i].pathdef);
+        box->setText(shown ? shown(text) : text);
         if (settings)
             QObject::connect(box, &QLineEdit::textChanged, box, [settings, name](const QString& text) {
                 settings->WriteString(name, text);

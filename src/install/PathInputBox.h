@@ -29,9 +29,10 @@ private:
 class TPathBoxes {
 public:
     // Boxes for the elements, hidden, their texts from the settings (the element's "pathdef"
-    // when absent or empty). Each text is written back as it changes: the value left is the
-    // box's text at exit.
-    TPathBoxes(QWidget* window, const std::vector<RPathInput>& elements, SettingsStore* settings);
+    // when absent or empty), each as shown(text) makes it for the reader. Each text is written
+    // back as it changes: the value left is the box's text at exit.
+    TPathBoxes(QWidget* window, const std::vector<RPathInput>& elements, SettingsStore* settings,
+               const std::function<QString(const QString&)>& shown = {});
     bool Empty() const { return boxes_.empty(); }
     const std::vector<TPathInputBox*>& Boxes() const { return boxes_; }
     // Shows the boxes of the current screen, then hides those of the screen shown before.

@@ -239,6 +239,14 @@ QString TUnRar::ShownArchivePath() const {
     return native ? QString::fromStdString(native->string()) : FromCp1251(archive_);
 }
 
+QString ShownDestination(const QString& typed, const QString& home) {
+    const QString t = typed.trimmed();
+    const bool driveForm = t.size() >= 2 && t[1] == u':' && t[0].isLetter();
+    if (!driveForm) return typed;
+    const QString folder = NativeDestination(t, home, home);
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
 void TUnRar::ReportOpen(int code) {
     const QString path = ShownArchivePath();
     QString text;

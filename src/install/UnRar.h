@@ -102,5 +102,8 @@ private:
 // taken as it is; other text is relative to `current`. ".." steps never climb out of the base.
 // Empty text gives `current`.
 QString NativeDestination(const QString& typed, const QString& home, const QString& current);
+// A destination as a path box shows it: a drive-letter folder of the book ("c:\Книга\") as the
+// native folder it stands for, with a trailing "/"; any other text as it is.
+QString ShownDestination(const QString& typed, const QString& home);
 
 }  // namespace eb

@@ -32,8 +32,7 @@ protected:
     }
     std::unique_ptr<TExtractor> Make() {
         auto x = std::make_unique<TExtractor>(&window_, elements_, &settings_, [this] { return screen_; },
-                                              dir_.filePath("private"));
-        x->SetHomeFolder(dir_.filePath("home"));
+                                              dir_.filePath("private"), dir_.filePath("home"));
         x->setParent(nullptr);
         return x;
     }
@@ -51,9 +50,10 @@ TEST_F(BoxesTest, BoxesTakeTheirTextsAndLooksAndWriteTheTextBack) {
     EXPECT_EQ(Owners().extractor, x.get());
     const auto& boxes = x->Boxes().Boxes();
     ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0]->text(), QString::fromUtf8("c:\\Солнечная система\\"));
+    // The book's drive-letter folders show as the native folders they stand for.
+    EXPECT_EQ(boxes[0]->text(), dir_.filePath(QString::fromUtf8("home/Солнечная система/")));
     EXPECT_EQ(boxes[1]->text(), "/srv/stored");
-    EXPECT_EQ(boxes[2]->text(), "e:\\two\\");  // stored empty: the default
+    EXPECT_EQ(boxes[2]->text(), dir_.filePath("home/two/"));  // stored empty: the default
     EXPECT_EQ(boxes[0]->geometry(), QRect(10, 10, 200, 22));
     EXPECT_EQ(boxes[0]->font().pixelSize(), 21);
     EXPECT_EQ(boxes[0]->toolTip(), QString::fromUtf8("Папка"));
@@ -62,7 +62,7 @@ TEST_F(BoxesTest, BoxesTakeTheirTextsAndLooksAndWriteTheTextBack) {
 
     boxes[0]->setFocus();
     QTest::keyClicks(boxes[0], "x");
-    EXPECT_EQ(settings_.ReadString("PathInstall0"), QString::fromUtf8("c:\\Солнечная система\\x"));
+    EXPECT_EQ(settings_.ReadString("PathInstall0"), dir_.filePath(QString::fromUtf8("home/Солнечная система/x")));
 
     int moves = 0;
     boxes[0]->onPointerMove = [&] { ++moves; };
@@ -72,6 +72,16 @@ TEST_F(BoxesTest, BoxesTakeTheirTextsAndLooksAndWriteTheTextBack) {
     EXPECT_GE(moves, 1);
     x.reset();
     EXPECT_EQ(Owners().extractor, nullptr);
+}
+
+TEST_F(BoxesTest, ADriveLetterFolderKeptFromAnEarlierRunShowsNativeToo) {
+    settings_.WriteString("PathInstall1", QString::fromUtf8("D:\\Книги\\Мои"));
+    auto x = Make();
+    EXPECT_EQ(x->Boxes().Boxes()[1]->text(), dir_.filePath(QString::fromUtf8("home/Книги/Мои/")));
+    screen_ = 1;
+    EXPECT_EQ(FromCp1251(x->DestinationFolder()), dir_.filePath(QString::fromUtf8("home/Книги/Мои/")));
+    EXPECT_EQ(ShownDestination("relative\\folder", "/h"), "relative\\folder");
+    EXPECT_EQ(ShownDestination("c:", "/h"), "/h/");
 }
 
 TEST_F(BoxesTest, TheCurrentScreensBoxesShowAndTheStandardLayoutHidesThem) {
