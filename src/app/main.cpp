@@ -2,11 +2,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/book_locale.h"
 #include "platform/edit_keys.h"
 #include "platform/fonts.h"
 #include "platform/warm_up.h"
@@ -140,16 +139,6 @@ bool ShowsWindows() {
            QGuiApplication::platformName() != QLatin1String("minimal");
 }
 
-void LoadQtTranslations(QApplication& app) {
-    // Every book speaks Russian: Qt's own dialogs (print, save, colours) follow it.
-    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char* name : {"qtbase_ru", "qtmultimedia_ru"}) {
-        auto* t = new QTranslator(&app);
-        if (t->load(QString::fromLatin1(name), dir)) app.installTranslator(t);
-        else delete t;
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,7 +200,7 @@ int main(int argc, char** argv) {
     app.setApplicationVersion(QStringLiteral(EB_VERSION));
     app.setQuitOnLastWindowClosed(false);  // the closing sequence ends the application
     if (verbose) QLoggingCategory::setFilterRules(QStringLiteral("eb.*.debug=true"));
-    LoadQtTranslations(app);
+    eb::UseBookLanguage(app);  // every book speaks Russian, Qt's own dialogs too
 
     QStringList args = app.arguments();
     args.removeFirst();

@@ -7,7 +7,7 @@ target_include_directories(eb_nested_loop PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(eb_nested_loop PUBLIC Qt6::Core Qt6::Widgets)
 
 add_library(eb_platform STATIC
-  book_locale.h
+  book_locale.cpp book_locale.h
   busy.cpp busy.h
   content_file.cpp content_file.h
   display_server.cpp display_server.h

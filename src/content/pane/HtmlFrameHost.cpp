@@ -5,6 +5,7 @@
 #include <QFontDialog>
 
 #include "owners/Owners.h"
+#include "platform/book_locale.h"
 #include "platform/nested_loop.h"
 
 namespace eb {
@@ -57,7 +58,12 @@ std::optional<TPaneFonts> THtmlFrameHost::RunFontDialog(const TPaneFonts& curren
 
 QString THtmlFrameHost::AskSaveName(const QString& initialFolder, const QString& proposedName, const QString& filter) {
     const QString start = initialFolder.isEmpty() ? proposedName : initialFolder + QStringLiteral("/") + proposedName;
-    return RunNestedLoop([&] { return QFileDialog::getSaveFileName(MainWindow(), QString(), start, filter); });
+    QFileDialog dialog(MainWindow(), QString(), start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    UseBookDates(dialog);
+    if (RunNestedLoop([&] { return dialog.exec(); }) != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.front();
 }
 
 }  // namespace eb
