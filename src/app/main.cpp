@@ -167,7 +167,8 @@ int main(int argc, char** argv) {
     }
     const bool verbose = HasArg(argc, argv, "--verbose") || qEnvironmentVariableIntValue("EB_VERBOSE") != 0;
     if (DisplayMissing()) {
-        std::fputs("ebook-shell: no display to open the book's window on (set DISPLAY, or run it under xvfb-run)\n",
+        std::fputs("ebook-shell: нет экрана, на котором открыть окно книги (задайте DISPLAY или запустите "
+                   "книгу под xvfb-run)\n",
                    stderr);
         return 2;
     }

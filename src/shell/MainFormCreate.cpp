@@ -70,6 +70,19 @@ const char* const kHelpViewerCaptions[] = {
     "Redadodediv id arudozo z uzedudororud ovarederuv",
 };
 
+// Why the book's container does not open, as its reader is told.
+QString ContainerFailureText(TMountFailure why) {
+    switch (why) {
+        case TMountFailure::CannotOpen: return QStringLiteral("файл не открывается");
+        case TMountFailure::NotAFile: return QStringLiteral("на его месте не файл");
+        // Also what garbage read as a directory gives.
+        case TMountFailure::DirectoryTooLarge: return QStringLiteral("его оглавление испорчено или слишком велико");
+        case TMountFailure::FoldersExceedEntries: return QStringLiteral("его оглавление испорчено");
+        case TMountFailure::Corrupt: break;
+    }
+    return QStringLiteral("это не файл книги, или он испорчен");
+}
+
 }  // namespace
 
 fs::path ProgramFolderForBook(const fs::path& folder) {
@@ -121,8 +134,10 @@ void TMainForm::WorkOutFolders() {
         else CloseContainer();
     } catch (const std::exception& e) {
         CloseContainer();
+        const auto* unreadable = dynamic_cast<const EContainerUnreadable*>(&e);
         openFailure_ = QStringLiteral("Файл книги %1 повреждён или не читается (%2).")
-                           .arg(QString::fromStdString(native->string()), QString::fromLocal8Bit(e.what()));
+                           .arg(QString::fromStdString(native->string()),
+                                ContainerFailureText(unreadable ? unreadable->Why() : TMountFailure::Corrupt));
     }
     SetContainerBase(folders_.bookRoot);
 }

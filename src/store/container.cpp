@@ -34,8 +34,11 @@ constexpr std::uint64_t kMaxDirectory = std::uint64_t(32) << 20;
 
 // Why the last mount failed, for the message: the first reason found.
 const char* g_mountFailure = "";
-void MountFails(const char* why) {
-    if (!*g_mountFailure) g_mountFailure = why;
+TMountFailure g_mountReason = TMountFailure::Corrupt;
+void MountFails(TMountFailure reason, const char* why) {
+    if (*g_mountFailure) return;
+    g_mountFailure = why;
+    g_mountReason = reason;
 }
 
 // Names are looked up as views of the path being resolved, without a copy of each component.
@@ -246,7 +249,7 @@ bool ParseDirectory(const std::string& dir, std::uint64_t dataSize, Mounted& m) 
     // Every folder but the root is an entry of its parent: more folders than that is a lie that
     // would make each 8-byte record cost a whole folder table in memory.
     if (std::int64_t(f) > std::int64_t(e) + 1) {
-        MountFails("more folders than entries");
+        MountFails(TMountFailure::FoldersExceedEntries, "more folders than entries");
         return false;
     }
     if (kDirHeaderSize + std::uint64_t(f) * kFolderRecordSize + std::uint64_t(e) * kEntryRecordSize > dir.size())
@@ -307,7 +310,7 @@ bool MountFrom(int fd, std::uint64_t size, Mounted& m) {
         if (a == 0) {
             ok = b <= kMaxDirectory && ReadAt(fd, kHeaderSize, static_cast<std::size_t>(b), dir);
         } else if (unpacked > kMaxDirectory) {
-            MountFails("directory too large");
+            MountFails(TMountFailure::DirectoryTooLarge, "directory too large");
         } else if (unpacked <= b * kMaxInflateRatio + 64) {
             ok = ReadAt(fd, kHeaderSize, static_cast<std::size_t>(b), stored) && InflateExact(stored, unpacked, dir);
         }
@@ -330,12 +333,12 @@ bool MountFrom(int fd, std::uint64_t size, Mounted& m) {
     std::int32_t f = I32(cp), e = I32(cp + 4);
     if (f <= 0 || e < 0) return false;
     if (std::int64_t(f) > std::int64_t(e) + 1) {
-        MountFails("more folders than entries");
+        MountFails(TMountFailure::FoldersExceedEntries, "more folders than entries");
         return false;
     }
     std::uint64_t raw = kDirHeaderSize + std::uint64_t(f) * kFolderRecordSize + std::uint64_t(e) * kEntryRecordSize;
     if (raw > kMaxDirectory) {
-        MountFails("directory too large");
+        MountFails(TMountFailure::DirectoryTooLarge, "directory too large");
         return false;
     }
     if (raw > avail || !ReadAt(fd, kHeaderSize, static_cast<std::size_t>(raw), dir)) return false;
@@ -390,16 +393,17 @@ void OpenContainer(const std::string& fileName) {
     CloseContainer();
     // Opened without waiting: a FIFO in the container's place would block the open for ever.
     int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw EContentError("cannot open " + fileName + ": " + std::strerror(errno));
+    if (fd < 0) throw EContainerUnreadable(TMountFailure::CannotOpen, "cannot open " + fileName + ": " + std::strerror(errno));
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw EContentError("not a container file: " + fileName);
+        throw EContainerUnreadable(TMountFailure::NotAFile, "not a container file: " + fileName);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Mounted m;
     bool ok = false;
     g_mountFailure = "";
+    g_mountReason = TMountFailure::Corrupt;
     try {
         ok = MountFrom(fd, static_cast<std::uint64_t>(st.st_size), m);
     } catch (const std::bad_alloc&) {
@@ -407,7 +411,8 @@ void OpenContainer(const std::string& fileName) {
     }
     if (!ok) {
         ::close(fd);
-        throw EContentError("corrupt container: " + fileName + (*g_mountFailure ? std::string(" (") + g_mountFailure + ")" : ""));
+        throw EContainerUnreadable(g_mountReason, "corrupt container: " + fileName +
+                                                      (*g_mountFailure ? std::string(" (") + g_mountFailure + ")" : ""));
     }
     m.fd = fd;
     g = std::move(m);

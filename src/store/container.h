@@ -25,8 +25,20 @@ public:
     using EContentError::EContentError;
 };
 
-// Mounts a container (closing any previous one). Throws EContentError when the file cannot be
-// opened or its directory is unreadable/corrupt; no container is mounted afterwards.
+// Why a container did not mount: the exception's text is English for the authors' tools; a
+// reader's message is made from this.
+enum class TMountFailure { CannotOpen, NotAFile, Corrupt, DirectoryTooLarge, FoldersExceedEntries };
+class EContainerUnreadable : public EContentError {
+public:
+    EContainerUnreadable(TMountFailure why, const std::string& text) : EContentError(text), why_(why) {}
+    TMountFailure Why() const { return why_; }
+
+private:
+    TMountFailure why_;
+};
+
+// Mounts a container (closing any previous one). Throws EContainerUnreadable when the file
+// cannot be opened or its directory is unreadable/corrupt; no container is mounted afterwards.
 void OpenContainer(const std::string& fileName);
 // Unmounts; every lookup fails afterwards (also the state before the first mount).
 void CloseContainer();

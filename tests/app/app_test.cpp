@@ -14,6 +14,7 @@
 #include "fixture_book.h"
 #include "platform/instance_lock.h"
 #include "platform/local_instance_bus.h"
+#include "store/container_format.h"
 #include "skin_book.h"
 
 namespace eb::test {
@@ -153,7 +154,8 @@ TEST_F(AppTest, HelpAndVersionAnswerWithoutADisplay) {
     const RRun none = RunToEnd({"--book", QString::fromStdString(book.Root().string())}, bare);
     EXPECT_EQ(none.code, 2);
     EXPECT_EQ(none.err.count('\n'), 1) << none.err.toStdString();
-    EXPECT_TRUE(none.err.contains("display")) << none.err.toStdString();
+    EXPECT_TRUE(none.err.startsWith(QString::fromUtf8("ebook-shell: нет экрана, на котором открыть окно книги")))
+        << none.err.toStdString();
 }
 
 // A mistyped option is refused with the usage line before anything else (no window, no display
@@ -209,6 +211,14 @@ TEST_F(AppTest, ABookThatCannotOpenEndsWithItsReason) {
     testsupport::FixtureBook empty;
     testsupport::FixtureBook garbage;
     garbage.Write("run/interface.dat", "not a container at all");
+    // A header that claims a directory of two gigabytes.
+    testsupport::FixtureBook bomb;
+    auto le = [](std::uint32_t v) {
+        std::string b;
+        for (int i = 0; i < 4; ++i) b += static_cast<char>(v >> (8 * i));
+        return b;
+    };
+    bomb.Write("run/interface.dat", le(0x7FFFFFF0u ^ container::kMaskA) + le(16 ^ container::kMaskB) + std::string(16, '\x77'));
     testsupport::FixtureBook fifo;
     std::filesystem::create_directories(fifo.ProgramFolder());
     ASSERT_EQ(mkfifo((fifo.ProgramFolder() / "interface.dat").c_str(), 0600), 0);
@@ -223,8 +233,9 @@ TEST_F(AppTest, ABookThatCannotOpenEndsWithItsReason) {
     } cases[] = {
         {"missing folder", empty.Root() / "nowhere", "не найдена"},
         {"no description", empty.Root(), "Struct.txt"},
-        {"damaged container", garbage.Root(), "повреждён"},
-        {"FIFO in the container's place", fifo.Root(), "повреждён"},
+        {"damaged container", garbage.Root(), "повреждён или не читается (это не файл книги, или он испорчен)."},
+        {"directory bomb", bomb.Root(), "повреждён или не читается (его оглавление испорчено или слишком велико)."},
+        {"FIFO in the container's place", fifo.Root(), "повреждён или не читается (на его месте не файл)."},
         {"no screen", noScreen.Root(), "экрана"},
         {"Struct.txt over the read cap", huge.Root(), "Struct.txt слишком велико"},
     };

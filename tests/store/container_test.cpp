@@ -403,19 +403,22 @@ TEST_F(ContainerTest, DirectoryBombsFailAtOnceWithTheirReason) {
         const char* what;
         std::string bytes;
         const char* says;
+        TMountFailure why;
     } cases[] = {
         {"folder count beyond the entries", withHeader(dirHead(50'000'000, 1) + std::string(200, '\0'), 0, 216),
-         "more folders than entries"},
+         "more folders than entries", TMountFailure::FoldersExceedEntries},
         {"huge directory", withHeader(bigDir, (1u << 28) - std::uint32_t(bigDir.size()), std::uint32_t(bigDir.size())),
-         "directory too large"},
+         "directory too large", TMountFailure::DirectoryTooLarge},
+        {"no directory at all", withHeader("", 0, 0), "corrupt container", TMountFailure::Corrupt},
     };
     const long before = PeakResidentKiB();
     for (const Case& c : cases) {
         try {
             MountBytes(c.bytes);
             ADD_FAILURE() << c.what << ": mounted";
-        } catch (const EContentError& e) {
+        } catch (const EContainerUnreadable& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_EQ(e.Why(), c.why) << c.what;  // what the reader's message is made from
         }
         EXPECT_FALSE(ContainerMounted()) << c.what;
     }
