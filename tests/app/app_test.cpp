@@ -201,7 +201,7 @@ TEST_F(AppTest, UnknownOptionsAreRefusedWithTheUsageLine) {
             EXPECT_EQ(r.out, QString()) << c.name;
         } else {
             EXPECT_EQ(r.code, 2) << c.name;
-            EXPECT_TRUE(r.err.contains("no display")) << c.name << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8("нет экрана"))) << c.name << ": " << r.err.toStdString();
             EXPECT_FALSE(r.err.contains("usage")) << c.name << ": " << r.err.toStdString();
         }
     }

@@ -75,7 +75,8 @@ TEST_F(ArchiveWindowTest, ALinkedArchiveIsListedOpenedFromTheListingAndUnpackedI
     ASSERT_NE(x, nullptr);
     ASSERT_EQ(x->Boxes().Boxes().size(), 1u);
     EXPECT_TRUE(x->Boxes().Boxes()[0]->isVisible());
-    EXPECT_EQ(x->Boxes().Boxes()[0]->text(), "c:\\out\\");
+    // The book's c:\out\ as the folder below the home folder it stands for.
+    EXPECT_EQ(x->Boxes().Boxes()[0]->text(), QString::fromStdString((home_.Path() / "out").string()) + "/");
 
     html::TFrameViewer* v = pane->Viewer(0);
     ASSERT_TRUE(ClickWord(v->ActiveViewer(), "archive"));

@@ -273,7 +273,7 @@ TEST_F(HelpWindowTest, TheStandardLayoutPutsThePathBoxesAwayAndLeavingItRunsNoCo
     const QList<QLineEdit*> boxes = f->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
     QLineEdit* box = nullptr;
     for (QLineEdit* b : boxes)
-        if (b->text() == QStringLiteral("c:\\out\\")) box = b;
+        if (b->text().endsWith(QStringLiteral("/out/"))) box = b;  // c:\out\ as the native folder
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->isVisible());
     const std::string page = f->HtmlPane()->CurrentFile();
