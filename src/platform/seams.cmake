@@ -6,6 +6,11 @@ add_library(eb_nested_loop STATIC nested_loop.cpp nested_loop.h)
 target_include_directories(eb_nested_loop PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(eb_nested_loop PUBLIC Qt6::Core Qt6::Widgets)
 
+# Skin captions drawn onto pictures: the windows and the authors' tool draw them alike.
+add_library(eb_caption_text STATIC caption_text.cpp caption_text.h)
+target_include_directories(eb_caption_text PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(eb_caption_text PUBLIC Qt6::Gui)
+
 add_library(eb_platform STATIC
   book_locale.cpp book_locale.h
   busy.cpp busy.h

@@ -38,6 +38,7 @@
 #include "epub/Xhtml.h"
 #include "html/htmlengine.h"
 #include "html/htmlpath.h"
+#include "platform/caption_text.h"
 #include "store/bookpath.h"
 #include "store/container.h"
 #include "store/stream.h"
@@ -781,35 +782,14 @@ private:
         return img;
     }
 
-    // A skin caption as the window draws it: character by character from the box's top left, each
-    // advancing by its bold width less one pixel, whatever the style; clipped to the box.
+    // A skin caption as the window draws it (the caption text is the description's bytes).
     static void DrawCaption(QImage& picture, const std::string& caption, int left, int top, int right, int bottom,
                             const std::string& fontName, int pointSize, TFontStyles style, TColor color) {
-        if (caption.empty() || picture.isNull() || right <= left || bottom <= top) return;
-        auto font = [&](TFontStyles st) {
-            QFont f(fontName.empty() ? QStringLiteral("Arial") : QString::fromStdString(Cp1251ToUtf8(fontName)));
-            f.setPixelSize(pointSize > 0 ? int(std::lround(pointSize * 96.0 / 72.0)) : 11);  // points at 96 dpi
-            f.setBold(st & 1);
-            f.setItalic(st & 2);
-            f.setUnderline(st & 4);
-            f.setStrikeOut(st & 8);
-            f.setStyleStrategy(QFont::NoAntialias);
-            return f;
-        };
-        const QFontMetrics bold(font(1));
+        if (caption.empty() || picture.isNull()) return;
         if (picture.format() != QImage::Format_ARGB32_Premultiplied)
             picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&picture);
-        p.setClipRect(QRect(left, top, right - left, bottom - top));
-        const auto v = static_cast<std::uint32_t>(color);
-        p.setPen(QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)));
-        p.setFont(font(style));
-        int x = left;
-        for (const QChar ch : QString::fromStdString(Cp1251ToUtf8(caption))) {
-            const int w = bold.horizontalAdvance(ch);
-            p.drawText(QRect(x, top, w + 64, bottom - top), Qt::AlignLeft | Qt::AlignTop, QString(ch));
-            x += w - 1;
-        }
+        DrawCaptionChars(picture, QString::fromStdString(Cp1251ToUtf8(caption)), left, top, right, bottom,
+                         QString::fromStdString(Cp1251ToUtf8(fontName)), pointSize, style, color);
     }
 
     // The first screen as the reader sees it when the book opens: its background with every

@@ -1,6 +1,6 @@
-#include "skin/SkinPaint.h"
+#include "platform/caption_text.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 
@@ -15,7 +15,8 @@ QFont CaptionFont(const QString& name, int pointSize, std::uint8_t style) {
     f.setItalic(style & 2);
     f.setUnderline(style & 4);
     f.setStrikeOut(style & 8);
-    f.setStyleStrategy(QFont::NoAntialias);  // crisp captions, as on the skin pictures themselves
+    // Smoothed: one-bit glyphs of the substitute faces are ragged at caption sizes.
+    f.setStyleStrategy(QFont::PreferAntialias);
     return f;
 }
 
@@ -25,7 +26,7 @@ QColor ColorFromValue(std::int64_t value) {
 }
 
 void PrepareCaptionFonts(const QString& text, const QString& fontName, int pointSize, std::uint8_t style) {
-    const QFontMetrics bold(CaptionFont(fontName, pointSize, 1)), styled(CaptionFont(fontName, pointSize, style));
+    const QFontMetricsF bold(CaptionFont(fontName, pointSize, 1)), styled(CaptionFont(fontName, pointSize, style));
     for (const QChar ch : text) {
         (void)bold.horizontalAdvance(ch);
         (void)styled.horizontalAdvance(ch);
@@ -38,15 +39,19 @@ void DrawCaptionChars(QImage& picture, const QString& text, int left, int top, i
     if (right <= left || bottom <= top) return;  // an empty box shows nothing
     const QFont bold = CaptionFont(fontName, pointSize, 1);
     const QFont styled = CaptionFont(fontName, pointSize, style);
-    const QFontMetrics boldMetrics(bold);
+    const QFontMetricsF boldMetrics(bold);
     QPainter p(&picture);
+    p.setRenderHint(QPainter::TextAntialiasing);
     p.setClipRect(QRect(left, top, right - left, bottom - top));
     p.setPen(ColorFromValue(color));
     p.setBrush(Qt::NoBrush);
     p.setFont(styled);
     int x = left;
     for (const QChar ch : text) {
-        const int w = boldMetrics.horizontalAdvance(ch);
+        // A character's bold width in whole pixels, as a screen's hinted glyphs take it: the
+        // advance rounded up. Rounded to the nearest, the spacing of -1 eats into the letters
+        // and a space nearly vanishes.
+        const int w = static_cast<int>(std::ceil(boldMetrics.horizontalAdvance(ch) - 1e-6));
         p.drawText(QRect(x, top, w + 64, bottom - top), Qt::AlignLeft | Qt::AlignTop, QString(ch));
         x += w + kCaptionSpacing;
     }
