@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cmath>
 
 namespace demo {
@@ -42,7 +43,7 @@ const std::vector<Planet>& Planets() {
     return list;
 }
 
-QImage SpaceBackground(int w, int h, quint32 seed) {
+QImage SpaceBackground(int w, int h, quint32 seed, const std::vector<QRectF>& clear) {
     QImage img(w, h, QImage::Format_RGB32);
     QPainter p(&img);
     prepare(p);
@@ -56,6 +57,9 @@ QImage SpaceBackground(int w, int h, quint32 seed) {
         QPointF at(rnd.bounded(w), rnd.bounded(h));
         int b = 120 + int(rnd.bounded(135));
         double r = rnd.bounded(100) < 90 ? 0.6 : 1.3;
+        // Skipped after its numbers are drawn: the other stars keep their places.
+        if (std::any_of(clear.begin(), clear.end(), [&](const QRectF& c) { return c.adjusted(-2, -2, 2, 2).contains(at); }))
+            continue;
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(b, b, std::min(255, b + 30)));
         p.drawEllipse(at, r, r);

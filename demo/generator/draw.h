@@ -3,6 +3,7 @@
 // frames. Everything is drawn here so that the repository holds no bitmaps.
 #include <QColor>
 #include <QImage>
+#include <QRectF>
 #include <QString>
 #include <vector>
 
@@ -21,7 +22,8 @@ const std::vector<Planet>& Planets();
 
 enum class Look { Up, Hover, Down };
 
-QImage SpaceBackground(int w, int h, quint32 seed);
+// A starry sky; no star falls inside `clear` (titles: a star on a letter reads as a diacritic).
+QImage SpaceBackground(int w, int h, quint32 seed, const std::vector<QRectF>& clear = {});
 void DrawPlanet(QImage& img, QPointF centre, double radius, const Planet& p);
 void DrawSun(QImage& img, QPointF centre, double radius);
 // Sun, orbits and planets at time t (seconds): the cover picture and every clip frame.

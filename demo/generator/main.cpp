@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringDecoder>
@@ -108,16 +109,25 @@ void frameWindow(QImage& img) {
     p.drawPolygon(windowOutline(img.width() - 1, img.height() - 1));
 }
 
+QFont textFont(int px, bool bold) {
+    QFont f("Liberation Sans");
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
 void text(QImage& img, QRectF box, const QString& s, int px, QColor c, bool bold = false,
           int align = Qt::AlignLeft | Qt::AlignVCenter) {
     QPainter p(&img);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QFont f("Liberation Sans");
-    f.setPixelSize(px);
-    f.setBold(bold);
-    p.setFont(f);
+    p.setFont(textFont(px, bold));
     p.setPen(c);
     p.drawText(box, align | Qt::TextWordWrap, s);
+}
+
+// Where text() puts the ink of s (the sky keeps stars off it).
+QRectF inked(QRectF box, const QString& s, int px, bool bold = false, int align = Qt::AlignLeft | Qt::AlignVCenter) {
+    return QFontMetricsF(textFont(px, bold)).boundingRect(box, align | Qt::TextWordWrap, s);
 }
 
 void well(QImage& img, QRect r, QColor fill) {
@@ -132,12 +142,13 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 void drawScreens() {
     const int W = 800, H = 560;
     // Cover: the 3D clip plays in 31,135 - 687,394, so the still orrery sits there too.
-    QImage s1 = SpaceBackground(W, H, 1);
+    const QRectF title1(0, 18, W, 56), sub1(0, 78, W, 30);
+    const QString title = u("Солнечная система"), sub = u("Путеводитель по Солнцу, планетам и малым телам");
+    QImage s1 = SpaceBackground(W, H, 1, {inked(title1, title, 44, true, Qt::AlignCenter),
+                                          inked(sub1, sub, 18, false, Qt::AlignCenter)});
     DrawSun(s1, QPointF(70, 60), 26);
-    text(s1, QRectF(0, 18, W, 56), u("Солнечная система"), 44, QColor(0xff, 0xd8, 0x70), true,
-         Qt::AlignCenter);
-    text(s1, QRectF(0, 78, W, 30), u("Путеводитель по Солнцу, планетам и малым телам"), 18, kInk,
-         false, Qt::AlignCenter);
+    text(s1, title1, title, 44, QColor(0xff, 0xd8, 0x70), true, Qt::AlignCenter);
+    text(s1, sub1, sub, 18, kInk, false, Qt::AlignCenter);
     {
         QImage still = Orrery(656, 259, 0, true);
         QPainter p(&s1);
@@ -150,15 +161,16 @@ void drawScreens() {
     skin(s1, "skin/screen1.bmp");
 
     // Reading screen: the background panel covers 33,90 - 706,511.
-    QImage s2 = SpaceBackground(W, H, 2);
+    QImage s2 = SpaceBackground(W, H, 2, {inked(QRectF(40, 14, 300, 26), title, 20, true)});
     well(s2, QRect(33, 90, 673, 421), Qt::white);
-    text(s2, QRectF(40, 14, 300, 26), u("Солнечная система"), 20, QColor(0xff, 0xd8, 0x70), true);
+    text(s2, QRectF(40, 14, 300, 26), title, 20, QColor(0xff, 0xd8, 0x70), true);
     frameWindow(s2);
     skin(s2, "skin/screen2.bmp");
 
     // Gallery and files: pictures, clip, page, destination folder.
-    QImage s3 = SpaceBackground(W, H, 3);
-    text(s3, QRectF(40, 14, 400, 26), u("Галерея и материалы"), 20, QColor(0xff, 0xd8, 0x70), true);
+    const QString galleryTitle = u("Галерея и материалы");
+    QImage s3 = SpaceBackground(W, H, 3, {inked(QRectF(40, 14, 400, 26), galleryTitle, 20, true)});
+    text(s3, QRectF(40, 14, 400, 26), galleryTitle, 20, QColor(0xff, 0xd8, 0x70), true);
     well(s3, QRect(20, 90, 220, 170), Qt::black);
     well(s3, QRect(20, 300, 220, 160), Qt::black);
     well(s3, QRect(250, 90, 530, 410), Qt::white);
@@ -168,7 +180,7 @@ void drawScreens() {
     skin(s3, "skin/screen3.bmp");
 
     // Thesaurus window.
-    QImage t = SpaceBackground(640, 480, 4);
+    QImage t = SpaceBackground(640, 480, 4, {inked(QRectF(20, 8, 400, 26), u("Тезаурус"), 20, true)});
     text(t, QRectF(20, 8, 400, 26), u("Тезаурус"), 20, QColor(0xff, 0xd8, 0x70), true);
     well(t, QRect(20, 44, 300, 22), Qt::white);
     well(t, QRect(20, 80, 600, 360), Qt::white);

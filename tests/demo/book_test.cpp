@@ -222,6 +222,45 @@ TEST_F(DemoBook, PicturesFitTheirControlsAndTheWindow) {
             }
 }
 
+// A star of the sky at the edge of a title's letter reads as a diacritic («Солнёчная»): the
+// screens' titles stand on a sky without stars. A star pixel lifts blue with red (it is grey);
+// the title's gold lifts red alone.
+TEST_F(DemoBook, TheScreensTitlesStandOnASkyWithoutStars) {
+    for (const char* screen : {"skin\\screen1.bmp", "skin\\screen2.bmp", "skin\\screen3.bmp"}) {
+        SCOPED_TRACE(screen);
+        const QImage img = Picture(Bytes(screen)).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(img.isNull());
+        auto gold = [&](int x, int y) {
+            const QColor c = img.pixelColor(x, y);
+            return c.red() > 200 && c.green() > 150 && c.blue() < 150;
+        };
+        // The title: the gold ink in the window's upper band.
+        QRect ink;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (gold(x, y)) ink |= QRect(x, y, 1, 1);
+        ASSERT_GT(ink.width(), 100);
+        int stars = 0;
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            for (int x = ink.left(); x <= ink.right(); ++x) {
+                // The sky around: the darkest of the neighbourhood.
+                int r0 = 255, b0 = 255;
+                for (int dy = -4; dy <= 4; ++dy)
+                    for (int dx = -4; dx <= 4; ++dx) {
+                        const QColor n = img.pixelColor(std::clamp(x + dx, 0, img.width() - 1),
+                                                        std::clamp(y + dy, 0, img.height() - 1));
+                        r0 = std::min(r0, n.red());
+                        b0 = std::min(b0, n.blue());
+                    }
+                const QColor c = img.pixelColor(x, y);
+                const int dr = c.red() - r0, db = c.blue() - b0;
+                if (dr > 40 && db * 10 > dr * 4) ++stars;
+            }
+        EXPECT_EQ(stars, 0) << "star pixels on the title " << ink.x() << "," << ink.y() << " " << ink.width() << "x"
+                            << ink.height();
+    }
+}
+
 TEST_F(DemoBook, DialogAboutAndThesaurusDescriptionsNameExistingFiles) {
     static const std::regex key(R"((?:^|[ ;])(fn[1-4]|icon|picture|_picture|_screen|wav)=([^; ]+))");
     for (const char* name : {"Dialog.txt", "About.txt", "Tesaurus.txt"}) {
