@@ -230,16 +230,36 @@ TEST_F(DemoBook, TheScreensTitlesStandOnASkyWithoutStars) {
         SCOPED_TRACE(screen);
         const QImage img = Picture(Bytes(screen)).convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(img.isNull());
+        // Inside the window's gold frame (its cut corners too), above the screens' gold wells.
         auto gold = [&](int x, int y) {
+            if (x < 20 || y < 8 || x >= img.width() - 20 || y >= 86) return false;
             const QColor c = img.pixelColor(x, y);
             return c.red() > 200 && c.green() > 150 && c.blue() < 150;
         };
-        // The title: the gold ink in the window's upper band.
+        // The title: the widest run of columns with gold ink in the window's upper band (the
+        // cover's sun is gold too, apart from it).
+        std::vector<bool> inked(std::size_t(img.width()));
+        for (int x = 0; x < img.width(); ++x)
+            for (int y = 0; y < 120 && !inked[std::size_t(x)]; ++y) inked[std::size_t(x)] = gold(x, y);
+        int best = -1, bestWidth = 0;
+        for (int x = 0; x < img.width();) {
+            if (!inked[std::size_t(x)]) {
+                ++x;
+                continue;
+            }
+            int end = x, gap = 0;
+            for (int k = x; k < img.width() && gap <= 30; ++k) {
+                gap = inked[std::size_t(k)] ? 0 : gap + 1;
+                if (!gap) end = k;
+            }
+            if (end - x + 1 > bestWidth) best = x, bestWidth = end - x + 1;
+            x = end + 31;
+        }
+        ASSERT_GT(bestWidth, 100);
         QRect ink;
         for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < img.width(); ++x)
+            for (int x = best; x < best + bestWidth; ++x)
                 if (gold(x, y)) ink |= QRect(x, y, 1, 1);
-        ASSERT_GT(ink.width(), 100);
         int stars = 0;
         for (int y = ink.top(); y <= ink.bottom(); ++y)
             for (int x = ink.left(); x <= ink.right(); ++x) {

@@ -1,9 +1,11 @@
 // The skinned window on the offscreen platform: real widgets, real pointer events, grabbed pixels.
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QToolTip>
+#include <cmath>
 
 #include "content/popup/PopupWin.h"
 #include "media/SlideImage.h"
@@ -76,10 +78,15 @@ TEST_F(SkinTest, CaptionsAreDrawnInEachStatesColour) {
     ASSERT_EQ(f->BtnPics().size(), 3u);  // minimize, close, next
     QTest::mouseMove(f.get(), kBtnIn);  // the later looks are decoded when first needed
     const RBtnPic& next = f->BtnPics()[2];
+    // Captions are smoothed: the state's colour at the heart of a stroke, within a few levels.
     auto has = [](const QImage& img, const QColor& c) {
         for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                if (img.pixelColor(x, y) == c) return true;
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor p = img.pixelColor(x, y);
+                if (std::abs(p.red() - c.red()) < 48 && std::abs(p.green() - c.green()) < 48 &&
+                    std::abs(p.blue() - c.blue()) < 48)
+                    return true;
+            }
         return false;
     };
     EXPECT_TRUE(has(next.up, QColor(255, 255, 255)));
@@ -324,16 +331,20 @@ TEST_F(SkinTest, PopupsAreMadeWhenFirstAskedFor) {
 }
 
 TEST(CaptionChars, EveryCharacterAdvancesByItsBoldWidthLessOne) {
+    // A space keeps room between words: three pixels at the demo's 9-point bold captions.
+    EXPECT_GE(int(std::ceil(QFontMetricsF(CaptionFont(QStringLiteral("Liberation Sans"), 9, 1)).horizontalAdvance(u' ') - 1e-6)) - 1, 3);
     const QString font = QStringLiteral("Liberation Sans");
     for (std::uint8_t style : {std::uint8_t(0), std::uint8_t(1), std::uint8_t(2)}) {
         QImage whole = SolidImage(80, 24, Qt::white).convertToFormat(QImage::Format_RGB888);
         DrawCaptionChars(whole, "WiM", 3, 2, 80, 24, font, 10, style, 0);
         QImage parts = SolidImage(80, 24, Qt::white).convertToFormat(QImage::Format_RGB888);
-        const QFontMetrics bold(CaptionFont(font, 10, 1));
+        // The bold width in whole pixels, rounded up (rounded to the nearest, the -1 ran letters
+        // together).
+        const QFontMetricsF bold(CaptionFont(font, 10, 1));
         int x = 3;
         for (QChar ch : QStringLiteral("WiM")) {
             DrawCaptionChars(parts, QString(ch), x, 2, 80, 24, font, 10, style, 0);
-            x += bold.horizontalAdvance(ch) - 1;
+            x += int(std::ceil(bold.horizontalAdvance(ch) - 1e-6)) - 1;
         }
         EXPECT_EQ(whole, parts) << int(style);
     }
