@@ -75,3 +75,12 @@ def help_window_size(r):
     r.focus(got)
     r.key("Escape")
     r.wait(lambda: r.window_named("^Помощь") is None, "the help window ended by Esc")
+
+
+@case("clicks «Справка» on the cover", "the help window's caption names the help page by its title, "
+      "«Помощь — Справка», with no path of the book's drive or of the disc")
+def help_window_caption(r):
+    r.click(*control("help", 1).centre)
+    got = r.wait(lambda: (lambda n: n if n and n.name != "Помощь" else None)(r.window_named("^Помощь")),
+                 "a window captioned «Помощь» and the page's title")
+    check(got.name == "Помощь — Справка", "the help window is captioned %r" % got.name)
