@@ -234,10 +234,10 @@ TEST_F(AppTest, ABookThatCannotOpenEndsWithItsReason) {
         {"missing folder", empty.Root() / "nowhere", "не найдена"},
         {"no description", empty.Root(), "Struct.txt"},
         {"damaged container", garbage.Root(), "повреждён или не читается (это не файл книги, или он испорчен)."},
-        {"directory bomb", bomb.Root(), "повреждён или не читается (его оглавление испорчено или слишком велико)."},
         {"FIFO in the container's place", fifo.Root(), "повреждён или не читается (на его месте не файл)."},
         {"no screen", noScreen.Root(), "экрана"},
         {"Struct.txt over the read cap", huge.Root(), "Struct.txt слишком велико"},
+        {"directory bomb", bomb.Root(), "повреждён или не читается (его оглавление испорчено или слишком велико)."},
     };
     for (const Case& c : cases) {
         const RRun r = RunToEnd({"--book", QString::fromStdString(c.folder.string())}, env_);
