@@ -117,9 +117,10 @@ QImage Orrery(int w, int h, double t, bool labels) {
     return img;
 }
 
+// Controls are drawn on nothing: the book's build sets them on the sky where they sit.
 QImage Plate(int w, int h, Look look) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(QColor(0x0b, 0x12, 0x30));
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
     QPainter p(&img);
     prepare(p);
     QLinearGradient g(0, 0, 0, h);
@@ -146,8 +147,8 @@ QImage Plate(int w, int h, Look look) {
 }
 
 QImage IconButton(int size, const QString& glyph, Look look) {
-    QImage img(size, size, QImage::Format_RGB32);
-    img.fill(QColor(0x0b, 0x12, 0x30));
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
     QPainter p(&img);
     prepare(p);
     QRadialGradient g(QPointF(size * 0.35, size * 0.3), size);
@@ -172,8 +173,8 @@ QImage IconButton(int size, const QString& glyph, Look look) {
 QImage SwitchPlate(int w, int h, int state, bool round) {
     // state 1 off, 2 off + pointer, 3 on + pointer, 4 on
     bool on = state >= 3, hover = state == 2 || state == 3;
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(QColor(0x0b, 0x12, 0x30));
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
     QPainter p(&img);
     prepare(p);
     QLinearGradient g(0, 0, 0, h);

@@ -29,6 +29,7 @@ void DrawSun(QImage& img, QPointF centre, double radius);
 // Sun, orbits and planets at time t (seconds): the cover picture and every clip frame.
 QImage Orrery(int w, int h, double t, bool labels);
 
+// Controls, on a transparent ground (the build sets them on the window's picture).
 QImage Plate(int w, int h, Look look);
 QImage IconButton(int size, const QString& glyph, Look look);
 // Four looks of a switch: off, off under the pointer, on under the pointer, on.

@@ -12,12 +12,16 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 #include "draw.h"
@@ -51,7 +55,9 @@ void savePicture(const QImage& img, const QString& file) {
     if (!out.save(file, fmt.toLatin1().constData(), fmt == "JPG" ? 88 : -1))
         throw std::runtime_error("cannot write " + file.toStdString());
 }
-void skin(const QImage& img, const QString& rel) { savePicture(img, stage + "/run/" + rel); }
+// The container's pictures, kept until the controls' pictures are set on the sky where they sit.
+std::map<QString, QImage> pictures;
+void skin(const QImage& img, const QString& rel) { pictures[rel] = img; }
 
 std::string jpeg(const QImage& img) {
     QByteArray bytes;
@@ -317,6 +323,175 @@ void drawSlides() {
     slide(comet, "5-comet.jpg");
 }
 
+// ---- controls on their sky ----------------------------------------------------------------------
+
+// A control's picture covers its rectangle of the window: where the control's shape leaves room
+// (the round corners of a plate, the sides of a round button) the picture shows the window's own
+// picture there, so that it sits on the starry sky without a dark box. A picture that two
+// controls share gets a copy of its own for each place (named <name>_<n>); one control shown on
+// several pictures (the window's minimize and close buttons, on every screen) stands on their
+// starless mean.
+struct Use {
+    QString background;  // the window picture under the control; empty: every screen of the file
+    QPoint at;
+    QString file;        // the description
+    int line;
+    QString key;         // fn1 .. fn4
+};
+
+QString picKey(QString name) { return name.trimmed().replace('\\', '/'); }
+
+std::vector<Use> readUses(const QString& sources, const QString& file, QStringList& lines, QStringList& screens) {
+    QFile f(sources + "/run/" + file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    lines = QString::fromUtf8(f.readAll()).split('\n');
+    static const QRegularExpression element(R"(^(button|switchone|switchgrp|minimize|close|_button)\b)");
+    static const QRegularExpression place(R"(\bvx=(\d+)\s+vy=(\d+))");
+    static const QRegularExpression fn(R"((?:^|[ ;])(fn[1-4])=([^; ]+))");
+    static const QRegularExpression backgroundLine(R"(^_?(?:screen|picture)=(\S+))");
+    std::vector<Use> uses;
+    QString background;
+    bool header = false;
+    QPoint at;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString l = lines[i].trimmed();
+        if (auto m = backgroundLine.match(l); m.hasMatch()) {
+            background = picKey(m.captured(1));
+            screens << background;
+            continue;
+        }
+        if (auto m = element.match(l); m.hasMatch()) {
+            // The window's own buttons come before its screens and serve them all.
+            header = m.captured(1) == "minimize" || m.captured(1) == "close";
+            at = QPoint(-1, -1);
+            continue;
+        }
+        if (auto m = place.match(l); m.hasMatch()) at = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
+        for (auto it = fn.globalMatch(l); it.hasNext();) {
+            const auto m = it.next();
+            if (at.x() >= 0)
+                uses.push_back({header ? QString() : background, at, file, i, m.captured(1) + "=" + m.captured(2)});
+        }
+    }
+    return uses;
+}
+
+// The sky of a crop without its stars: each pixel the darkest of its neighbourhood (the stars are
+// dots of a pixel or two; the sky's gradient hardly changes over a few pixels).
+QImage StarlessSky(const QImage& sky) {
+    QImage out(sky.size(), QImage::Format_RGB32);
+    for (int y = 0; y < sky.height(); ++y)
+        for (int x = 0; x < sky.width(); ++x) {
+            int r = 255, g = 255, b = 255;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const QRgb v = sky.pixel(std::clamp(x + dx, 0, sky.width() - 1), std::clamp(y + dy, 0, sky.height() - 1));
+                    r = std::min(r, qRed(v)), g = std::min(g, qGreen(v)), b = std::min(b, qBlue(v));
+                }
+            out.setPixel(x, y, qRgb(r, g, b));
+        }
+    return out;
+}
+
+QImage crop(const QString& background, QPoint at, QSize size) {
+    auto it = pictures.find(background);
+    if (it == pictures.end()) return {};
+    return it->second.convertToFormat(QImage::Format_RGB32).copy(QRect(at, size));
+}
+
+QImage onto(QImage sky, const QImage& control) {
+    QPainter p(&sky);
+    p.drawImage(0, 0, control);
+    return sky;
+}
+
+void placeControls(const QString& sources) {
+    struct Text {
+        QStringList lines, screens;
+        bool changed = false;
+    };
+    std::map<QString, Text> texts;
+    std::map<QString, std::vector<Use>> byPicture;
+    for (const char* file : {"Struct.txt", "Tesaurus.txt", "Dialog.txt"}) {
+        Text& t = texts[file];
+        for (Use& u : readUses(sources, file, t.lines, t.screens)) {
+            const QString value = u.key.mid(u.key.indexOf('=') + 1);
+            u.key = u.key.left(u.key.indexOf('='));
+            byPicture[picKey(value)].push_back(u);
+        }
+    }
+    std::set<QString> placed;
+    for (auto& [name, uses] : byPicture) {
+        auto it = pictures.find(name);
+        if (it == pictures.end() || !it->second.hasAlphaChannel()) continue;
+        const QImage control = it->second;
+        // Places in the order the descriptions name them; one picture for each.
+        std::vector<std::pair<QString, QPoint>> places;
+        for (const Use& u : uses)
+            if (std::find(places.begin(), places.end(), std::make_pair(u.background, u.at)) == places.end())
+                places.emplace_back(u.background, u.at);
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            const auto& [background, at] = places[k];
+            QImage sky;
+            if (background.isEmpty()) {
+                // Every screen of its description: the mean of their skies without stars.
+                const Use& first = *std::find_if(uses.begin(), uses.end(), [&](const Use& u) { return u.at == at && u.background.isEmpty(); });
+                const QStringList& screens = texts[first.file].screens;
+                std::vector<QImage> skies;
+                for (const QString& s : screens) {
+                    const QImage c = crop(s, at, control.size());
+                    if (!c.isNull()) skies.push_back(StarlessSky(c));
+                }
+                if (skies.empty()) continue;
+                sky = skies.front();
+                for (int y = 0; y < sky.height(); ++y)
+                    for (int x = 0; x < sky.width(); ++x) {
+                        int r = 0, g = 0, b = 0;
+                        for (const QImage& c : skies) {
+                            const QRgb v = c.pixel(x, y);
+                            r += qRed(v), g += qGreen(v), b += qBlue(v);
+                        }
+                        const int n = int(skies.size());
+                        sky.setPixel(x, y, qRgb(r / n, g / n, b / n));
+                    }
+            } else {
+                sky = crop(background, at, control.size());
+            }
+            if (sky.isNull()) continue;
+            QString target = name;
+            if (k > 0) {
+                const int dot = name.lastIndexOf('.');
+                target = name.left(dot) + QString("_%1").arg(k + 1) + name.mid(dot);
+                for (const Use& u : uses)
+                    if (u.background == background && u.at == at) {
+                        Text& t = texts[u.file];
+                        QString& line = t.lines[u.line];
+                        const QString from = u.key + "=" + QString(name).replace('/', '\\');
+                        const int pos = line.indexOf(from, 0, Qt::CaseInsensitive);
+                        if (pos < 0) throw std::runtime_error("cannot rename " + name.toStdString());
+                        line.replace(pos, from.size(), u.key + "=" + QString(target).replace('/', '\\'));
+                        t.changed = true;
+                    }
+            }
+            pictures[target] = onto(sky, control);
+            placed.insert(target);
+        }
+    }
+    // The controls no description places (the popup menu's items stand on the menu's ground).
+    for (auto& [name, img] : pictures)
+        if (img.hasAlphaChannel() && !placed.count(name) && name.endsWith(".bmp")) {
+            QImage ground(img.size(), QImage::Format_RGB32);
+            ground.fill(name.startsWith("pop/") ? QColor(0x10, 0x18, 0x3c) : QColor(0x0b, 0x12, 0x30));
+            img = onto(ground, img);
+        }
+    for (auto& [file, t] : texts)
+        if (t.changed) writeBytes(stage + "/run/" + file, toBookText(t.lines.join('\n').toUtf8(), file));
+}
+
+void savePictures() {
+    for (const auto& [rel, img] : pictures) savePicture(img, stage + "/run/" + rel);
+}
+
 // ---- sounds and clips ----------------------------------------------------------------------
 
 void writeSounds() {
@@ -443,6 +618,8 @@ int main(int argc, char** argv) {
         drawDialogs();
         drawPagePictures();
         drawSlides();
+        placeControls(sources);
+        savePictures();
         writeSounds();
         writeClips();
         writeArchives(sources);

@@ -222,6 +222,41 @@ TEST_F(DemoBook, PicturesFitTheirControlsAndTheWindow) {
             }
 }
 
+// Every control's picture stands on the sky where it sits: its corners, outside the control's
+// shape, are the window's own picture there (no dark box around a round button).
+TEST_F(DemoBook, ControlPicturesShowTheWindowsPictureAroundTheirShape) {
+    for (const char* file : {"Struct.txt", "Tesaurus.txt"}) {
+        SCOPED_TRACE(file);
+        auto lines = Lines(file);
+        static const std::regex place(R"(vx=(\d+)\s+vy=(\d+))");
+        static const std::regex fn(R"((?:^|[ ;])fn[1-4]=([^; ]+))");
+        QImage background;
+        bool header = true;  // minimize and close come first and serve every screen
+        int x = -1, y = -1, checked = 0;
+        for (const std::string& l : lines) {
+            if (l.rfind("_screen=", 0) == 0) {
+                background = Picture(Bytes(Value(l, 8))).convertToFormat(QImage::Format_RGB32);
+                header = false;
+                continue;
+            }
+            std::smatch m;
+            if (std::regex_search(l, m, place)) x = std::stoi(m[1]), y = std::stoi(m[2]);
+            if (header || background.isNull() || x < 0 || !std::regex_search(l, m, fn)) continue;
+            const QImage pic = Picture(Bytes(m[1])).convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(pic.isNull()) << m[1];
+            for (const QPoint corner : {QPoint(0, 0), QPoint(pic.width() - 1, 0), QPoint(0, pic.height() - 1),
+                                        QPoint(pic.width() - 1, pic.height() - 1)}) {
+                const QPoint on = QPoint(x, y) + corner;
+                if (!background.rect().contains(on)) continue;
+                EXPECT_EQ(QColor(pic.pixel(corner)), QColor(background.pixel(on)))
+                    << m[1] << " corner " << corner.x() << "," << corner.y() << " at " << on.x() << "," << on.y();
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 100);
+    }
+}
+
 // A star of the sky at the edge of a title's letter reads as a diacritic («Солнёчная»): the
 // screens' titles stand on a sky without stars. A star pixel lifts blue with red (it is grey);
 // the title's gold lifts red alone.

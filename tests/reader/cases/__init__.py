@@ -39,6 +39,12 @@ def picture(name):
     return _pictures[name]
 
 
+def picture_of(c, key):
+    """The picture file of control `c`'s state `key` ("fn1".."fn4"), as picture() takes it (a
+    picture two controls share has a copy for each place, standing on the sky there)."""
+    return c.v[key].replace("\\", "/")
+
+
 def check(cond, message):
     if not cond:
         raise harness.Failure(message)

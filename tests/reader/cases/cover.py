@@ -1,5 +1,5 @@
 """The cover (screen 1): its captioned buttons, the 2D/3D switches, the window's own buttons."""
-from cases import case, check, control, skin_shows, wait_skin, shows_picture, shows_page_picture, PANE
+from cases import case, check, control, skin_shows, wait_skin, shows_picture, shows_page_picture, picture_of, PANE
 import harness
 
 # Parts of each screen's skin no control, pane or text covers.
@@ -12,7 +12,8 @@ GALLERY_SKY = (300, 8, 400, 30)
 def shows_cover(r):
     check(skin_shows(r, 1, COVER_SKY), "the cover's skin is not on the screen")
     sw = control("2d", 1)
-    check(shows_picture(r, "sw/dim-4.bmp", (sw.x, sw.y)) or not shows_picture(r, "sw/dim-1.bmp", (sw.x, sw.y)),
+    check(shows_picture(r, picture_of(sw, "fn4"), (sw.x, sw.y)) or
+          not shows_picture(r, picture_of(sw, "fn1"), (sw.x, sw.y)),
           "the 2D switch is not lit")
 
 

@@ -3,7 +3,7 @@ pressed as keys of the keyboard; the 3D clip away from the cover and after a res
 import ctypes
 import time
 
-from cases import case, check, control, shows_picture, skin_shows, wait_skin
+from cases import case, check, control, picture_of, shows_picture, skin_shows, wait_skin
 import harness
 
 READING_SKY = (560, 8, 160, 28)  # above the reading screen's toolbar
@@ -284,6 +284,6 @@ def three_d_after_a_restart(r):
     r.wait(lambda: r.proc.poll() is not None, "the program ended", timeout=20)
     r._ended_ok = False
     r.start(wait_cover=False)
-    check(shows_picture(r, "sw/dim-4.bmp", (sw.x, sw.y), tolerance=40) or
-          not shows_picture(r, "sw/dim-1.bmp", (sw.x, sw.y), tolerance=8), "«3D» is not lit after the restart")
+    check(shows_picture(r, picture_of(sw, "fn4"), (sw.x, sw.y), tolerance=40) or
+          not shows_picture(r, picture_of(sw, "fn1"), (sw.x, sw.y), tolerance=8), "«3D» is not lit after the restart")
     moving(r, VIEW, "the 3D clip running after the restart")
