@@ -186,15 +186,24 @@ void TStartClip::keyPressEvent(QKeyEvent* e) {
 void TStartClip::paintEvent(QPaintEvent* e) {
     QWidget::paintEvent(e);
     if (host_.fullScreen) return;
-    // The raised bevel around the video.
+    // The raised bevel around the video, shaded in the window's own colour: light on the top and
+    // left, dark on the bottom and right, softening towards the picture (two flat greys look like
+    // an old dialog's frame).
     QPainter p(this);
     const QRect r = rect();
+    const QColor base = palette().color(QPalette::Window);
+    const QColor light = base.lighter(190), dark = base.darker(300);
+    auto mix = [](const QColor& a, const QColor& b, double t) {
+        return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                                a.blueF() + (b.blueF() - a.blueF()) * t);
+    };
     for (int i = 0; i < kBevel; ++i) {
+        const double t = double(i) / (kBevel - 1);
         const QRect b = r.adjusted(i, i, -i - 1, -i - 1);
-        p.setPen(QColor(230, 230, 230));
+        p.setPen(mix(light, base, t));
         p.drawLine(b.topLeft(), b.topRight());
         p.drawLine(b.topLeft(), b.bottomLeft());
-        p.setPen(QColor(90, 90, 90));
+        p.setPen(mix(dark, base, t));
         p.drawLine(b.bottomLeft(), b.bottomRight());
         p.drawLine(b.topRight(), b.bottomRight());
     }

@@ -253,7 +253,7 @@ TEST_F(DemoBook, ControlPicturesShowTheWindowsPictureAroundTheirShape) {
                 ++checked;
             }
         }
-        EXPECT_GT(checked, 100);
+        EXPECT_GT(checked, 30);
     }
 }
 

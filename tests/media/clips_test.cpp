@@ -1,5 +1,6 @@
 // The start clip (its two layouts, the watch timers, Escape, failures) and the 3D clip (looping,
 // freezing into the window's picture, "2d", release) on the fake device.
+#include <algorithm>
 #include <QPointer>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -79,6 +80,27 @@ TEST_F(StartClipTest, FramedWindowIsCentredAroundTheVideo) {
     EXPECT_TRUE(c.isVisible());
     EXPECT_EQ(c.palette().color(QPalette::Window), QColor(0, 0, 128));
     EXPECT_EQ(finished_, 0);
+}
+
+// The frame is raised (light above and left, dark below and right) in the window's blue, not in
+// the greys of an old dialog.
+TEST_F(StartClipTest, TheFramedWindowsBevelIsShadedInItsOwnColour) {
+    TStartClip& c = Make("intro.avi");
+    Opened(c);
+    const QImage shot = c.grab().toImage();
+    auto grey = [](const QColor& p) { return std::max({p.red(), p.green(), p.blue()}) - std::min({p.red(), p.green(), p.blue()}) < 20 && p.value() > 40; };
+    for (int i = 0; i < 10; ++i) {
+        const QColor top(shot.pixel(170, i)), bottom(shot.pixel(170, shot.height() - 1 - i));
+        const QColor left(shot.pixel(i, 130)), right(shot.pixel(shot.width() - 1 - i, 130));
+        for (const QColor& p : {top, bottom, left, right}) {
+            EXPECT_FALSE(grey(p)) << i << ": " << p.name().toStdString();
+            EXPECT_GT(p.blue(), p.red()) << i << ": " << p.name().toStdString();
+        }
+        EXPECT_GT(top.value(), bottom.value()) << i;
+        EXPECT_GT(left.value(), right.value()) << i;
+    }
+    // Softer towards the picture.
+    EXPECT_GT(QColor(shot.pixel(170, 0)).value(), QColor(shot.pixel(170, 9)).value());
 }
 
 TEST_F(StartClipTest, FullScreenWindowIsBlackWithTheVideoInTheMiddle) {

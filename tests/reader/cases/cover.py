@@ -1,5 +1,6 @@
 """The cover (screen 1): its captioned buttons, the 2D/3D switches, the window's own buttons."""
-from cases import case, check, control, skin_shows, wait_skin, shows_picture, shows_page_picture, picture_of, PANE
+from cases import (case, check, control, controls, skin_shows, wait_skin, shows_picture, shows_page_picture, picture,
+                   picture_of, PANE)
 import harness
 
 # Parts of each screen's skin no control, pane or text covers.
@@ -115,3 +116,19 @@ def drag_window(r):
     moved = r.wait(lambda: (lambda w: w if (w.x, w.y) == (x0 + 100, y0 + 60) else None)(r.refresh()),
                    "the window moved by 100, 60")
     check(skin_shows(r, 1, COVER_SKY), "the moved window shows the cover")
+
+
+@case("looks at the cover's buttons and switches", "each stands on the cover's starry sky: the corners "
+      "outside its round shape show the sky as the cover's picture has it there, no dark box")
+def controls_stand_on_the_sky(r):
+    r.move(790, 300)  # nothing under the pointer
+    r.wait_settled()
+    mine = [c for c in controls(1) if c.screen == 1 and c.w > 0]
+    check(len(mine) >= 8, "the cover has %d controls" % len(mine))
+    sky = picture("skin/screen1.bmp")
+    for c in mine:
+        for cx, cy in ((c.x, c.y), (c.x + c.w - 2, c.y), (c.x, c.y + c.h - 2), (c.x + c.w - 2, c.y + c.h - 2)):
+            got = r.shot((cx, cy, 2, 2))
+            bad = got.differing(sky.crop(cx, cy, 2, 2), 6)
+            check(bad == 0, "%r: the corner at %d,%d is not the cover's sky (%s there, the sky %s)"
+                  % (c, cx, cy, got.px(0, 0), sky.crop(cx, cy, 2, 2).px(0, 0)))
