@@ -126,9 +126,10 @@ def controls_stand_on_the_sky(r):
     mine = [c for c in controls(1) if c.screen == 1 and c.w > 0]
     check(len(mine) >= 8, "the cover has %d controls" % len(mine))
     sky = picture("skin/screen1.bmp")
+    window = r.shot((0, 0, sky.width, sky.height))  # one screenshot, read in places
     for c in mine:
         for cx, cy in ((c.x, c.y), (c.x + c.w - 2, c.y), (c.x, c.y + c.h - 2), (c.x + c.w - 2, c.y + c.h - 2)):
-            got = r.shot((cx, cy, 2, 2))
+            got = window.crop(cx, cy, 2, 2)
             bad = got.differing(sky.crop(cx, cy, 2, 2), 6)
             check(bad == 0, "%r: the corner at %d,%d is not the cover's sky (%s there, the sky %s)"
                   % (c, cx, cy, got.px(0, 0), sky.crop(cx, cy, 2, 2).px(0, 0)))
