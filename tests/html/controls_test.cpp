@@ -9,13 +9,8 @@
 namespace eb::html {
 namespace {
 
+using test::Pane;
 using test::Render;
-
-TViewSettings Pane() {
-    TViewSettings s;
-    s.DefFontSize = 8;  // 11 px
-    return s;
-}
 
 struct Box {
     const char* selector;

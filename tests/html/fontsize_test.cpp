@@ -9,13 +9,8 @@
 namespace eb::html {
 namespace {
 
+using test::Pane;
 using test::Render;
-
-TViewSettings Pane() {
-    TViewSettings s;
-    s.DefFontSize = 8;  // 11 px
-    return s;
-}
 
 // The n-th run (from 0) whose text is this word.
 const TTextRun* Word(const test::Rendered& r, const QString& word, int n = 0) {

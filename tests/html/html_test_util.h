@@ -85,4 +85,11 @@ inline bool HasColor(const QImage& img, const QRect& rect, const QColor& c, int 
     return false;
 }
 
+// The pane's defaults the Chromium measurements were taken with (Arial 11 px).
+inline TViewSettings Pane() {
+    TViewSettings s;
+    s.DefFontSize = 8;  // 11 px
+    return s;
+}
+
 }  // namespace eb::html::test

@@ -10,13 +10,8 @@ namespace eb::html {
 namespace {
 
 using test::HasColor;
+using test::Pane;
 using test::Render;
-
-TViewSettings Pane() {
-    TViewSettings s;
-    s.DefFontSize = 8;
-    return s;
-}
 
 bool Reddish(const QColor& c) { return c.red() > 150 && c.green() < 80 && c.blue() < 80; }
 

@@ -12,13 +12,8 @@
 namespace eb::html {
 namespace {
 
+using test::Pane;
 using test::Render;
-
-TViewSettings Pane() {
-    TViewSettings s;
-    s.DefFontSize = 8;
-    return s;
-}
 
 // The lines of the runs within [left, right): top -> (leftmost, rightmost) edge of their words.
 std::map<int, std::pair<int, int>> Lines(const test::Rendered& r, int top, int bottom) {

@@ -8,13 +8,8 @@
 namespace eb::html {
 namespace {
 
+using test::Pane;
 using test::Render;
-
-TViewSettings Pane() {
-    TViewSettings s;
-    s.DefFontSize = 8;
-    return s;
-}
 
 TEST(QuirksMargins, BlocksStandWhereABrowserPutsThem) {
     struct Case {
